@@ -304,8 +304,11 @@ bool CScriptArrayObject::Grow(asUINT length)
     const std::size_t maxLength = kMaxBytes / m_slotSize;
     if (CScriptMemoryBudget* budget = CScriptMemoryScope::Current(); budget != nullptr && IsScriptRunning())
     {
-        // What no budget could hold is refused as the budget's, before anything is asked for.
-        if (std::size_t{length} * m_slotSize > budget->GetLimit())
+        // What the budget cannot hold now is refused as the budget's before anything is asked for.
+        const std::size_t limit = budget->GetLimit();
+        const std::size_t used = budget->GetUsed();
+        const std::size_t grown = (std::size_t{length} - m_capacity) * m_slotSize;
+        if (std::size_t{length} * m_slotSize > limit || used > limit || grown > limit - used)
         {
             budget->MarkExceeded();
             SetScriptError(kMemoryBudgetException);
@@ -920,6 +923,8 @@ void CScriptArrayObject::Sort(asUINT start, asUINT count, bool ascending, asIScr
     count = std::min(count, m_length - start);
     if (count < 2)
         return;
+    // Held to the end: a comparison may let go of the array.
+    const CUse use(*this);
     std::vector<const void*> order;
     try
     {
@@ -962,7 +967,6 @@ void CScriptArrayObject::Sort(asUINT start, asUINT count, bool ascending, asIScr
                 return;
             }
         }
-        const CUse use(*this);
         CScriptCallbacks calls(Engine());
         compare.calls = &calls;
         const bool sorted =
@@ -1224,13 +1228,16 @@ bool RegisterScriptArrayType(asIScriptEngine* engine)
     method("void sortDesc()", asMETHOD(A, SortDesc));
     method("void sortDesc(uint startAt, uint count)", asMETHOD(A, SortDescRange));
     method("void reverse()", asMETHOD(A, Reverse));
-    method("int find(const T&in value) const", asMETHOD(A, Find));
-    method("int find(uint startAt, const T&in value) const", asMETHOD(A, FindFrom));
-    method("int findByRef(const T&in value) const", asMETHOD(A, FindByRef));
-    method("int findByRef(uint startAt, const T&in value) const", asMETHOD(A, FindByRefFrom));
+    method("int find(const T&in if_handle_then_const value) const", asMETHOD(A, Find));
+    method("int find(uint startAt, const T&in if_handle_then_const value) const", asMETHOD(A, FindFrom));
+    method("int findByRef(const T&in if_handle_then_const value) const", asMETHOD(A, FindByRef));
+    method("int findByRef(uint startAt, const T&in if_handle_then_const value) const",
+           asMETHOD(A, FindByRefFrom));
     method("bool opEquals(const array<T>&in) const", asMETHOD(A, Equals));
     method("bool isEmpty() const", asMETHOD(A, IsEmpty));
-    r = r && ok(engine->RegisterFuncdef("bool array<T>::less(const T&in a, const T&in b)"));
+    r = r &&
+        ok(engine->RegisterFuncdef(
+            "bool array<T>::less(const T&in if_handle_then_const a, const T&in if_handle_then_const b)"));
     method("void sort(const less&in, uint startAt = 0, uint count = uint(-1))", asMETHOD(A, SortBy));
     behaviour(asBEHAVE_GETREFCOUNT, "int f()", asMETHOD(A, GetRefCount), asCALL_THISCALL);
     behaviour(asBEHAVE_SETGCFLAG, "void f()", asMETHOD(A, SetGCFlag), asCALL_THISCALL);

@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace Velto::AngelScriptEngine
 {
@@ -568,7 +569,7 @@ public:
     }
 
     // Fills a new dictionary from a list {repeat {string, ?}}; false with the exception set.
-    bool Fill(const unsigned char* list);
+    bool Fill(unsigned char* list);
 
     CScriptDictionaryObject& Assign(const CScriptDictionaryObject& other);
     void Set(const std::string& key, void* value, int typeId);
@@ -926,36 +927,59 @@ CScriptDictionaryObject& CScriptDictionaryObject::Assign(const CScriptDictionary
     return *this;
 }
 
-bool CScriptDictionaryObject::Fill(const unsigned char* list)
+bool CScriptDictionaryObject::Fill(unsigned char* list)
 {
     // The list: its length, then per entry the key (a string in place), the value's type id and
     // the value: a primitive in 4-byte units, a handle, a reference type's object or null by
     // pointer, a value type's object in place.
     asUINT count = 0;
     std::memcpy(&count, list, sizeof count);
-    const unsigned char* at = list + sizeof count;
     const int stringTypeId = m_engine->GetStringFactoryReturnTypeId();
     const std::size_t stringSize = m_engine->GetTypeInfoById(stringTypeId)->GetSize();
+    struct SEntry
+    {
+        std::string key;
+        const void* value;
+        int typeId;
+    };
+    std::vector<SEntry> entries;
+    try
+    {
+        entries.reserve(count);
+    }
+    catch (const std::bad_alloc&)
+    {
+        SetScriptError(kMemoryBudgetException);
+        return false;
+    }
+    unsigned char* at = list + sizeof count;
     for (asUINT i = 0; i < count; ++i)
     {
         // The key lies 4-byte aligned in the list: its string object is read from an aligned copy.
         alignas(std::string) unsigned char raw[sizeof(std::string)];
         std::memcpy(raw, at, sizeof raw);
         const auto* keyObject = reinterpret_cast<const std::string*>(raw);
-        const std::string key(keyObject->data(), keyObject->size());
+        SEntry entry{std::string(keyObject->data(), keyObject->size()), nullptr, 0};
         at += (stringSize + 3) / 4 * 4;
-        int typeId = 0;
-        std::memcpy(&typeId, at, sizeof typeId);
-        at += sizeof typeId;
-        std::size_t size = sizeof(void*);
-        const void* value = at;
-        if (typeId != 0 && (typeId & asTYPEID_MASK_OBJECT) == 0)
+        std::memcpy(&entry.typeId, at, sizeof entry.typeId);
+        if (entry.typeId == asTYPEID_VOID)
         {
-            size = static_cast<std::size_t>(m_engine->GetSizeOfPrimitiveType(typeId));
+            // After the factory the engine frees what the list holds, walking it by the type ids: it
+            // takes a null for fewer bytes than it gave it, and would free the entries after it at the
+            // wrong places. The null's place (zeros, as wide as an int64) is named an int64 for that walk.
+            const int asInteger = asTYPEID_INT64;
+            std::memcpy(at, &asInteger, sizeof asInteger);
         }
-        else if ((typeId & asTYPEID_MASK_OBJECT) != 0 && (typeId & asTYPEID_OBJHANDLE) == 0)
+        at += sizeof entry.typeId;
+        std::size_t size = sizeof(void*);
+        entry.value = at;
+        if (entry.typeId != 0 && (entry.typeId & asTYPEID_MASK_OBJECT) == 0)
         {
-            asITypeInfo* type = m_engine->GetTypeInfoById(typeId);
+            size = static_cast<std::size_t>(m_engine->GetSizeOfPrimitiveType(entry.typeId));
+        }
+        else if ((entry.typeId & asTYPEID_MASK_OBJECT) != 0 && (entry.typeId & asTYPEID_OBJHANDLE) == 0)
+        {
+            asITypeInfo* type = m_engine->GetTypeInfoById(entry.typeId);
             if ((type->GetFlags() & asOBJ_VALUE) != 0)
             {
                 size = type->GetSize();
@@ -964,11 +988,15 @@ bool CScriptDictionaryObject::Fill(const unsigned char* list)
             {
                 void* object = nullptr;
                 std::memcpy(&object, at, sizeof object);
-                value = object;
+                entry.value = object;
             }
         }
         at += (size + 3) / 4 * 4;
-        Store(key, value, typeId);
+        entries.push_back(std::move(entry));
+    }
+    for (const SEntry& entry : entries)
+    {
+        Store(entry.key, entry.value, entry.typeId);
         if (asIScriptContext* context = asGetActiveContext();
             context != nullptr && context->GetState() == asEXECUTION_EXCEPTION)
             return false;
@@ -1002,7 +1030,7 @@ void Factory(asIScriptGeneric* generic)
 void ListFactory(asIScriptGeneric* generic)
 {
     CScriptDictionaryObject* made = CScriptDictionaryObject::Create(generic->GetEngine());
-    const auto* list = static_cast<const unsigned char*>(generic->GetArgAddress(0));
+    auto* list = static_cast<unsigned char*>(generic->GetArgAddress(0));
     if (made != nullptr && !made->Fill(list))
     {
         made->Release();

@@ -21,8 +21,6 @@
 #include <chrono>
 #include <map>
 #include <set>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -43,9 +41,12 @@ std::set<std::string> Interface(asIScriptEngine& engine, const char* name)
     std::set<std::string> seen;
     asITypeInfo* type = engine.GetTypeInfoByName(name);
     if (type == nullptr)
+        type = engine.GetTypeInfoByDecl(name);
+    if (type == nullptr)
         return seen;
-    seen.insert("flags " + std::to_string(type->GetFlags() & (asOBJ_REF | asOBJ_VALUE | asOBJ_GC | asOBJ_TEMPLATE |
-                                                                asOBJ_ASHANDLE | asOBJ_NOHANDLE | asOBJ_SCOPED)));
+    seen.insert("flags " +
+                std::to_string(type->GetFlags() & (asOBJ_REF | asOBJ_VALUE | asOBJ_GC | asOBJ_TEMPLATE |
+                                                   asOBJ_ASHANDLE | asOBJ_NOHANDLE | asOBJ_SCOPED)));
     for (asUINT i = 0; i < type->GetFactoryCount(); ++i)
         seen.insert(std::string("factory ") + type->GetFactoryByIndex(i)->GetDeclaration(true, false, true));
     for (asUINT i = 0; i < type->GetBehaviourCount(); ++i)
@@ -56,6 +57,9 @@ std::set<std::string> Interface(asIScriptEngine& engine, const char* name)
     }
     for (asUINT i = 0; i < type->GetMethodCount(); ++i)
         seen.insert(std::string("method ") + type->GetMethodByIndex(i)->GetDeclaration(false, false, true));
+    for (asUINT i = 0; i < type->GetChildFuncdefCount(); ++i)
+        seen.insert(std::string("funcdef ") +
+                    type->GetChildFuncdef(i)->GetFuncdefSignature()->GetDeclaration(false, false, true));
     return seen;
 }
 
@@ -76,7 +80,9 @@ TEST(ScriptNatives, TheContainersPresentTheAddOnsInterface)
     RegisterScriptDictionary(addOns);
     RegisterScriptAny(addOns);
     RegisterScriptHandle(addOns);
-    for (const char* name : {"array", "dictionary", "dictionaryValue", "any", "ref"})
+    // Instances too: what a template's declarations give a handle's element shows only there.
+    for (const char* name : {"array", "dictionary", "dictionaryValue", "any", "ref", "array<any@>",
+                             "array<int>", "array<string>", "array<array<any@>@>"})
         EXPECT_EQ(Interface(*ours.GetEngine(), name), Interface(*addOns, name)) << name;
     EXPECT_EQ(ours.GetEngine()->GetDefaultArrayTypeId() != 0, true);
     addOns->ShutDownAndRelease();
@@ -88,9 +94,10 @@ TEST(ScriptNatives, TheContainersPresentTheAddOnsInterface)
 struct SHostile
 {
     const char* name;
-    const char* module;  // with a function Main
-    const char* message; // a text starting with it is logged; none for ""
-    const char* printed; // what Main prints at its end (the container whole), or ""
+    const char* module;     // with a function Main
+    const char* message;    // a text starting with it is logged; none for ""
+    const char* printed;    // what Main prints at its end (the container whole), or ""
+    std::size_t budget = 0; // the memory budget, when not the default
 };
 
 std::string All(const CMemMessageLog& log)
@@ -118,6 +125,8 @@ TEST_P(ScriptNativesHostileTest, RefusedOrStoppedWithItsMessage)
     {
         CASEngine engine;
         ASSERT_TRUE(engine.Create(nullptr));
+        if (c.budget != 0)
+            engine.GetMemoryBudget()->SetLimit(c.budget);
         ASSERT_TRUE(engine.AddScriptSection("main", c.module, &log)) << All(log);
         ASSERT_TRUE(engine.BuildModule(&log)) << All(log);
         engine.ExecuteString("Main();", &log);
@@ -137,7 +146,6 @@ TEST_P(ScriptNativesHostileTest, RefusedOrStoppedWithItsMessage)
     {
         EXPECT_TRUE(Logged(log, c.printed)) << All(log);
     }
-        std::printf("%s\n", All(log).c_str());
     // Generous: only a hang, or a cost that grows faster than its input, passes it.
     EXPECT_LT(seconds, 30);
 }
@@ -239,6 +247,36 @@ class K {}
 ref r; K keep;
 void Main() { @r = V(); @r = K(); bool kept = r is keep; print("kept " + kept); })",
      "", "kept true"},
+    {"AssignmentWhoseCopyDropsTheLastHandleToTheArray", R"(
+class E { int v; E &opAssign(const E &in o) { @g = null; v = o.v; return this; } }
+array<E>@ g = array<E>(3);
+void Main() { array<E> source(3); uint n = (g = source).length(); print("done"); })",
+     "", "done"},
+    {"SortWhoseComparisonDropsTheLastHandleToTheArray", R"(
+class E { int v; int opCmp(const E &in o) const { @g = null; return v - o.v; } }
+array<E>@ g = array<E>(8);
+void Main() { g.sortAsc(); print("done"); })",
+     "", "done"},
+    {"ChainOfArraysFreedAtOnce", R"(
+class N { array<N@> next; }
+void Main() { N head; N@ at = head; for (int i = 0; i < 200000; i++) { N n; at.next.insertLast(n); @at = n; } @at = null; print("built"); })",
+     "", "built"},
+    {"CycleThroughAnArrayCollected", R"(
+class N { array<N@> peers; ~N() { for (uint i = 0; i < peers.length(); i++) if (peers[i] !is null) peers[i].peers.resize(0); } }
+void Main() { for (int k = 0; k < 100; k++) { N a; N b; a.peers.insertLast(b); b.peers.insertLast(a); } print("made"); })",
+     "", "made"},
+    {"MillionObjectsMadeByOneArray", R"(
+class P { int x; }
+void Main() { array<P> keep(1050000); print("kept " + keep.length()); })",
+     "Exception: Script exceeded its memory budget", "", std::size_t{24} << 20},
+    {"MillionObjectsMadeByFillingAnArray", R"(
+class P { int x; }
+void Main() { P p; array<P> keep(1050000, p); })",
+     "Exception: Script exceeded its memory budget", "", std::size_t{24} << 20},
+    {"NullInADictionaryListBeforeOtherValues", R"(
+void Main() { string s = "0123456789abcdefghijklmnop"; dictionary d = {{"w", null}, {"v", s}, {"u", s}};
+  print("size " + d.getSize() + " " + string(d["u"]).length()); })",
+     "", "size 3 26"},
     {"ComparisonsNestedWithoutEnd", R"(
 class E { int opCmp(const E &in o) const { array<E> t(2); t.sortAsc(); return 0; } }
 void Main() { array<E> g(2); g.sortAsc(); })",
