@@ -23,6 +23,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -673,6 +674,50 @@ TEST(ScriptNatives, ChangeScriptsThatChangeTheirOwnObjectsEnd)
     EXPECT_LE(gain, CASEngine::kMaxNestedRuns + 1.0) << All(skin.log);
     EXPECT_LT(seconds, 30);
     EXPECT_TRUE(skin.Run("echo = 5; print(\"alive\");")) << All(skin.log);
+}
+
+// The searches are linear now; they answer as std::string's do, at every edge: empty needles and
+// sets, starts beyond the text and negative ones, needles longer than the text, overlapping
+// occurrences, needles beyond 32 bytes searched backwards.
+TEST(ScriptNatives, TheSearchesAnswerAsTheStandardOnes)
+{
+    std::mt19937 random(20261218);
+    const auto text = [&](int longest) {
+        std::string made(std::uniform_int_distribution<int>(0, longest)(random), 'a');
+        for (char& c : made)
+            c = "aab"[std::uniform_int_distribution<int>(0, 2)(random)];
+        return made;
+    };
+    std::string script;
+    std::vector<std::string> expected;
+    const auto answer = [](std::size_t at) { return std::to_string(at == std::string::npos ? -1 : static_cast<int>(at)); };
+    for (int n = 0; n < 300; ++n)
+    {
+        const std::string haystack = text(n % 3 == 0 ? 120 : 40);
+        const std::string needle = n % 5 == 0 ? haystack.substr(haystack.size() / 3) : text(n % 7 == 0 ? 60 : 4);
+        const int start = std::uniform_int_distribution<int>(-2, 130)(random);
+        const auto from = static_cast<std::size_t>(start < 0 ? 0 : start);
+        const auto last = static_cast<std::size_t>(start); // -1 and -2: from the end
+        script += "print(\"" + std::to_string(n) + ":\" + \"" + haystack + "\".findFirst(\"" + needle + "\", " +
+                  std::to_string(from) + ") + \",\" + \"" + haystack + "\".findLast(\"" + needle + "\", " +
+                  std::to_string(start) + ") + \",\" + \"" + haystack + "\".findFirstOf(\"" + needle + "\", " +
+                  std::to_string(from) + ") + \",\" + \"" + haystack + "\".findFirstNotOf(\"" + needle + "\", " +
+                  std::to_string(from) + ") + \",\" + \"" + haystack + "\".findLastOf(\"" + needle + "\", " +
+                  std::to_string(start) + ") + \",\" + \"" + haystack + "\".findLastNotOf(\"" + needle + "\", " +
+                  std::to_string(start) + "));\n";
+        expected.push_back(std::to_string(n) + ":" + answer(haystack.find(needle, from)) + "," +
+                           answer(haystack.rfind(needle, last)) + "," + answer(haystack.find_first_of(needle, from)) +
+                           "," + answer(haystack.find_first_not_of(needle, from)) + "," +
+                           answer(haystack.find_last_of(needle, last)) + "," +
+                           answer(haystack.find_last_not_of(needle, last)));
+    }
+    CMemMessageLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.Create(nullptr));
+    ASSERT_TRUE(engine.AddScriptSection("searches", ("void Main() {\n" + script + "}\n").c_str(), &log)) << All(log);
+    ASSERT_TRUE(engine.BuildModule(&log)) << All(log);
+    ASSERT_TRUE(engine.ExecuteString("Main();", &log)) << All(log);
+    EXPECT_EQ(Texts(log), expected);
 }
 
 // ---------------------------------------------------------------------------------------------
