@@ -233,13 +233,40 @@ CScriptArrayObject::CScriptArrayObject(asITypeInfo* type) : m_type(type), m_subT
 CScriptArrayObject::~CScriptArrayObject()
 {
     {
-        // Nothing can reach the array any more: its elements go in the loop of releases.
+        // Nothing can reach the array any more: its elements go in the loop of releases, and so
+        // do handles the engine stored into slots the array had let go of.
         const CReleaseScope releases;
         Remove(0, m_length);
+        ClaimSlots(m_data, 0, m_capacity);
         asFreeMem(m_data);
         m_data = nullptr;
+        if (m_retired != nullptr)
+        {
+            for (const auto& [data, capacity] : *m_retired)
+            {
+                ClaimSlots(data, 0, capacity);
+                asFreeMem(data);
+            }
+            delete m_retired;
+            m_retired = nullptr;
+        }
     }
     m_type->Release();
+}
+
+void CScriptArrayObject::ClaimSlots(unsigned char* data, asUINT from, asUINT to)
+{
+    if (m_kind != EKind::kHandle || data == nullptr || from >= to)
+        return;
+    for (asUINT i = from; i < to; ++i)
+    {
+        unsigned char* slot = data + std::size_t{i} * m_slotSize;
+        if (ReadPointer(slot) != nullptr)
+        {
+            Drop(slot);
+            std::memset(slot, 0, m_slotSize);
+        }
+    }
 }
 
 CScriptArrayObject* CScriptArrayObject::Create(asITypeInfo* type)
@@ -339,7 +366,32 @@ bool CScriptArrayObject::Grow(asUINT length)
     }
     if (m_length > 0)
         std::memcpy(data, m_data, std::size_t{m_length} * m_slotSize);
-    asFreeMem(m_data);
+    if (m_kind == EKind::kHandle)
+    {
+        // The engine assigns a handle element by releasing the old object, then writing the new
+        // one where opIndex pointed: into this buffer, even when the old object's destructor grew
+        // the array meanwhile. The old buffer stays until the array goes (its slots cleared now,
+        // what lands there released then); the new one's free slots start cleared.
+        std::memset(data + std::size_t{m_length} * m_slotSize, 0, (capacity - m_length) * m_slotSize);
+        if (m_data != nullptr)
+        {
+            std::memset(m_data, 0, std::size_t{m_capacity} * m_slotSize);
+            try
+            {
+                if (m_retired == nullptr)
+                    m_retired = new std::vector<std::pair<unsigned char*, asUINT>>();
+                m_retired->emplace_back(m_data, m_capacity);
+            }
+            catch (const std::bad_alloc&)
+            {
+                asFreeMem(m_data);
+            }
+        }
+    }
+    else
+    {
+        asFreeMem(m_data);
+    }
     m_data = data;
     m_capacity = static_cast<asUINT>(capacity);
     CASEngine::ChargeNativeWork(std::size_t{m_length} * m_slotSize / 8 + 1);
@@ -416,6 +468,9 @@ void CScriptArrayObject::Remove(asUINT start, asUINT count)
     if (after > 0)
         std::memmove(Slot(start), Slot(start + count), std::size_t{after} * m_slotSize);
     m_length -= count;
+    // Free slots stay cleared: a handle found there later is one the engine stored (see Grow).
+    if (m_kind == EKind::kHandle)
+        std::memset(Slot(m_length), 0, std::size_t{count} * m_slotSize);
     CASEngine::ChargeNativeWork(std::size_t{after} * m_slotSize / 8 + count);
 }
 
@@ -428,6 +483,7 @@ bool CScriptArrayObject::InsertSlots(asUINT index, const unsigned char* slots, a
     }
     if (!Grow(m_length + count))
         return false;
+    ClaimSlots(m_data, m_length, m_length + count);
     const asUINT after = m_length - index;
     if (after > 0)
         std::memmove(Slot(index + count), Slot(index), std::size_t{after} * m_slotSize);
@@ -450,6 +506,7 @@ bool CScriptArrayObject::Resize(asUINT length)
         return false;
     if (m_kind != EKind::kObject)
     {
+        ClaimSlots(m_data, m_length, length);
         std::memset(Slot(m_length), 0, std::size_t{length - m_length} * m_slotSize);
         CASEngine::ChargeNativeWork(std::size_t{length - m_length} * m_slotSize / 8 + 1);
         m_length = length;
@@ -727,6 +784,7 @@ CScriptArrayObject& CScriptArrayObject::Assign(const CScriptArrayObject& other)
     {
         for (asUINT i = 0; i < m_length; ++i)
             Drop(Slot(i));
+        ClaimSlots(m_data, m_length, count);
         if (count > 0)
             std::memcpy(m_data, made.data(), made.size());
         m_length = count;

@@ -25,6 +25,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace Velto::AngelScriptEngine
 {
@@ -120,6 +122,8 @@ private:
     bool MakeCopy(unsigned char* slot, const void* value);
     // Releases (later) what a slot-sized place holds.
     void Drop(const unsigned char* slot);
+    // Releases the handles found in free slots [from, to) of a buffer and clears them (see Grow).
+    void ClaimSlots(unsigned char* data, AngelScript::asUINT from, AngelScript::asUINT to);
     // Takes elements [start, start + count) out of the array, then releases them.
     void Remove(AngelScript::asUINT start, AngelScript::asUINT count);
     bool InsertSlots(AngelScript::asUINT index, const unsigned char* slots, AngelScript::asUINT count);
@@ -140,6 +144,8 @@ private:
     AngelScript::asUINT m_length = 0;
     AngelScript::asUINT m_capacity = 0;
     unsigned char* m_data = nullptr; // AngelScript's memory functions
+    // The buffers a handle array grew out of, with their capacities, freed with the array.
+    std::vector<std::pair<unsigned char*, AngelScript::asUINT>>* m_retired = nullptr;
 };
 
 // Registers "array<T>" as the engine's default array type.

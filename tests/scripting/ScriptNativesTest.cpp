@@ -682,7 +682,8 @@ TEST(ScriptNatives, ChangeScriptsThatChangeTheirOwnObjectsEnd)
 TEST(ScriptNatives, TheSearchesAnswerAsTheStandardOnes)
 {
     std::mt19937 random(20261218);
-    const auto text = [&](int longest) {
+    const auto text = [&](int longest)
+    {
         std::string made(std::uniform_int_distribution<int>(0, longest)(random), 'a');
         for (char& c : made)
             c = "aab"[std::uniform_int_distribution<int>(0, 2)(random)];
@@ -690,31 +691,35 @@ TEST(ScriptNatives, TheSearchesAnswerAsTheStandardOnes)
     };
     std::string script;
     std::vector<std::string> expected;
-    const auto answer = [](std::size_t at) { return std::to_string(at == std::string::npos ? -1 : static_cast<int>(at)); };
+    const auto answer = [](std::size_t at)
+    { return std::to_string(at == std::string::npos ? -1 : static_cast<int>(at)); };
     for (int n = 0; n < 300; ++n)
     {
         const std::string haystack = text(n % 3 == 0 ? 120 : 40);
-        const std::string needle = n % 5 == 0 ? haystack.substr(haystack.size() / 3) : text(n % 7 == 0 ? 60 : 4);
+        const std::string needle =
+            n % 5 == 0 ? haystack.substr(haystack.size() / 3) : text(n % 7 == 0 ? 60 : 4);
         const int start = std::uniform_int_distribution<int>(-2, 130)(random);
         const auto from = static_cast<std::size_t>(start < 0 ? 0 : start);
         const auto last = static_cast<std::size_t>(start); // -1 and -2: from the end
-        script += "print(\"" + std::to_string(n) + ":\" + \"" + haystack + "\".findFirst(\"" + needle + "\", " +
-                  std::to_string(from) + ") + \",\" + \"" + haystack + "\".findLast(\"" + needle + "\", " +
-                  std::to_string(start) + ") + \",\" + \"" + haystack + "\".findFirstOf(\"" + needle + "\", " +
-                  std::to_string(from) + ") + \",\" + \"" + haystack + "\".findFirstNotOf(\"" + needle + "\", " +
-                  std::to_string(from) + ") + \",\" + \"" + haystack + "\".findLastOf(\"" + needle + "\", " +
-                  std::to_string(start) + ") + \",\" + \"" + haystack + "\".findLastNotOf(\"" + needle + "\", " +
-                  std::to_string(start) + "));\n";
+        script += "print(\"" + std::to_string(n) + ":\" + \"" + haystack + "\".findFirst(\"" + needle +
+                  "\", " + std::to_string(from) + ") + \",\" + \"" + haystack + "\".findLast(\"" + needle +
+                  "\", " + std::to_string(start) + ") + \",\" + \"" + haystack + "\".findFirstOf(\"" +
+                  needle + "\", " + std::to_string(from) + ") + \",\" + \"" + haystack +
+                  "\".findFirstNotOf(\"" + needle + "\", " + std::to_string(from) + ") + \",\" + \"" +
+                  haystack + "\".findLastOf(\"" + needle + "\", " + std::to_string(start) + ") + \",\" + \"" +
+                  haystack + "\".findLastNotOf(\"" + needle + "\", " + std::to_string(start) + "));\n";
         expected.push_back(std::to_string(n) + ":" + answer(haystack.find(needle, from)) + "," +
-                           answer(haystack.rfind(needle, last)) + "," + answer(haystack.find_first_of(needle, from)) +
-                           "," + answer(haystack.find_first_not_of(needle, from)) + "," +
+                           answer(haystack.rfind(needle, last)) + "," +
+                           answer(haystack.find_first_of(needle, from)) + "," +
+                           answer(haystack.find_first_not_of(needle, from)) + "," +
                            answer(haystack.find_last_of(needle, last)) + "," +
                            answer(haystack.find_last_not_of(needle, last)));
     }
     CMemMessageLog log;
     CASEngine engine;
     ASSERT_TRUE(engine.Create(nullptr));
-    ASSERT_TRUE(engine.AddScriptSection("searches", ("void Main() {\n" + script + "}\n").c_str(), &log)) << All(log);
+    ASSERT_TRUE(engine.AddScriptSection("searches", ("void Main() {\n" + script + "}\n").c_str(), &log))
+        << All(log);
     ASSERT_TRUE(engine.BuildModule(&log)) << All(log);
     ASSERT_TRUE(engine.ExecuteString("Main();", &log)) << All(log);
     EXPECT_EQ(Texts(log), expected);
@@ -741,11 +746,12 @@ TEST_P(ScriptNativesHostileTest, RefusedOrStoppedWithItsMessage)
     const SHostile& c = GetParam();
     CMemMessageLog log;
     const auto started = std::chrono::steady_clock::now();
+    CScriptMemoryBudget* budget =
+        CScriptMemoryBudget::Create(c.budget != 0 ? c.budget : CScriptMemoryBudget::kDefaultLimit);
     {
         CASEngine engine;
         ASSERT_TRUE(engine.Create(nullptr));
-        if (c.budget != 0)
-            engine.GetMemoryBudget()->SetLimit(c.budget);
+        engine.SetMemoryBudget(budget);
         ASSERT_TRUE(engine.AddScriptSection("main", c.module, &log)) << All(log);
         ASSERT_TRUE(engine.BuildModule(&log)) << All(log);
         engine.ExecuteString("Main();", &log);
@@ -765,6 +771,13 @@ TEST_P(ScriptNativesHostileTest, RefusedOrStoppedWithItsMessage)
     {
         EXPECT_TRUE(Logged(log, c.printed)) << All(log);
     }
+    // Everything the script held was given back with its engine (what the script library itself
+    // was refused beyond the budget aside).
+    if (!Logged(log, "Exception: Script exceeded its memory budget"))
+    {
+        EXPECT_EQ(budget->GetUsed(), 0u);
+    }
+    budget->Release();
     // Generous: only a hang, or a cost that grows faster than its input, passes it.
     EXPECT_LT(seconds, 30);
 }
@@ -910,6 +923,18 @@ void Main() { string text = "a"; for (int i = 0; i < 20; i++) text += text; stri
   print("at " + text.findFirstOf(set) + " " + text.findLastOf(set) + " " + text.findFirstNotOf(text) + " "
         + text.findLastNotOf(text) + " " + text.findFirstNotOf(set) + " " + text.findLastOf(text, 7)); })",
      "", "at -1 -1 -1 -1 0 7"},
+    {"HandleAssignedWhileTheOldObjectsDestructorGrowsTheArray", R"(
+class E { ~E() { if (armed) { armed = false; ah.reserve(1000); ah.insertLast(E()); } } }
+bool armed = false;
+array<E@> ah = {E()};
+void Main() { armed = true; @ah[0] = E(); print("length " + ah.length()); })",
+     "", "length 2"},
+    {"HandleAssignedWhileTheOldObjectsDestructorEmptiesTheArray", R"(
+class E { ~E() { if (armed) { armed = false; ah.resize(0); } } }
+bool armed = false;
+array<E@> ah = {E(), E()};
+void Main() { armed = true; @ah[1] = E(); ah.resize(3); print("null " + (ah[0] is null) + (ah[1] is null) + (ah[2] is null)); })",
+     "", "null truetruetrue"},
     {"ComparisonsNestedWithoutEnd", R"(
 class E { int opCmp(const E &in o) const { array<E> t(2); t.sortAsc(); return 0; } }
 void Main() { array<E> g(2); g.sortAsc(); })",
