@@ -24,6 +24,8 @@ constexpr const char* kTooLarge = "Too large array size";
 constexpr const char* kNoComparison = "The element type has no opCmp or opEquals";
 constexpr const char* kElementFailed = "Array element could not be made";
 constexpr const char* kOutOfMemory = "Out of memory";
+// Objects replaced in handle elements an array keeps until its next native other than opIndex.
+constexpr std::size_t kMaxPending = 1024;
 
 template <class T> T Read(const void* at)
 {
@@ -237,36 +239,15 @@ CScriptArrayObject::~CScriptArrayObject()
         // do handles the engine stored into slots the array had let go of.
         const CReleaseScope releases;
         Remove(0, m_length);
-        ClaimSlots(m_data, 0, m_capacity);
+        Settle();
+        delete m_pending;
+        m_pending = nullptr;
         asFreeMem(m_data);
+        asFreeMem(m_owned);
         m_data = nullptr;
-        if (m_retired != nullptr)
-        {
-            for (const auto& [data, capacity] : *m_retired)
-            {
-                ClaimSlots(data, 0, capacity);
-                asFreeMem(data);
-            }
-            delete m_retired;
-            m_retired = nullptr;
-        }
+        m_owned = nullptr;
     }
     m_type->Release();
-}
-
-void CScriptArrayObject::ClaimSlots(unsigned char* data, asUINT from, asUINT to)
-{
-    if (m_kind != EKind::kHandle || data == nullptr || from >= to)
-        return;
-    for (asUINT i = from; i < to; ++i)
-    {
-        unsigned char* slot = data + std::size_t{i} * m_slotSize;
-        if (ReadPointer(slot) != nullptr)
-        {
-            Drop(slot);
-            std::memset(slot, 0, m_slotSize);
-        }
-    }
 }
 
 CScriptArrayObject* CScriptArrayObject::Create(asITypeInfo* type)
@@ -304,6 +285,72 @@ void CScriptArrayObject::Release() const
 void* CScriptArrayObject::ObjectAt(asUINT index) const
 {
     return m_kind == EKind::kObject ? ReadPointer(Slot(index)) : Slot(index);
+}
+
+void* CScriptArrayObject::OwnedAt(asUINT index) const
+{
+    return ReadPointer(m_owned + std::size_t{index} * sizeof(void*));
+}
+
+void CScriptArrayObject::Own(asUINT from, asUINT count)
+{
+    if (m_kind != EKind::kHandle)
+        return;
+    for (asUINT i = from; i < from + count; ++i)
+    {
+        void* object = ReadPointer(Slot(i));
+        if (object != nullptr)
+            Engine()->AddRefScriptObject(object, m_subType);
+        std::memcpy(m_owned + std::size_t{i} * sizeof(void*), &object, sizeof object);
+    }
+}
+
+void CScriptArrayObject::Reconcile(asUINT index)
+{
+    if (m_kind != EKind::kHandle || index >= m_length)
+        return;
+    void* assigned = ReadPointer(Slot(index));
+    void* owned = OwnedAt(index);
+    if (assigned == owned)
+        return;
+    // The engine assigned the element: the array's own reference goes to the new object. The old
+    // one waits for the array's next native other than opIndex: released now, its destructor
+    // could run while the engine still holds the place opIndex is about to give it.
+    if (assigned != nullptr)
+        Engine()->AddRefScriptObject(assigned, m_subType);
+    std::memcpy(m_owned + std::size_t{index} * sizeof(void*), &assigned, sizeof assigned);
+    if (owned == nullptr)
+        return;
+    try
+    {
+        if (m_pending == nullptr)
+            m_pending = new std::vector<void*>();
+        m_pending->push_back(owned);
+    }
+    catch (const std::bad_alloc&)
+    {
+        ReleaseLater(Engine(), owned, m_subType);
+    }
+}
+
+void CScriptArrayObject::ReconcileAll()
+{
+    if (m_kind != EKind::kHandle)
+        return;
+    for (asUINT i = 0; i < m_length; ++i)
+        Reconcile(i);
+    Settle();
+}
+
+void CScriptArrayObject::Settle() const
+{
+    if (m_pending == nullptr || m_pending->empty())
+        return;
+    const CReleaseScope releases;
+    std::vector<void*> pending;
+    pending.swap(*m_pending);
+    for (void* object : pending)
+        ReleaseLater(Engine(), object, m_subType);
 }
 
 void* CScriptArrayObject::At(asUINT index)
@@ -359,6 +406,16 @@ bool CScriptArrayObject::Grow(asUINT length)
             capacity = length;
     }
     auto* data = static_cast<unsigned char*>(asAllocMem(capacity * m_slotSize));
+    unsigned char* owned = nullptr;
+    if (data != nullptr && m_kind == EKind::kHandle)
+    {
+        owned = static_cast<unsigned char*>(asAllocMem(capacity * sizeof(void*)));
+        if (owned == nullptr)
+        {
+            asFreeMem(data);
+            data = nullptr;
+        }
+    }
     if (data == nullptr)
     {
         SetScriptError(kOutOfMemory);
@@ -368,30 +425,15 @@ bool CScriptArrayObject::Grow(asUINT length)
         std::memcpy(data, m_data, std::size_t{m_length} * m_slotSize);
     if (m_kind == EKind::kHandle)
     {
-        // The engine assigns a handle element by releasing the old object, then writing the new
-        // one where opIndex pointed: into this buffer, even when the old object's destructor grew
-        // the array meanwhile. The old buffer stays until the array goes (its slots cleared now,
-        // what lands there released then); the new one's free slots start cleared.
+        // Free slots stay cleared.
         std::memset(data + std::size_t{m_length} * m_slotSize, 0, (capacity - m_length) * m_slotSize);
-        if (m_data != nullptr)
-        {
-            std::memset(m_data, 0, std::size_t{m_capacity} * m_slotSize);
-            try
-            {
-                if (m_retired == nullptr)
-                    m_retired = new std::vector<std::pair<unsigned char*, asUINT>>();
-                m_retired->emplace_back(m_data, m_capacity);
-            }
-            catch (const std::bad_alloc&)
-            {
-                asFreeMem(m_data);
-            }
-        }
+        if (m_length > 0)
+            std::memcpy(owned, m_owned, std::size_t{m_length} * sizeof(void*));
+        std::memset(owned + std::size_t{m_length} * sizeof(void*), 0, (capacity - m_length) * sizeof(void*));
+        asFreeMem(m_owned);
+        m_owned = owned;
     }
-    else
-    {
-        asFreeMem(m_data);
-    }
+    asFreeMem(m_data);
     m_data = data;
     m_capacity = static_cast<asUINT>(capacity);
     CASEngine::ChargeNativeWork(std::size_t{m_length} * m_slotSize / 8 + 1);
@@ -463,14 +505,27 @@ void CScriptArrayObject::Remove(asUINT start, asUINT count)
     // The removed elements are released once the array is whole without them: a destructor they
     // run may use the array.
     for (asUINT i = 0; i < count; ++i)
+    {
         Drop(Slot(start + i));
+        if (m_kind == EKind::kHandle)
+            ReleaseLater(Engine(), OwnedAt(start + i), m_subType);
+    }
     const asUINT after = m_length - start - count;
     if (after > 0)
+    {
         std::memmove(Slot(start), Slot(start + count), std::size_t{after} * m_slotSize);
+        if (m_kind == EKind::kHandle)
+            std::memmove(m_owned + std::size_t{start} * sizeof(void*),
+                         m_owned + (std::size_t{start} + count) * sizeof(void*),
+                         std::size_t{after} * sizeof(void*));
+    }
     m_length -= count;
-    // Free slots stay cleared: a handle found there later is one the engine stored (see Grow).
+    // Free slots stay cleared.
     if (m_kind == EKind::kHandle)
+    {
         std::memset(Slot(m_length), 0, std::size_t{count} * m_slotSize);
+        std::memset(m_owned + std::size_t{m_length} * sizeof(void*), 0, std::size_t{count} * sizeof(void*));
+    }
     CASEngine::ChargeNativeWork(std::size_t{after} * m_slotSize / 8 + count);
 }
 
@@ -483,12 +538,17 @@ bool CScriptArrayObject::InsertSlots(asUINT index, const unsigned char* slots, a
     }
     if (!Grow(m_length + count))
         return false;
-    ClaimSlots(m_data, m_length, m_length + count);
     const asUINT after = m_length - index;
     if (after > 0)
+    {
         std::memmove(Slot(index + count), Slot(index), std::size_t{after} * m_slotSize);
+        if (m_kind == EKind::kHandle)
+            std::memmove(m_owned + (std::size_t{index} + count) * sizeof(void*),
+                         m_owned + std::size_t{index} * sizeof(void*), std::size_t{after} * sizeof(void*));
+    }
     std::memcpy(Slot(index), slots, std::size_t{count} * m_slotSize);
     m_length += count;
+    Own(index, count);
     CASEngine::ChargeNativeWork((std::size_t{after} + count) * m_slotSize / 8 + 1);
     return true;
 }
@@ -506,7 +566,7 @@ bool CScriptArrayObject::Resize(asUINT length)
         return false;
     if (m_kind != EKind::kObject)
     {
-        ClaimSlots(m_data, m_length, length);
+        // New slots are cleared already for handles (see Grow); primitives are zero too.
         std::memset(Slot(m_length), 0, std::size_t{length - m_length} * m_slotSize);
         CASEngine::ChargeNativeWork(std::size_t{length - m_length} * m_slotSize / 8 + 1);
         m_length = length;
@@ -595,6 +655,7 @@ CScriptArrayObject* CScriptArrayObject::FactoryFilled(asITypeInfo* type, asUINT 
             else
             {
                 ++array->m_length;
+                array->Own(i, 1);
             }
         }
     }
@@ -657,9 +718,14 @@ CScriptArrayObject* CScriptArrayObject::ListFactory(asITypeInfo* type, void* lis
                 made = object != nullptr;
             }
             if (made)
+            {
                 ++array->m_length;
+                array->Own(i, 1);
+            }
             else
+            {
                 SetScriptError(kElementFailed);
+            }
         }
     }
     if (!made)
@@ -720,6 +786,19 @@ void* CScriptArrayObject::Index(asUINT index)
         SetScriptError(kOutOfBounds);
         return nullptr;
     }
+    if (m_pending != nullptr && m_pending->size() >= kMaxPending)
+    {
+        // A script that replaces handle elements again and again through opIndex alone: what it
+        // replaced goes first, and the place is looked up afresh after.
+        Settle();
+        if (index >= m_length)
+        {
+            SetScriptError(kOutOfBounds);
+            return nullptr;
+        }
+    }
+    // What the engine assigned through this place last time is taken on now.
+    Reconcile(index);
     return ObjectAt(index);
 }
 
@@ -727,6 +806,7 @@ CScriptArrayObject& CScriptArrayObject::Assign(const CScriptArrayObject& other)
 {
     if (&other == this || other.m_type != m_type || !MayChange())
         return *this;
+    ReconcileAll();
     const asUINT count = other.m_length;
     if (m_kind == EKind::kPrimitive)
     {
@@ -782,12 +862,11 @@ CScriptArrayObject& CScriptArrayObject::Assign(const CScriptArrayObject& other)
     const bool complete = done == count;
     if (complete && Grow(count))
     {
-        for (asUINT i = 0; i < m_length; ++i)
-            Drop(Slot(i));
-        ClaimSlots(m_data, m_length, count);
+        Remove(0, m_length);
         if (count > 0)
             std::memcpy(m_data, made.data(), made.size());
         m_length = count;
+        Own(0, count);
         return *this;
     }
     for (asUINT i = 0; i < done; ++i)
@@ -797,6 +876,7 @@ CScriptArrayObject& CScriptArrayObject::Assign(const CScriptArrayObject& other)
 
 void CScriptArrayObject::InsertAt(asUINT index, void* value)
 {
+    Settle();
     if (!MayChange())
         return;
     if (index > m_length)
@@ -833,6 +913,8 @@ void CScriptArrayObject::InsertLastValue(void* value)
 
 void CScriptArrayObject::InsertArrayAt(asUINT index, const CScriptArrayObject& other)
 {
+    Settle();
+    other.Settle();
     if (!MayChange())
         return;
     if (index > m_length)
@@ -896,6 +978,7 @@ void CScriptArrayObject::RemoveAt(asUINT index)
 {
     if (!MayChange())
         return;
+    ReconcileAll();
     if (index >= m_length)
     {
         SetScriptError(kOutOfBounds);
@@ -906,6 +989,7 @@ void CScriptArrayObject::RemoveAt(asUINT index)
 
 void CScriptArrayObject::RemoveLast()
 {
+    Settle();
     if (!MayChange())
         return;
     if (m_length == 0)
@@ -920,6 +1004,7 @@ void CScriptArrayObject::RemoveRange(asUINT start, asUINT count)
 {
     if (!MayChange())
         return;
+    ReconcileAll();
     if (start > m_length)
     {
         SetScriptError(kOutOfBounds);
@@ -930,13 +1015,27 @@ void CScriptArrayObject::RemoveRange(asUINT start, asUINT count)
 
 void CScriptArrayObject::Reserve(asUINT length)
 {
+    Settle();
     if (MayChange())
         Grow(length);
 }
 
 void CScriptArrayObject::ResizeValue(asUINT length)
 {
+    Settle();
     Resize(length);
+}
+
+asUINT CScriptArrayObject::LengthValue() const
+{
+    Settle();
+    return m_length;
+}
+
+bool CScriptArrayObject::IsEmptyValue() const
+{
+    Settle();
+    return m_length == 0;
 }
 
 void CScriptArrayObject::SortAsc()
@@ -981,9 +1080,11 @@ void CScriptArrayObject::Sort(asUINT start, asUINT count, bool ascending, asIScr
     count = std::min(count, m_length - start);
     if (count < 2)
         return;
-    // Held to the end: a comparison may let go of the array.
+    ReconcileAll();
+    // Held to the end: a comparison may let go of the array. The sort orders the elements'
+    // places, read afresh at each comparison (a comparison may assign an element).
     const CUse use(*this);
-    std::vector<const void*> order;
+    std::vector<asUINT> order;
     try
     {
         order.resize(count);
@@ -994,7 +1095,7 @@ void CScriptArrayObject::Sort(asUINT start, asUINT count, bool ascending, asIScr
         return;
     }
     for (asUINT i = 0; i < count; ++i)
-        order[i] = ObjectAt(start + i);
+        order[i] = start + i;
     // A merge sort takes about n log n comparisons; the natives' share is charged as it goes.
     if (m_kind == EKind::kPrimitive && less == nullptr)
     {
@@ -1002,9 +1103,10 @@ void CScriptArrayObject::Sort(asUINT start, asUINT count, bool ascending, asIScr
         const int typeId = m_subTypeId;
         std::uint64_t compared = 0;
         const bool sorted = MergeSort(order,
-                                      [&](const void* a, const void* b, bool& first)
+                                      [&](asUINT a, asUINT b, bool& first)
                                       {
-                                          const int result = ComparePrimitives(typeId, size, a, b);
+                                          const int result =
+                                              ComparePrimitives(typeId, size, Slot(a), Slot(b));
                                           first = ascending ? result < 0 : result > 0;
                                           if ((++compared & 1023) == 0)
                                               return CASEngine::ChargeNativeWork(1024 * 4);
@@ -1029,19 +1131,19 @@ void CScriptArrayObject::Sort(asUINT start, asUINT count, bool ascending, asIScr
         compare.calls = &calls;
         const bool sorted =
             MergeSort(order,
-                      [&](const void* a, const void* b, bool& first)
+                      [&](asUINT a, asUINT b, bool& first)
                       {
                           if (less != nullptr)
                           {
                               asIScriptContext* context = calls.Prepare(less, nullptr);
-                              if (context == nullptr || context->SetArgAddress(0, const_cast<void*>(a)) < 0 ||
-                                  context->SetArgAddress(1, const_cast<void*>(b)) < 0 || !calls.Run())
+                              if (context == nullptr || context->SetArgAddress(0, ObjectAt(a)) < 0 ||
+                                  context->SetArgAddress(1, ObjectAt(b)) < 0 || !calls.Run())
                                   return false;
                               first = context->GetReturnByte() != 0;
                               return true;
                           }
                           int result = 0;
-                          if (!Compare(compare, a, b, result))
+                          if (!Compare(compare, ObjectAt(a), ObjectAt(b), result))
                               return false;
                           first = ascending ? result < 0 : result > 0;
                           return true;
@@ -1051,17 +1153,19 @@ void CScriptArrayObject::Sort(asUINT start, asUINT count, bool ascending, asIScr
     }
     if (order.size() != count)
         return;
-    // The new order: the slots' contents in the order found (the array did not change meanwhile).
+    // The new order: the places' contents moved as found (the array kept its length meanwhile).
     std::vector<unsigned char> slots(std::size_t{count} * m_slotSize);
+    std::vector<unsigned char> owned(m_kind == EKind::kHandle ? std::size_t{count} * sizeof(void*) : 0);
     for (asUINT i = 0; i < count; ++i)
     {
-        unsigned char* to = &slots[std::size_t{i} * m_slotSize];
-        if (m_kind == EKind::kObject)
-            std::memcpy(to, &order[i], sizeof(void*));
-        else
-            std::memcpy(to, order[i], m_slotSize);
+        std::memcpy(&slots[std::size_t{i} * m_slotSize], Slot(order[i]), m_slotSize);
+        if (m_kind == EKind::kHandle)
+            std::memcpy(&owned[std::size_t{i} * sizeof(void*)],
+                        m_owned + std::size_t{order[i]} * sizeof(void*), sizeof(void*));
     }
     std::memcpy(Slot(start), slots.data(), slots.size());
+    if (m_kind == EKind::kHandle)
+        std::memcpy(m_owned + std::size_t{start} * sizeof(void*), owned.data(), owned.size());
 }
 
 bool CScriptArrayObject::Compare(SCompare& compare, const void* a, const void* b, int& result) const
@@ -1098,18 +1202,28 @@ void CScriptArrayObject::Reverse()
 {
     if (!MayChange() || m_length < 2)
         return;
+    ReconcileAll();
     unsigned char swap[sizeof(double) > sizeof(void*) ? sizeof(double) : sizeof(void*)];
     for (asUINT low = 0, high = m_length - 1; low < high; ++low, --high)
     {
         std::memcpy(swap, Slot(low), m_slotSize);
         std::memcpy(Slot(low), Slot(high), m_slotSize);
         std::memcpy(Slot(high), swap, m_slotSize);
+        if (m_kind == EKind::kHandle)
+        {
+            unsigned char* lowOwned = m_owned + std::size_t{low} * sizeof(void*);
+            unsigned char* highOwned = m_owned + std::size_t{high} * sizeof(void*);
+            std::memcpy(swap, lowOwned, sizeof(void*));
+            std::memcpy(lowOwned, highOwned, sizeof(void*));
+            std::memcpy(highOwned, swap, sizeof(void*));
+        }
     }
     CASEngine::ChargeNativeWork(m_length);
 }
 
 int CScriptArrayObject::Search(asUINT start, void* value, bool byReference) const
 {
+    Settle();
     if (start >= m_length || value == nullptr)
         return -1;
     if (byReference)
@@ -1181,6 +1295,8 @@ int CScriptArrayObject::FindByRefFrom(asUINT start, void* value) const
 
 bool CScriptArrayObject::Equals(const CScriptArrayObject& other) const
 {
+    Settle();
+    other.Settle();
     if (other.m_type != m_type || other.m_length != m_length)
         return false;
     if (&other == this)
@@ -1228,13 +1344,17 @@ void CScriptArrayObject::EnumReferences(asIScriptEngine* engine)
     for (asUINT i = 0; i < m_length; ++i)
     {
         void* object = ReadPointer(Slot(i));
-        if (object == nullptr)
-            continue;
-        if (valueType)
+        if (object != nullptr && valueType)
             engine->ForwardGCEnumReferences(object, m_subType);
-        else
+        else if (object != nullptr)
             engine->GCEnumCallback(object);
+        // A handle element holds two references: the one the engine assigns, and the array's own.
+        if (m_kind == EKind::kHandle && OwnedAt(i) != nullptr)
+            engine->GCEnumCallback(OwnedAt(i));
     }
+    if (m_pending != nullptr)
+        for (void* object : *m_pending)
+            engine->GCEnumCallback(object);
 }
 
 void CScriptArrayObject::ReleaseAllReferences(asIScriptEngine* /*engine*/)
@@ -1242,7 +1362,10 @@ void CScriptArrayObject::ReleaseAllReferences(asIScriptEngine* /*engine*/)
     // The collector breaks a cycle the array is part of; it never does so with a native at work on
     // the array, which keeps it alive.
     if (m_uses == 0)
+    {
         Remove(0, m_length);
+        Settle();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1278,7 +1401,7 @@ bool RegisterScriptArrayType(asIScriptEngine* engine)
     method("void removeAt(uint index)", asMETHOD(A, RemoveAt));
     method("void removeLast()", asMETHOD(A, RemoveLast));
     method("void removeRange(uint start, uint count)", asMETHOD(A, RemoveRange));
-    method("uint length() const", asMETHOD(A, GetSize));
+    method("uint length() const", asMETHOD(A, LengthValue));
     method("void reserve(uint length)", asMETHOD(A, Reserve));
     method("void resize(uint length)", asMETHOD(A, ResizeValue));
     method("void sortAsc()", asMETHOD(A, SortAsc));
@@ -1292,7 +1415,7 @@ bool RegisterScriptArrayType(asIScriptEngine* engine)
     method("int findByRef(uint startAt, const T&in if_handle_then_const value) const",
            asMETHOD(A, FindByRefFrom));
     method("bool opEquals(const array<T>&in) const", asMETHOD(A, Equals));
-    method("bool isEmpty() const", asMETHOD(A, IsEmpty));
+    method("bool isEmpty() const", asMETHOD(A, IsEmptyValue));
     r = r &&
         ok(engine->RegisterFuncdef(
             "bool array<T>::less(const T&in if_handle_then_const a, const T&in if_handle_then_const b)"));

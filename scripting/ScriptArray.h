@@ -17,7 +17,9 @@
 //   counts against the run's time budget as it goes (CASEngine::ChargeNativeWork).
 //
 // Elements: a primitive lies in the buffer; an object or a handle is a pointer to it, which is
-// what At answers (the address of the primitive, of the handle, or the object).
+// what At answers (the address of the primitive, of the handle, or the object). An object a
+// script replaces in a handle element (@a[i] = x) is released by the array's next native other
+// than opIndex (its length, say), not at once.
 //
 // Threads: the thread that runs the engine.
 
@@ -25,7 +27,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace Velto::AngelScriptEngine
@@ -76,6 +77,8 @@ public:
     void RemoveLast();
     void RemoveRange(AngelScript::asUINT start, AngelScript::asUINT count);
     void Reserve(AngelScript::asUINT length);
+    AngelScript::asUINT LengthValue() const;
+    bool IsEmptyValue() const;
     void ResizeValue(AngelScript::asUINT length);
     void SortAsc();
     void SortAscRange(AngelScript::asUINT start, AngelScript::asUINT count);
@@ -122,8 +125,15 @@ private:
     bool MakeCopy(unsigned char* slot, const void* value);
     // Releases (later) what a slot-sized place holds.
     void Drop(const unsigned char* slot);
-    // Releases the handles found in free slots [from, to) of a buffer and clears them (see Grow).
-    void ClaimSlots(unsigned char* data, AngelScript::asUINT from, AngelScript::asUINT to);
+    // A handle element: the array's own reference beside the one in the slot (see m_owned).
+    void* OwnedAt(AngelScript::asUINT index) const;
+    // Takes the array's own references for slots [from, from + count) just filled.
+    void Own(AngelScript::asUINT from, AngelScript::asUINT count);
+    // Takes on what the engine assigned to a handle element, releasing the old object.
+    void Reconcile(AngelScript::asUINT index);
+    void ReconcileAll();
+    // Releases the objects replaced in handle elements (see m_owned).
+    void Settle() const;
     // Takes elements [start, start + count) out of the array, then releases them.
     void Remove(AngelScript::asUINT start, AngelScript::asUINT count);
     bool InsertSlots(AngelScript::asUINT index, const unsigned char* slots, AngelScript::asUINT count);
@@ -144,8 +154,15 @@ private:
     AngelScript::asUINT m_length = 0;
     AngelScript::asUINT m_capacity = 0;
     unsigned char* m_data = nullptr; // AngelScript's memory functions
-    // The buffers a handle array grew out of, with their capacities, freed with the array.
-    std::vector<std::pair<unsigned char*, AngelScript::asUINT>>* m_retired = nullptr;
+    // Handle elements only: a second reference to each element, the array's own. The engine
+    // assigns a handle element (@a[i] = x) by releasing the old object through the place opIndex
+    // gave it, then writing the new one there: were that release the last reference, the old
+    // object's destructor would run in between and could move the array's elements, leaving the
+    // write to land on another element or in freed memory. With the array's own reference no
+    // script code runs then; the next opIndex of the place takes the new object on, and the old one
+    // is released by the array's next native other than opIndex, or when the array goes.
+    unsigned char* m_owned = nullptr;
+    mutable std::vector<void*>* m_pending = nullptr; // replaced objects, one reference each
 };
 
 // Registers "array<T>" as the engine's default array type.

@@ -3,11 +3,11 @@
 // opCmp, opEquals, opAssign, sort functions, the change scripts of the skin's objects) change the
 // containers and the objects the native is walking: no call ends the process, every run ends, and
 // what the scripts held is given back to the budget when their engine goes. Seeded, so a failing
-// run is repeated by its seed (printed). TESSELLAR_SCRIPT_NATIVES_FUZZ_SECONDS runs it for that long
-// instead of the quick round CTest runs; TESSELLAR_SCRIPT_NATIVES_FUZZ_SEED starts from another
-// seed; TESSELLAR_SCRIPT_NATIVES_FUZZ_SHOW prints each script before it runs, and
-// TESSELLAR_SCRIPT_NATIVES_FUZZ_REPLAY runs the module and runs of a file instead (the settings,
-// then a line "----", then one run a line), to narrow a failure down.
+// run is repeated by its seed (printed). TESSELLAR_SCRIPT_NATIVES_FUZZ_SECONDS runs the two tests
+// for that long in all, instead of the quick round CTest runs; TESSELLAR_SCRIPT_NATIVES_FUZZ_SEED
+// starts from another seed; TESSELLAR_SCRIPT_NATIVES_FUZZ_SHOW prints each script before it runs,
+// and TESSELLAR_SCRIPT_NATIVES_FUZZ_REPLAY runs the module and runs of a file instead (the
+// settings, then a line "----", then one run a line), to narrow a failure down.
 
 #include "ScriptingTestSupport.h"
 #include "scripting/ASEngine.h"
@@ -24,9 +24,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace ScriptNativesFuzzTest
 {
@@ -57,7 +60,7 @@ E@ keep;
 void Act(int where) {
   if (((hookMask >> where) & 1) == 0 || depth > maxDepth) return;
   depth++;
-  switch ((hookAction + Next()) % 24) {
+  switch ((hookAction + Next()) % 26) {
     case 0: ae.resize(Next() % 4); break;
     case 1: ah.insertLast(E()); break;
     case 2: if (ae.length() > 0) ae.removeAt(0); break;
@@ -81,6 +84,7 @@ void Act(int where) {
     case 20: ah.sortDesc(); break;
     case 21: { E e; E@ h; an.retrieve(e); an.retrieve(@h); } break;
     case 22: d.delete("a"); break;
+    case 23: case 24: Hook(where); break;
     default: ah.reverse(); break;
   }
   depth--;
@@ -101,6 +105,47 @@ bool LessS(const string &in a, const string &in b) { Act(9); return a < b; }
 bool LessD(const double &in a, const double &in b) { Act(10); return a < b; }
 )";
 
+// What the callbacks do to the skin's objects, when the scripts run in a skin: set parameters
+// (whose change scripts run in turn), texts, curves and surfaces, run an action, change the count
+// of a collection. An engine of its own has none of those.
+constexpr const char* kEngineHook = "void Hook(int where) {}\n";
+constexpr const char* kSkinHook = R"(
+Vt::Param@ kept;
+void Hook(int where) {
+  switch (Next() % 10) {
+    case 0: gain = Next() % 11; break;
+    case 1: echo += 1; break;
+    case 2: title += "x"; break;
+    case 3: c1 = twice; break;
+    case 4: u1 = u2; break;
+    case 5: touch(); break;
+    case 6: voices.count = Next() % 6; break;
+    case 7: if (voices.count > 1) @kept = voices[1].level; break;
+    case 8: if (kept !is null) kept = 0.5; break;
+    default: title = title + title; break;
+  }
+}
+void Changed(int where) { Act(12 + where); }
+)";
+
+// The skin's objects: parameters whose change scripts call back (not the collection's items: what a
+// change script of an item does to its own collection is tested apart), texts, curves, surfaces,
+// an action and a collection.
+constexpr const char* kSkinObjects = R"~(
+<PARAM id="gain" min="0" max="10" exposed="true" on_value_changed_script="Changed(1);"/>
+<PARAM id="echo" min="-1000" max="1000" exposed="true" on_value_changed_script="Changed(2);"/>
+<STRING id="title" exposed="true"/>
+<CURVE id="c1" exposed="true"/>
+<CURVE id="c2" exposed="true"/>
+<SURFACE id="u1" exposed="true"/>
+<SURFACE id="u2" exposed="true"/>
+<FORMULA_CURVE id="twice" formula="c1(x) + c1(x)" exposed="true"/>
+<ACTION id="touch" type="Script" script="Changed(3);" exposed="true"/>
+<COLLECTION id="voices" count="3" max_count="8" exposed="true">
+  <PARAM id="$item_id$.level" min="0" max="1" exposed="true"/>
+</COLLECTION>
+)~";
+
 class CScriptMaker
 {
 public:
@@ -109,7 +154,7 @@ public:
     // The variables the prelude reads, set for this script.
     std::string Settings()
     {
-        return "int hookMask = " + std::to_string(Pick(0, 4) == 0 ? 0 : Pick(0, 0x7ff)) +
+        return "int hookMask = " + std::to_string(Pick(0, 4) == 0 ? 0 : Pick(0, 0x7fff)) +
                ";\nint hookAction = " + std::to_string(Pick(0, 1000)) +
                ";\nint maxDepth = " + std::to_string(Pick(0, 5) == 0 ? 60 : Pick(0, 3)) + ";\n";
     }
@@ -443,12 +488,55 @@ private:
         }
     }
 
+    // The skin's objects, through their proxies.
+    std::string ModelStatement()
+    {
+        switch (Pick(0, 15))
+        {
+        case 0:
+            return "gain = " + Real() + ";";
+        case 1:
+            return "gain += 1; gain++; gain--; gain *= 2; gain /= 3; gain -= 1;";
+        case 2:
+            return "echo = " + Int() + ";";
+        case 3:
+            return "double v = gain + echo - gain * echo / 2 + voices[0].level;";
+        case 4:
+            return "title = " + Text() + ";";
+        case 5:
+            return "title += title; title += " + Text() + ";";
+        case 6:
+            return "string u = title + title + \"x\"; Vt::ConstString@ cs = title; u = cs + title;";
+        case 7:
+            return "c1 = twice; c1 = c2; c2 = c1;";
+        case 8:
+            return "double y = c1(" + Real() + ") + twice(" + Real() + ") + u1(0.5, " + Real() + ") + u2(1, 1);";
+        case 9:
+            return "u1 = u2; u2 = u1;";
+        case 10:
+            return "touch();";
+        case 11:
+            return "voices.count = " + std::to_string(Pick(0, 9)) + ";";
+        case 12:
+            return "if (voices.count > 0) voices[" + std::to_string(Pick(0, 9)) + "].level = " + Real() + ";";
+        case 13:
+            return "Vt::Param@ p = gain; p = 3; Vt::Object@ o = title; Vt::Action@ a = touch; a();";
+        case 14:
+            return "if (voices.count > 1) @kept = voices[1].level; voices.count = 0; if (kept !is null) kept "
+                   "= 1;";
+        default:
+            return "Hook(" + std::to_string(Pick(0, 12)) + ");";
+        }
+    }
+
     // In a block of its own: statements may declare the same names.
     std::string Statement()
     {
-        const int kind = Pick(0, 40);
+        const int kind = Pick(0, m_skin ? 52 : 40);
         if (kind == 0)
             return "{ " + EngineStatement() + " }";
+        if (kind > 40)
+            return "{ " + ModelStatement() + " }";
         return "{ " +
                (kind < 17   ? ArrayStatement()
                 : kind < 29 ? ContainerStatement()
@@ -456,7 +544,12 @@ private:
                " }";
     }
 
+public:
+    void SetSkin(bool skin) { m_skin = skin; }
+
+private:
     std::mt19937_64 m_random;
+    bool m_skin = false;
 };
 
 double FuzzSeconds()
@@ -471,13 +564,62 @@ std::uint64_t FuzzSeed()
     return text != nullptr ? std::strtoull(text, nullptr, 10) : 20261218;
 }
 
-// One engine per seed: its module is the prelude with the seed's settings; a few runs of random
-// statements; then it goes, and everything its scripts held is given back to the budget.
-TEST(ScriptNativesFuzzTest, RandomCallsWithHostileCallbacksNeitherCrashNorHang)
+// The scripts of one seed: its module (the prelude with the seed's settings), then a few runs of
+// random statements, in an engine of its own or in a skin with every kind of object; then the
+// engine goes, and everything its scripts held is given back to the budget.
+class CFuzzTarget
 {
-    const double seconds = FuzzSeconds();
+public:
+    virtual ~CFuzzTarget() = default;
+    virtual bool Load(const std::string& module, CMemMessageLog& log) = 0;
+    virtual CASEngine& Engine() = 0;
+};
+
+class CEngineTarget final : public CFuzzTarget
+{
+public:
+    bool Load(const std::string& module, CMemMessageLog& log) override
+    {
+        if (!m_engine.Create(nullptr) ||
+            !m_engine.AddScriptSection("fuzz", (module + kEngineHook).c_str(), &log))
+            return false;
+        // A module that is not built (its globals' initializers ended on a budget) runs nothing.
+        return m_engine.BuildModule(&log);
+    }
+    CASEngine& Engine() override { return m_engine; }
+
+private:
+    CASEngine m_engine;
+};
+
+class CSkinTarget final : public CFuzzTarget
+{
+public:
+    explicit CSkinTarget(const std::filesystem::path& folder) : m_file(folder / "fuzz.as")
+    {
+        m_skin.parser.SetSkinFolders({folder.string()});
+    }
+    ~CSkinTarget() override { std::filesystem::remove(m_file); }
+
+    bool Load(const std::string& module, CMemMessageLog& log) override
+    {
+        std::ofstream(m_file, std::ios::binary) << module << kSkinHook;
+        const bool loaded =
+            m_skin.Load(std::string(kSkinObjects) + "<SCRIPT src=\"" + m_file.string() + "\"/>");
+        for (const std::string& text : ScriptingTest::Texts(m_skin.log))
+            log.Log(Velto::Core::kSeverityInfo, text.c_str(), 0);
+        return loaded && m_skin.Engine() != nullptr;
+    }
+    CASEngine& Engine() override { return m_skin.Engine()->GetEngine(); }
+
+private:
+    std::filesystem::path m_file;
+    ScriptingTest::CScriptedSkin m_skin;
+};
+
+void Fuzz(bool inSkin, double seconds, int quickSeeds)
+{
     const std::uint64_t seed = FuzzSeed();
-    const int quickSeeds = 40;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     const bool show = std::getenv("TESSELLAR_SCRIPT_NATIVES_FUZZ_SHOW") != nullptr;
     std::string replaySettings;
@@ -497,6 +639,10 @@ TEST(ScriptNativesFuzzTest, RandomCallsWithHostileCallbacksNeitherCrashNorHang)
                 replaySettings += line + "\n";
         }
     }
+    // The skin's script file, in a folder of this test's own.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tessellar-natives-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
     int seeds = 0;
     for (std::uint64_t round = 0;; ++round, ++seeds)
     {
@@ -505,22 +651,33 @@ TEST(ScriptNativesFuzzTest, RandomCallsWithHostileCallbacksNeitherCrashNorHang)
                               : seeds >= quickSeeds)
             break;
         CScriptMaker maker(seed + round);
-        CScriptMemoryBudget* budget = CScriptMemoryBudget::Create(std::size_t{16} << 20);
+        maker.SetSkin(inSkin);
         const std::string module = (replay != nullptr ? replaySettings : maker.Settings()) + kPrelude;
         CMemMessageLog log;
         bool exceeded = false;
+        CScriptMemoryBudget* budget = nullptr;
         const auto started = std::chrono::steady_clock::now();
         {
-            CASEngine engine;
-            ASSERT_TRUE(engine.Create(nullptr));
-            engine.SetMemoryBudget(budget);
-            engine.SetStepBudget(200000);
-            ASSERT_TRUE(engine.AddScriptSection("fuzz", module.c_str(), &log));
+            std::unique_ptr<CFuzzTarget> target;
+            if (inSkin)
+                target = std::make_unique<CSkinTarget>(folder);
+            else
+                target = std::make_unique<CEngineTarget>();
             if (show)
                 std::fprintf(stderr, "seed %llu module:\n%s\n", static_cast<unsigned long long>(seed + round),
                              module.c_str());
-            // A module that is not built (its globals' initializers ended on a budget) runs nothing.
-            const bool built = engine.BuildModule(&log);
+            const bool built = target->Load(module, log);
+            if (show)
+            {
+                std::fprintf(stderr, "  (loaded %d)\n", built);
+                for (int i = 0; i < log.GetEntryCount(); ++i)
+                    std::fprintf(stderr, "  %s\n", log.GetEntry(i)->GetText());
+            }
+            CASEngine& engine = target->Engine();
+            budget = engine.GetMemoryBudget();
+            budget->AddRef();
+            budget->SetLimit(std::size_t{16} << 20);
+            engine.SetStepBudget(200000);
             const int runs = replay != nullptr ? static_cast<int>(replayRuns.size()) : 8;
             for (int run = 0; built && run < runs; ++run)
             {
@@ -562,10 +719,22 @@ TEST(ScriptNativesFuzzTest, RandomCallsWithHostileCallbacksNeitherCrashNorHang)
                 << "seed " << seed + round << ": what the scripts held was given back";
         }
         budget->Release();
-        if (HasFailure())
+        if (testing::Test::HasFailure())
             break;
     }
-    RecordProperty("seeds", seeds);
+    std::filesystem::remove_all(folder);
+    testing::Test::RecordProperty("seeds", seeds);
+}
+
+// Half of the time asked for each: the containers on their own, then in a skin.
+TEST(ScriptNativesFuzzTest, RandomCallsWithHostileCallbacksNeitherCrashNorHang)
+{
+    Fuzz(false, FuzzSeconds() / 2, 40);
+}
+
+TEST(ScriptNativesFuzzTest, RandomCallsOnTheSkinsObjectsNeitherCrashNorHang)
+{
+    Fuzz(true, FuzzSeconds() / 2, 10);
 }
 
 } // namespace ScriptNativesFuzzTest

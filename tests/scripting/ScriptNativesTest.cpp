@@ -927,14 +927,23 @@ void Main() { string text = "a"; for (int i = 0; i < 20; i++) text += text; stri
 class E { ~E() { if (armed) { armed = false; ah.reserve(1000); ah.insertLast(E()); } } }
 bool armed = false;
 array<E@> ah = {E()};
-void Main() { armed = true; @ah[0] = E(); print("length " + ah.length()); })",
-     "", "length 2"},
+void Main() { armed = true; @ah[0] = E(); uint before = ah.length(); E@ x = ah[0];
+  print("length " + before + " " + ah.length()); })",
+     "", "length 1 2"},
     {"HandleAssignedWhileTheOldObjectsDestructorEmptiesTheArray", R"(
 class E { ~E() { if (armed) { armed = false; ah.resize(0); } } }
 bool armed = false;
 array<E@> ah = {E(), E()};
-void Main() { armed = true; @ah[1] = E(); ah.resize(3); print("null " + (ah[0] is null) + (ah[1] is null) + (ah[2] is null)); })",
+void Main() { armed = true; @ah[1] = E(); E@ y = ah[1]; ah.resize(3);
+  print("null " + (ah[0] is null) + (ah[1] is null) + (ah[2] is null)); })",
      "", "null truetruetrue"},
+    {"HandleAssignedWhileTheOldObjectsDestructorMovesTheElements", R"(
+class E { int v; int opCmp(const E &in o) const { return v - o.v; } ~E() { if (armed) { armed = false; ah.removeAt(0); } } }
+bool armed = false;
+array<E@> ah = {E(), E(), E()};
+void Main() { armed = true; @ah[1] = E(); E@ probe = ah[1]; uint n = ah.length(); ah.sortAsc(); ah.reverse();
+  print("sorted " + n + " " + (ah[0] !is null) + (ah[1] !is null)); })",
+     "", "sorted 2 truetrue"},
     {"ComparisonsNestedWithoutEnd", R"(
 class E { int opCmp(const E &in o) const { array<E> t(2); t.sortAsc(); return 0; } }
 void Main() { array<E> g(2); g.sortAsc(); })",
