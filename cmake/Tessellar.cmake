@@ -141,11 +141,24 @@ endfunction()
 
 # tessellar_place_script_checker(<target>): the program finds the script checker beside itself, as
 # a bundle's executable does (scripting/ScriptChecker.h): a link to it in the program's folder.
+# A program and its _threads twin share a folder and may be linked at once: ln replaces a link
+# already there in one step, where CMake's create_symlink removes it first and then fails when the
+# other program's step made it again in between.
 function(tessellar_place_script_checker target)
   add_dependencies(${target} tessellar-script-check)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E create_symlink "$<TARGET_FILE:tessellar-script-check>"
-            "$<TARGET_FILE_DIR:${target}>/tessellar-script-check"
+    COMMAND ln -sfn "$<TARGET_FILE:tessellar-script-check>" "$<TARGET_FILE_DIR:${target}>/tessellar-script-check"
+    VERBATIM)
+endfunction()
+
+# tessellar_place_script_checker_probe(<target>): the test program also finds, beside itself, the
+# checker built with a probe of its system-call filter (scripting/checker), which tests put in the
+# real checker's place.
+function(tessellar_place_script_checker_probe target)
+  add_dependencies(${target} tessellar-script-check-probe)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ln -sfn "$<TARGET_FILE:tessellar-script-check-probe>"
+            "$<TARGET_FILE_DIR:${target}>/tessellar-script-check-probe"
     VERBATIM)
 endfunction()
 
@@ -179,7 +192,9 @@ function(tessellar_tests name)
       set(exe ${name}_threads)
       set(labels threads)
     endif()
-    add_executable(${exe} ${${kind}} ${ARG_SOURCES})
+    # Every program turns Mesa's shader cache off for itself (support/ShaderCacheOff.cpp), also when
+    # started by hand.
+    add_executable(${exe} ${${kind}} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/ShaderCacheOff.cpp")
     target_link_libraries(${exe} PRIVATE tessellar_warnings tessellar_sanitize GTest::gtest GTest::gmock
                           GTest::gtest_main Threads::Threads)
     target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/tests")
@@ -213,6 +228,9 @@ function(tessellar_tests name)
       add_dependencies(${exe} tessellar_fixtures)
     endif()
     tessellar_place_script_checker(${exe})
+    if(name STREQUAL "scripting_tests" OR name STREQUAL "host_tests")
+      tessellar_place_script_checker_probe(${exe})
+    endif()
     # A few shards per program rather than one process per test case: process start-up under the
     # sanitizers costs more than most tests.
     set(shards 4)

@@ -33,10 +33,12 @@ namespace
 
 std::atomic<ITimeSource*> g_substitute{nullptr};
 
+// Never destroyed: threads left running while the process ends (a script checker's start, for
+// one) still ask the time after static objects are gone.
 ITimeSource& SystemSource()
 {
-    static CSystemTimeSource source;
-    return source;
+    static auto* source = new CSystemTimeSource();
+    return *source;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "host/FatalSignal.h"
 
+#include "core/ScriptRun.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -84,17 +86,44 @@ const char* SignalName(int signal)
     }
 }
 
-// The prepared line for a fault at `address` (0: not known); its length in `length`.
-const char* Find(const CTable& table, std::uintptr_t address, std::size_t& length)
+constexpr char kScriptPrefix[] = "while the skin's script ";
+constexpr char kScriptSuffix[] = " ran";
+
+// The line for a fault at `address` (0: not known), into `room`: a plug-in's whose code holds the
+// address, else the running script's of this thread (the fault is the script's, whatever the host
+// was doing), else the prepared one. Async-signal-safe.
+std::size_t Compose(const CTable& table, std::uintptr_t address, char (&room)[kLineRoom])
 {
-    for (std::size_t r = 0; address != 0 && r < table.rangeCount; ++r)
+    const char* line = table.line;
+    std::size_t length = table.length;
+    bool inPlugIn = false;
+    for (std::size_t r = 0; address != 0 && r < table.rangeCount && !inPlugIn; ++r)
         if (address >= table.ranges[r].begin && address < table.ranges[r].end)
         {
+            line = table.ranges[r].line;
             length = table.ranges[r].length;
-            return table.ranges[r].line;
+            inPlugIn = true;
         }
-    length = table.length;
-    return table.line;
+    char place[Core::CScriptRunScope::kPlaceRoom];
+    const std::size_t placeLength = inPlugIn ? 0 : Core::DescribeRunningScript(place, sizeof(place));
+    std::size_t at = 0;
+    auto append = [&](const char* text, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count && at + 1 < kLineRoom; ++i)
+            room[at++] = text[i];
+    };
+    if (placeLength > 0)
+    {
+        append(kScriptPrefix, sizeof(kScriptPrefix) - 1);
+        append(place, placeLength);
+        append(kScriptSuffix, sizeof(kScriptSuffix) - 1);
+    }
+    else
+    {
+        append(line, length);
+    }
+    room[at] = '\0';
+    return at;
 }
 
 std::uintptr_t FaultingInstruction(void* context)
@@ -127,8 +156,8 @@ void Write(const char* text, std::size_t length)
 void Handler(int signal, siginfo_t* info, void* context)
 {
     const CTable& table = g_tables[g_current.load(std::memory_order_acquire)];
-    std::size_t length = 0;
-    const char* line = Find(table, FaultingInstruction(context), length);
+    char line[kLineRoom];
+    const std::size_t length = Compose(table, FaultingInstruction(context), line);
     if (length > 0)
     {
         static const char kPrefix[] = "tessellar-host: ";
@@ -230,8 +259,8 @@ void SetRanges(const std::vector<CCodeRange>& ranges)
 
 std::string LineFor(std::uintptr_t address)
 {
-    std::size_t length = 0;
-    const char* line = Find(g_tables[g_current.load(std::memory_order_acquire)], address, length);
+    char line[kLineRoom];
+    const std::size_t length = Compose(g_tables[g_current.load(std::memory_order_acquire)], address, line);
     return std::string(line, length);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Which plug-in was at work when the process dies of a fatal signal. A hosted plug-in that crashes
+// Which plug-in, or which of a skin's scripts, was at work when the process dies of a fatal signal. A hosted plug-in that crashes
 // takes the host with it; the host cannot recover, but it can say which slot and file it was
 // loading or running. What to say is prepared beforehand, while nothing is wrong; the handler only
 // picks a prepared line (by the faulting instruction's address when it lies in a plug-in's code),
@@ -33,7 +33,9 @@ void SetLine(const std::string& line);
 void SetRanges(const std::vector<CCodeRange>& ranges);
 inline constexpr std::size_t kMaxRanges = 256;
 
-// The line the handler writes for a fault at `address` (0: not known), as prepared now.
+// The line the handler writes for a fault at `address` (0: not known) on the calling thread, as
+// prepared now: a plug-in's whose code holds the address; else, while a skin's script runs on the
+// thread (core/ScriptRun.h), "while the skin's script <section>(<line>) ran"; else the line set.
 std::string LineFor(std::uintptr_t address);
 
 // The executable segments of the loaded shared objects whose file is `path` or lies inside the

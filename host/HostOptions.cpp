@@ -3,7 +3,6 @@
 #include "host/PluginListing.h"
 
 #include <charconv>
-#include <cmath>
 #include <string>
 
 namespace Velto::OfflineHost
@@ -12,10 +11,32 @@ namespace Velto::OfflineHost
 namespace
 {
 
+// Numbers on the command line are read one way: decimal digits, with a decimal point where a
+// fraction is allowed; no sign, exponent, hexadecimal or spaces, which other readers of numbers
+// take in ways of their own.
+bool IsDecimalText(const std::string& text, bool fraction)
+{
+    std::size_t digits = 0;
+    std::size_t points = 0;
+    for (const char c : text)
+    {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.' && fraction && points == 0)
+            ++points;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
 bool ParseNumber(const std::string& text, double low, double high, double& value)
 {
     double parsed = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (!IsDecimalText(text, true))
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed,
+                                              std::chars_format::fixed);
     if (error != std::errc() || end != text.data() + text.size() || !(parsed >= low && parsed <= high))
         return false;
     value = parsed;
@@ -24,10 +45,13 @@ bool ParseNumber(const std::string& text, double low, double high, double& value
 
 bool ParseWhole(const std::string& text, int low, int high, int& value)
 {
-    double parsed = 0.0;
-    if (!ParseNumber(text, low, high, parsed) || parsed != std::floor(parsed))
+    int parsed = 0;
+    if (!IsDecimalText(text, false))
         return false;
-    value = static_cast<int>(parsed);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high)
+        return false;
+    value = parsed;
     return true;
 }
 

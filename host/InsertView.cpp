@@ -50,6 +50,7 @@ bool CInsertView::Open(std::string& error)
     m_capture = reinterpret_cast<CaptureFunction>(m_session.GetBundleFunction("CaptureInsertView"));
     // Optional: a bundle without it shows its view all the same.
     m_readObject = reinterpret_cast<ReadObjectFunction>(m_session.GetBundleFunction("ReadInsertViewObject"));
+    m_waitSeconds = reinterpret_cast<WaitSecondsFunction>(m_session.GetBundleFunction("InsertViewWaitSeconds"));
     if (m_run == nullptr || m_capture == nullptr)
     {
         error = "the bundle cannot show an insert's view without a display";

@@ -51,6 +51,9 @@ public:
         kParam,
     };
     EObject ReadObject(const std::string& id, std::string& text, double& value) const;
+    // How long the bundle's threads have waited for work done for the window in other processes (the
+    // script checker), in seconds; 0 for a bundle that does not say.
+    double GetWaitSeconds() const { return m_waitSeconds != nullptr ? m_waitSeconds() : 0.0; }
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
     // From the host's open (its question for the view's size) to the first frame drawn, in seconds.
@@ -63,6 +66,7 @@ private:
     using RunFunction = void (*)();
     using CaptureFunction = int (*)(std::uint32_t, std::int32_t, const char*, char*, int, int*, int*);
     using ReadObjectFunction = int (*)(std::uint32_t, std::int32_t, const char*, char*, int, double*);
+    using WaitSecondsFunction = double (*)();
 
     CProToolsSession& m_session;
     int m_insert;
@@ -71,6 +75,7 @@ private:
     RunFunction m_run = nullptr;
     CaptureFunction m_capture = nullptr;
     ReadObjectFunction m_readObject = nullptr;
+    WaitSecondsFunction m_waitSeconds = nullptr;
     int m_width = 0;
     int m_height = 0;
     double m_firstFrameSeconds = 0.0;

@@ -1,5 +1,7 @@
 #include "host/MIDIFile.h"
 
+#include "core/RegularFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -623,10 +625,19 @@ bool ReadMIDIFile(const char* path, double sampleRate, CMIDISequence& sequence, 
 {
     sequence = CMIDISequence();
     const std::string name = path != nullptr ? path : "";
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), &std::fclose);
+    // Opened without waiting: a pipe no program writes to is refused as no regular file instead of
+    // holding the run until a writer comes.
+    System::ERegularFileError why = System::ERegularFileError::kNone;
+    const int descriptor = System::OpenRegularFile(name.c_str(), &why);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(descriptor >= 0 ? fdopen(descriptor, "rb") : nullptr,
+                                                         &std::fclose);
     if (file == nullptr)
     {
-        error = "cannot open the MIDI file " + name + ": " + std::strerror(errno);
+        const int code = errno;
+        if (descriptor >= 0)
+            close(descriptor);
+        error = "cannot open the MIDI file " + name + ": " +
+                (why == System::ERegularFileError::kNotRegular ? "it is not a regular file" : std::strerror(code));
         return false;
     }
     // Read at most one byte past the limit, so a larger file is known without reading it whole.

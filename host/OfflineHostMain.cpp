@@ -241,6 +241,8 @@ struct CSlotFiles
         const auto found = records.find(slot);
         if (found == records.end())
             return "";
+        if (!found->second.component.empty())
+            return "the " + found->second.kind + " " + found->second.component;
         return found->second.file.empty() ? "\"" + found->second.path + "\" (not found)" : found->second.file;
     }
     // Every slot with its file, for a line said when it is not known which one is at work.
@@ -362,7 +364,10 @@ void PrintSlots(const CSlotReport& report, const CChainLayout* layout, const CSl
         const auto record = files.records.find(slot);
         if (record != files.records.end())
         {
-            message += "; the preset names \"" + record->second.path + "\" (" + record->second.kind + ")";
+            if (!record->second.component.empty())
+                message += "; the preset names the " + record->second.kind + " " + record->second.component;
+            else
+                message += "; the preset names \"" + record->second.path + "\" (" + record->second.kind + ")";
             if (!record->second.file.empty())
                 message += ", found at " + record->second.file;
             else if (!record->second.tried.empty())
@@ -941,20 +946,23 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             std::printf("  skin: loaded with no error and no warning\n");
         else
             std::printf("  skin: %s", report.c_str());
-        return report.empty();
+        // A skin that shows loaded: what its report says is for the user to read (the skin still
+        // shows what it can), not a failed run. A refused skin leaves no view to picture.
+        return true;
     };
     bool viewOk = !wantsView || view != nullptr;
     // What serving the window costs while the meters move: each run handles the GUI's timers and
     // draws what changed. Counted in the processor time of the thread that runs it, so that a
     // menu or a dialog the user keeps open (a run of its own until it closes) counts only for the
-    // work done meanwhile.
+    // work done meanwhile. The time its scripts' texts wait for the script checker, whose work is
+    // done in a process of its own, counts too.
     double guiSeconds = 0.0;
     int guiRuns = 0;
     const auto runView = [&]
     {
-        const double before = ThreadProcessorSeconds();
+        const double before = ThreadProcessorSeconds() + view->GetWaitSeconds();
         view->Run();
-        guiSeconds += ThreadProcessorSeconds() - before;
+        guiSeconds += ThreadProcessorSeconds() + view->GetWaitSeconds() - before;
         ++guiRuns;
     };
     const auto pictureDue = [&](bool threeQuarters)
@@ -1016,6 +1024,19 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                         });
                     ended.store(true, std::memory_order_release);
                 });
+            // Enter at the terminal ends the live window as its close does. It is watched for on
+            // a thread of its own, which touches nothing but the pace: a dialog or a menu the
+            // user keeps open holds the main thread in its modal run, and Enter counts then too.
+            std::thread enterWatch(
+                [&]
+                {
+                    while (!ended.load(std::memory_order_acquire))
+                        if (terminal.Pressed(kLiveViewTickMilliseconds, false))
+                        {
+                            paced.store(false, std::memory_order_relaxed);
+                            return;
+                        }
+                });
             while (!ended.load(std::memory_order_acquire))
             {
                 const std::int64_t done = doneFrames.load(std::memory_order_relaxed);
@@ -1030,11 +1051,10 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                     if (pictureDue(content > 0 && done * 4 >= content * 3))
                         viewOk = takePicture() && viewOk;
                 }
-                // Enter at the terminal ends the live window as its close does.
-                if (terminal.Pressed(kLiveViewTickMilliseconds, false))
-                    paced.store(false, std::memory_order_relaxed);
+                std::this_thread::sleep_for(std::chrono::milliseconds(kLiveViewTickMilliseconds));
             }
             player.join();
+            enterWatch.join();
         }
         else
             render(

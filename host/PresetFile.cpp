@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -145,6 +146,42 @@ CPathRules VST3Rules()
     return rules;
 }
 
+// A four-character code as a person reads it: its characters in single quotes ('aufx') when each
+// is a printable ASCII character other than the quote, else its number in decimal.
+std::string FourCharCodeText(std::uint32_t code)
+{
+    std::string text = "'";
+    for (int shift = 24; shift >= 0; shift -= 8)
+    {
+        const char c = static_cast<char>((code >> shift) & 0xFF);
+        if (c < ' ' || c > '~' || c == '\'')
+            return std::to_string(code);
+        text += c;
+    }
+    return text + "'";
+}
+
+// What an Audio Unit record names: its plug-in's name and component, as the record holds them.
+std::string DescribeAudioUnit(const tinyxml2::XMLElement& content)
+{
+    const char* name = Serialization::FindXmlAttribute(content, "pluginName");
+    std::string text = std::string("\"") + (name != nullptr ? name : "") + "\"";
+    const char* const parts[][2] = {
+        {"pluginID.type", "type"}, {"pluginID.subType", "subtype"}, {"pluginID.manufacturer", "manufacturer"}};
+    std::string codes;
+    for (const auto& [key, label] : parts)
+    {
+        const char* value = Serialization::FindXmlAttribute(content, key);
+        std::int64_t number = 0;
+        const char* end = value != nullptr ? value + std::strlen(value) : nullptr;
+        const bool read = value != nullptr && std::from_chars(value, end, number).ptr == end && end != value &&
+                          number >= INT32_MIN && number <= UINT32_MAX;
+        codes += std::string(codes.empty() ? "" : ", ") + label + " " +
+                 (read ? FourCharCodeText(static_cast<std::uint32_t>(number)) : "unreadable");
+    }
+    return text + " (" + codes + ")";
+}
+
 } // namespace
 
 std::vector<std::string> GetVST2Folders()
@@ -268,9 +305,14 @@ std::vector<CSlotRecord> ResolveSlotRecords(Serialization::CXmlDataObject& prese
             record.kind = "VST 3";
             Resolve(record, VST3Rules());
         }
+        else if (type == audioUnit)
+        {
+            record.kind = "Audio Unit";
+            record.component = DescribeAudioUnit(*content);
+        }
         else
         {
-            record.kind = type == audioUnit ? "Audio Unit" : type;
+            record.kind = type;
         }
         if (!record.rewritten.empty())
             content->SetAttribute("path", record.rewritten.c_str());

@@ -33,6 +33,9 @@ struct CSlotRecord
     std::string kind;
     // As the record names it.
     std::string path;
+    // An Audio Unit record names no path but its plug-in's name and component: "Name" (type 'aufx',
+    // subtype 'dely', manufacturer 'acme'), as it holds them ("" for the other kinds).
+    std::string component;
     // Where the plug-in reading the record finds its file ("" when nowhere).
     std::string file;
     // The places looked at, in order.

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 namespace Velto::OfflineHost
@@ -104,6 +105,12 @@ bool CProToolsSession::Open(const std::string& bundlePath, double sampleRate, in
         error = bundlePath + " does not load as a bundle exporting the Pro Tools entry points";
         return false;
     }
+    // The bundle stays loaded until the program ends, as a host keeps the plug-ins it opened, also
+    // when no insert was made of it: unloaded, the objects its statics hold would be lost with it.
+    Dl_info module{};
+    if (void* entry = System::GetBundleFunction(m_host->Bundle(), "DescribeInsertSlot");
+        entry != nullptr && dladdr(entry, &module) != 0 && module.dli_fname != nullptr)
+        dlopen(module.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     if (const SInt32 code = m_host->Start(); code != 0)
     {
         error = "NewMachOPlugIn answered " + std::to_string(code);

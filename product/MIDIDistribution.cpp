@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -28,14 +29,17 @@ CMIDIDistribution::CMIDIDistribution(int portCount, int eventCapacity)
     static_assert(alignof(SHeldNotes) >= alignof(SRoute) && sizeof(SHeldNotes) % alignof(SRoute) == 0);
     const std::size_t notes = kRoutedSlots * sizeof(SHeldNotes);
     m_roomBytes = 2 * notes + kRouteCapacity * sizeof(SRoute);
-    m_room = mmap(nullptr, m_roomBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    m_room = mmap(nullptr, m_roomBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m_room == MAP_FAILED)
     {
         m_room = nullptr;
         throw std::bad_alloc();
     }
     auto* bytes = static_cast<unsigned char*>(m_room);
-    // Left unset, so untouched: a slot's record is cleared when it is first needed.
+    // Written through here, so that every page is resident before the first block: a note played
+    // into any slot, or any table, may write any of them, and a page the audio thread wrote first
+    // would have it wait on the kernel. (A slot's record is still cleared when first needed.)
+    std::memset(bytes, 0, m_roomBytes);
     m_held = reinterpret_cast<SHeldNotes*>(bytes);
     m_sent = reinterpret_cast<SHeldNotes*>(bytes + notes);
     m_routes = reinterpret_cast<SRoute*>(bytes + 2 * notes);
@@ -64,6 +68,13 @@ void CMIDIDistribution::Reserve(int eventCapacity, int busCapacity)
     // releases.
     if (capacity + kMaxReleases > m_releases.GetCapacity())
         m_releases.Reserve(capacity + kMaxReleases);
+    // What a busy block writes to each buffer is resident before any block: the audio thread never
+    // touches a fresh page of them unless a block brings more.
+    constexpr int kResident = CBufferMIDITarget::kBusyBlockEvents;
+    for (int p = 0; p < m_portCount; ++p)
+        m_ports[p].MakeResident(kResident);
+    m_merge.MakeResident(kResident);
+    m_releases.MakeResident(kResident);
 }
 
 std::size_t CMIDIDistribution::GetReservedBytes() const

@@ -6,10 +6,12 @@
 // block (or, for events stamped past the block, to any slot in the next one). The routing table
 // says which port feeds which slot and which slot feeds which port.
 //
-// Every port and the merge buffer have room for kEventCapacity events a block; that room is
-// touched, and so costs memory, only where events go: an idle bus costs nothing for it. What a
-// full buffer refuses (a bus or the host's port a slot sends to, the merged input of a slot that
-// hears several) is lost and counted, for the owner to tell the user off the audio thread.
+// Every port and the merge buffer have room for kEventCapacity events a block. The part a busy
+// block fills (CBufferMIDITarget::kBusyBlockEvents) is made resident with the room, so that the
+// audio thread does not fault on it; the rest is touched, and so costs memory, only where events
+// go: an idle bus costs that part alone. What a full buffer refuses (a bus or the host's port a
+// slot sends to, the merged input of a slot that hears several) is lost and counted, for the
+// owner to tell the user off the audio thread.
 //
 // A slot the chain leaves out for a while (its row switched off, soloed away or beyond Rows or
 // Columns) hears nothing meanwhile, also not the note-offs of the notes it was playing: its
@@ -176,7 +178,7 @@ private:
 
     // Per slot, the notes it holds (a bit per key, per channel) and the channels whose sustain
     // pedal is down. A slot's record is valid while its bit of m_heldSlots is set (it is cleared
-    // when the bit is set again), so that the room is touched only for slots that play.
+    // when the bit is set again): a slot that stops playing costs nothing to forget.
     struct SHeldNotes
     {
         std::uint64_t keys[16][2];
@@ -229,8 +231,8 @@ private:
     Velto::Audio::MIDI::CBufferMIDITarget m_merge;
     const Velto::Audio::PluginHost::CMIDIRoutingTable* m_table = nullptr;
     // The routes and the slots' note records live in pages of their own (m_room, m_roomBytes),
-    // made resident only where they are written: most slots never play a note, and a table
-    // fills a few routes of the room. From the heap, the room would count against every chain.
+    // all of them made resident at construction: the audio thread writes them (a table taken
+    // between blocks, a note played into any slot) and must never be the first to touch a page.
     void* m_room = nullptr;
     std::size_t m_roomBytes = 0;
     // Slot s's routes are m_routes[m_slotFirst[s]] up to m_slotFirst[s + 1]; valid while m_routed.

@@ -230,10 +230,15 @@ CTessellar::CTessellar(const CTessellar& other)
 
 CTessellar::~CTessellar()
 {
+    // The blocks are over: MIDI an episode lost by the last of them is told now, not never.
+    m_lostMIDI.EndEpisode();
+    ReportDroppedMIDI();
     if (m_mappingTable != nullptr)
         m_mappingTable->Release();
     if (m_routingTable != nullptr)
         m_routingTable->Release();
+    if (m_upkeepRouting != nullptr)
+        m_upkeepRouting->Release();
     for (auto& report : m_nonFiniteReports)
         if (IPropertyValueItem* item = report.exchange(nullptr, std::memory_order_acq_rel))
             item->Release();
@@ -355,6 +360,10 @@ void CTessellar::OnInit(const CProcessSetup& setup)
     SizeStreams(m_dry, main, block);
     m_fittedFrames = -1;
     m_sideChainWasIdle = false;
+    // An episode of lost MIDI ends with the blocks that lost it; the next ones are timed at the
+    // new rate.
+    m_lostMIDI.EndEpisode();
+    m_lostMIDI.SetSampleRate(GetSampleRate());
 
     FitGain(m_inputGain, main, setup);
     FitMeter(m_inputMeter, in, setup);
@@ -427,6 +436,9 @@ void CTessellar::Stop()
     m_scratch.GetVector().SetSize(0, true);
     m_fittedFrames = -1;
     m_sideChainWasIdle = false;
+    // The blocks stop: what an episode of lost MIDI lost so far is told now, not left waiting
+    // for a quiet second that no block will count.
+    m_lostMIDI.EndEpisode();
 }
 
 void CTessellar::SetGainValue(CGain* gain, int param, const IConstFilterProperties& values,
@@ -632,6 +644,7 @@ void CTessellar::CUpkeepSlot::Take(IPropertyValueItem* value)
     hosted = nullptr;
     upkeep = nullptr;
     processor = nullptr;
+    missedReleases = nullptr;
     if (value == nullptr)
         return;
     auto& property = const_cast<Velto::DataModel::Objects::IDynamicPropertyValue&>(value->Get());
@@ -641,6 +654,8 @@ void CTessellar::CUpkeepSlot::Take(IPropertyValueItem* value)
     auto* plugin = static_cast<Velto::Audio::Plugin::IAudioPlugin*>(
         property.GetInterface(Velto::Runtime::TTypeInfo<Velto::Audio::Plugin::IAudioPlugin>::TypeId));
     processor = plugin != nullptr ? plugin->GetAudioProcessor() : nullptr;
+    missedReleases =
+        plugin != nullptr ? dynamic_cast<Velto::Audio::MIDI::IMissedReleasesRoom*>(plugin->GetAudioProcessor()) : nullptr;
 }
 
 CTessellar::CUpkeepSlot::~CUpkeepSlot()
@@ -667,10 +682,40 @@ int CTessellar::Upkeep(const Velto::Audio::DSP::IConstCustomPropertyItems& value
         if (slot.processor != nullptr)
             latencies[s] = Velto::Audio::Plugin::AlignedLatency(slot.processor->GetLatency());
     }
+    PrepareMissedReleases(values);
     const int longest = PrepareDelayLines(latencies);
     ReportNonFinite();
     ReportDroppedMIDI();
     return longest;
+}
+
+void CTessellar::PrepareMissedReleases(const Velto::Audio::DSP::IConstCustomPropertyItems& values)
+{
+    IPropertyValueItem* table = values.GetCount() > kRoutingTableProperty ? values.GetValue(kRoutingTableProperty)
+                                                                           : nullptr;
+    if (table != m_upkeepRouting)
+    {
+        // Looked into once per table: most upkeeps meet the table of the one before.
+        if (table != nullptr)
+            table->AddRef();
+        if (m_upkeepRouting != nullptr)
+            m_upkeepRouting->Release();
+        m_upkeepRouting = table;
+        m_slotsHandedMIDI = 0;
+        const auto* routing = table != nullptr ? static_cast<const CMIDIRoutingTable*>(table->Get().GetInterface(
+                                                     Velto::Runtime::TTypeInfo<CMIDIRoutingTable>::TypeId))
+                                               : nullptr;
+        if (routing != nullptr)
+            for (const CMIDIRoutingTable::MIDIConnection& c : routing->connections)
+                if (c.sourceType == CMIDIRoutingTable::kMIDIPort && c.sourceIndex >= 0 &&
+                    c.sourceIndex < kPortCount && c.destinationType == CMIDIRoutingTable::kPluginSlot &&
+                    c.destinationIndex >= 0 && c.destinationIndex < kSlotCount)
+                    m_slotsHandedMIDI |= std::uint64_t{1} << c.destinationIndex;
+    }
+    // Returns at once for a processor that has its room already.
+    for (std::uint64_t slots = m_slotsHandedMIDI; slots != 0; slots &= slots - 1)
+        if (Velto::Audio::MIDI::IMissedReleasesRoom* room = m_upkeepSlots[std::countr_zero(slots)].missedReleases)
+            room->MakeMissedReleasesRoom();
 }
 
 // Sized for the whole grid, whatever the rows and columns are now: a grid that grows later then
@@ -751,9 +796,7 @@ void CTessellar::ReportNonFinite()
 
 void CTessellar::ReportDroppedMIDI()
 {
-    if (m_midiDropReport.load(std::memory_order_acquire) <= 0)
-        return;
-    const std::int64_t dropped = m_midiDropReport.exchange(-1, std::memory_order_acq_rel);
+    const std::int64_t dropped = m_lostMIDI.TakeEnded();
     if (dropped <= 0)
         return;
     static_assert(CMIDIDistribution::kEventCapacity == 4096, "the warning names the room");
@@ -2212,34 +2255,9 @@ void CTessellar::FinishMIDI(CBlock& block)
 {
     m_midi.SendToHost(block.data.midiOutput, block.n);
     m_midi.Advance(block.n);
-    // Nearly every block loses nothing and ends no episode.
-    if (const std::int64_t dropped = m_midi.TakeDroppedEvents(); dropped > 0 || m_midiOverflowing)
-        NoteDroppedMIDI(dropped);
-}
-
-// Counted here, reported by the upkeep: nothing is logged on the audio thread.
-void CTessellar::NoteDroppedMIDI(std::int64_t dropped)
-{
-    if (dropped <= 0)
-    {
-        m_midiOverflowing = false;
-        return;
-    }
-    m_droppedMIDIEvents.fetch_add(dropped, std::memory_order_relaxed);
-    const bool starts = !m_midiOverflowing;
-    m_midiOverflowing = true;
-    std::int64_t waiting = m_midiDropReport.load(std::memory_order_relaxed);
-    for (;;)
-    {
-        // The episode was reported already: it is named once.
-        if (!starts && waiting < 0)
-            return;
-        // A new episode joins one the upkeep has not reported yet.
-        const std::int64_t next = (waiting < 0 ? 0 : waiting) + dropped;
-        if (m_midiDropReport.compare_exchange_weak(waiting, next, std::memory_order_release,
-                                                   std::memory_order_relaxed))
-            return;
-    }
+    // Counted here, told by the upkeep: nothing is logged on the audio thread.
+    m_lostMIDI.NoteBlock(m_midi.TakeDroppedEvents() + m_lostInput, block.n);
+    m_lostInput = 0;
 }
 
 // Nothing but finite samples reaches the host, whatever brought them here. A mix checks what it

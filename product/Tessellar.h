@@ -30,9 +30,11 @@
 // neither named nor counted: the host sees that input itself. Whatever else would bring them to
 // the host (a NaN input on the dry path, a gain past the float range) is zeroed at the outputs.
 //
-// MIDI beyond the room of a bus (or of a slot's merged input) in one block is lost; the blocks
-// count it and the upkeep writes one warning per episode (blocks in a row that lost some), with
-// how many were lost by then, as the host warns of MIDI its insert had no room for.
+// MIDI beyond the room of a bus (or of a slot's merged input) in one block is lost, as is what
+// the host layer in front of the chain had no room for (it tells the chain, ILostMIDICounter); the
+// blocks count it and the upkeep writes one warning per episode once it has ended (blocks that
+// lose some less than a second apart make one episode; see CLostMIDIEpisodes), with every event
+// it lost, as the host warns of MIDI its insert had no room for.
 //
 // Threads: ProcessBlock, GetLatency, GetTailSize and the generator query on the audio thread;
 // OnInit, Stop and SetProperties where the plug-in core sets up (or, for SetProperties, within a
@@ -45,6 +47,8 @@
 #include "audio/dsp/FilterUpkeep.h"
 #include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/MultiChannelDelay.h"
+#include "audio/midi/LostMIDI.h"
+#include "audio/midi/MissedReleases.h"
 #include "audio/pluginhost/ProcessorHolder.h"
 #include "datamodel/ParamsValues.h"
 #include "product/MIDIDistribution.h"
@@ -82,7 +86,9 @@ class CAudioPluginPropertyValue;
 namespace PluginsFilters
 {
 
-class CTessellar : public Velto::Audio::DSP::CBaseCoreDSPFilter, public Velto::Audio::DSP::IFilterUpkeep
+class CTessellar : public Velto::Audio::DSP::CBaseCoreDSPFilter,
+                   public Velto::Audio::DSP::IFilterUpkeep,
+                   public Velto::Audio::MIDI::ILostMIDICounter
 {
 public:
     using CStreams = Velto::CoreUtilities::TDynamicCollection<Velto::Audio::DSP::CDynamicAudioStream,
@@ -137,9 +143,15 @@ public:
                                                                : 0;
     }
 
-    // Any thread: the MIDI events the chain's buses and slot inputs had no room for, since the chain
-    // was made.
-    std::int64_t GetDroppedMIDIEvents() const { return m_droppedMIDIEvents.load(std::memory_order_relaxed); }
+    // Any thread: the MIDI events the chain's buses and slot inputs had no room for, and those the
+    // host layer left out of its input, since the chain was made.
+    std::int64_t GetDroppedMIDIEvents() const { return m_lostMIDI.GetTotal(); }
+    // Audio thread, before the block's processing: counted with the block's own losses.
+    void CountLostInput(std::int64_t events) override
+    {
+        if (events > 0)
+            m_lostInput += events;
+    }
 
     // State, for the owner's diagnostics and tests.
     int GetMaxInputs() const { return m_maxInputs; }
@@ -258,9 +270,7 @@ private:
     bool InputHoldsNonFinite(int n);
     // Upkeep: the slots the blocks noted, named in the hosting message log.
     void ReportNonFinite();
-    // Audio thread, once a block: what the MIDI distribution lost in it (0 ends an episode).
-    void NoteDroppedMIDI(std::int64_t dropped);
-    // Upkeep: an episode of lost MIDI the blocks noted, in the hosting message log.
+    // Upkeep: the episodes of lost MIDI that ended, in the hosting message log.
     void ReportDroppedMIDI();
 
     // The steps of a block, in the order ProcessBlock takes them; what they share is a CBlock.
@@ -441,8 +451,18 @@ private:
         Velto::Audio::PluginHost::CAudioPluginPropertyValue* hosted = nullptr;
         Velto::Audio::Plugin::IProcessorUpkeep* upkeep = nullptr; // the hosted value's processor's
         const Velto::Audio::Plugin::IAudioProcessor* processor = nullptr;
+        // The processor's room for the releases it misses while bypassed, when it makes that room
+        // only once it is handed MIDI.
+        Velto::Audio::MIDI::IMissedReleasesRoom* missedReleases = nullptr;
     };
     CUpkeepSlot m_upkeepSlots[TessellarParams::kSlotCount];
+    // The routing table the upkeep was last given, with a reference of its own, and the slots it
+    // hands MIDI to (a bit per slot). Upkeep (and destruction).
+    Velto::Audio::PluginHost::IPropertyValueItem* m_upkeepRouting = nullptr;
+    std::uint64_t m_slotsHandedMIDI = 0;
+    // Upkeep: the plug-ins the routing table hands MIDI to have room for the releases they miss
+    // while bypassed before a block hands them any.
+    void PrepareMissedReleases(const Velto::Audio::DSP::IConstCustomPropertyItems& values);
     // Slots whose output held non-finite samples in their last block (bit per slot), and the
     // values of those that started such an episode, waiting for the upkeep to report them (each
     // holds a reference). Audio thread; the reports hand over to the upkeep.
@@ -452,13 +472,10 @@ private:
     std::atomic<bool> m_nonFiniteReported{false};
     // Written by the audio thread, read by any.
     std::atomic<std::int64_t> m_mutedBlocks[TessellarParams::kSlotCount] = {};
-    // Lost MIDI: whether the last block lost some (audio thread); the events lost in the episode
-    // waiting to be reported (0: none; -1: the upkeep took the report, and the rest of its
-    // episode is not reported again), written by the audio thread and taken by the upkeep; every
-    // event lost (written by the audio thread, read by any).
-    bool m_midiOverflowing = false;
-    std::atomic<std::int64_t> m_midiDropReport{0};
-    std::atomic<std::int64_t> m_droppedMIDIEvents{0};
+    // Lost MIDI, in episodes the upkeep tells; what the host layer left out of this block's input
+    // (audio thread).
+    Velto::Audio::MIDI::CLostMIDIEpisodes m_lostMIDI;
+    std::int64_t m_lostInput = 0;
     // The block's streams as the host gave them, and whether its input holds NaN or infinity (-1:
     // not asked yet). Audio thread.
     const Velto::Audio::DSP::IAudioStreams* m_blockInputs = nullptr;

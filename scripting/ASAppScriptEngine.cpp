@@ -13,6 +13,7 @@
 #include "scripting/ASObjectNode.h"
 #include "scripting/ASProxy.h"
 #include "scripting/ScriptCheckProtocol.h"
+#include "scripting/ScriptChecker.h"
 
 #include <algorithm>
 #include <memory>
@@ -157,6 +158,10 @@ void CASAppScriptEngine::Disconnect()
         if (*pending.alive)
             pending.command->SetScript(nullptr, Core::kBorrowed);
     m_pending.clear();
+    // The engine ends first: the destructors of the module's globals (and of what the scripts
+    // left) may read and change the skin's objects through their proxies, which must still be
+    // there, bound to objects that are still there.
+    m_engine.Release();
     DetachDictionary();
     if (m_globalBlock != nullptr)
     {
@@ -173,7 +178,6 @@ void CASAppScriptEngine::Disconnect()
     m_globalTypes.clear();
     m_registeredGlobals.clear();
     m_changeDepth = 0;
-    m_engine.Release();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -771,12 +775,30 @@ void CASAppScriptEngine::JoinSkinTree(const std::shared_ptr<const void>& tree)
         m_engine.SetMemoryBudget(m_treeBudgets->Find(tree));
 }
 
+std::shared_ptr<void> CASAppScriptEngine::ChargeSkinMemory(std::size_t bytes)
+{
+    AngelScriptEngine::CScriptMemoryBudget* budget = m_engine.GetMemoryBudget();
+    if (budget == nullptr || !budget->TryCharge(bytes))
+        return nullptr;
+    // The token holds the budget it charged, whichever the engine has later.
+    budget->AddRef();
+    return std::shared_ptr<void>(budget,
+                                 [bytes](void* held)
+                                 {
+                                     auto* charged = static_cast<AngelScriptEngine::CScriptMemoryBudget*>(held);
+                                     charged->Give(bytes);
+                                     charged->Release();
+                                 });
+}
+
 CASAppScriptEngineFactory::CASAppScriptEngineFactory() : m_budgets(std::make_shared<CSkinTreeBudgets>()) {}
 
 CASAppScriptEngineFactory::~CASAppScriptEngineFactory() = default;
 
 AppEngine::IAppScriptEngine* CASAppScriptEngineFactory::CreateScriptEngine(AppEngine::ISkinModel&)
 {
+    // A skin's scripts begin to load: the checker they will need starts meanwhile.
+    AngelScriptEngine::CScriptChecker::StartSoon();
     auto* engine = new CASAppScriptEngine();
     engine->SetSkinTreeBudgets(m_budgets);
     engine->SetRunLog(m_runLog);

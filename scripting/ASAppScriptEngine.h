@@ -56,6 +56,7 @@ public:
     bool BindObjects(Runtime::IDynamicObjectsDictionary& objects) override;
     AppEngine::IScriptLoader* GetScriptLoader() override { return this; }
     void JoinSkinTree(const std::shared_ptr<const void>& tree) override;
+    std::shared_ptr<void> ChargeSkinMemory(std::size_t bytes) override;
 
     // Where the scripts' commands report what goes wrong while they run (exceptions, budgets);
     // borrowed, may be null. For the commands added from now on.

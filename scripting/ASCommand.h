@@ -24,14 +24,15 @@ class CASCommand : public virtual Core::ICommand
 {
 public:
     CASCommand(IASScript* script, std::int32_t owned, Core::IMessageLog* log);
-    // Tells whoever kept the alive flag that the command is gone.
-    ~CASCommand() override { *m_alive = false; }
+    // Tells whoever kept the alive flag that the command is gone. A command deleted by what its
+    // own script changed (its owner retired) leaves its script to go once the runs are over.
+    ~CASCommand() override;
 
     CASCommand(const CASCommand&) = delete;
     CASCommand& operator=(const CASCommand&) = delete;
 
-    // Deletes an owned current script unless it is the new one.
-    void SetScript(IASScript* script, std::int32_t owned) { m_script.Set(script, owned); }
+    // Deletes an owned current script unless it is the new one (once it has returned, if it runs).
+    void SetScript(IASScript* script, std::int32_t owned);
     bool HasScript() const { return m_script.GetObject() != nullptr; }
     IASScript* GetScript() const { return m_script.GetObject(); }
 
@@ -45,6 +46,7 @@ private:
     Core::TOwnership<IASScript> m_script;
     Core::IMessageLog* m_log; // not owned
     bool m_lastResult = false;
+    int m_running = 0; // runs of the script going on, nested ones included
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

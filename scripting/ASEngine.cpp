@@ -192,6 +192,9 @@ private:
     {
         if (m_function == nullptr || m_stopped)
             return false;
+        // Whatever the run retires (this script with its command, maybe) goes after this scope:
+        // nothing of the script is touched once it ends.
+        const Core::CScriptRunScope running(m_function->GetScriptSectionName(), 0);
         CLogScope scope(m_engine, log);
         const bool outermost = m_engine.m_runDepth == 0;
         // A result of another type is not copied: the script still runs, and the run counts as failed.
@@ -342,16 +345,33 @@ void CASEngine::Release()
         m_context->Release();
     if (m_engine != nullptr)
     {
+        // Everything the end runs of script code (the destructors of the globals, then of the
+        // objects the collector frees) is one run, with one budget of its own: a skin that left
+        // a million objects with slow destructors does not hold its insert's close.
+        const Core::CScriptRunScope running(m_moduleSections.empty() ? nullptr : m_moduleSections.front().c_str(), 0);
+        const std::int64_t timeBudget = m_timeBudgetMs;
+        m_timeBudgetMs = std::min(m_timeBudgetMs, kTeardownTimeBudgetMs);
+        const bool outermost = m_runDepth == 0;
+        BeginRun();
         // The modules go first, while the engine still hands its contexts out through us: the
-        // destructors of their globals run as budgeted runs. At its shutdown the engine would
-        // run them in contexts of its own.
+        // destructors of their globals run as budgeted runs, while what they may name is still
+        // there. At its shutdown the engine would run them in contexts of its own.
         for (asUINT n = m_engine->GetModuleCount(); n > 0; --n)
         {
             if (asIScriptModule* module = m_engine->GetModuleByIndex(n - 1))
                 module->Discard();
         }
+        if (outermost)
+            BreakCollectedObjects();
         m_engine->GarbageCollect(asGC_FULL_CYCLE);
+        EndRun();
+        m_timeBudgetMs = timeBudget;
+        m_shuttingDown = true;
+        for (asIScriptContext* spare : m_spareContexts)
+            spare->Release();
+        m_spareContexts.clear();
         m_engine->ShutDownAndRelease();
+        m_shuttingDown = false;
     }
     // The string constants go after the engine, which releases them as it shuts down.
     DeleteScriptStringFactory(m_strings);
@@ -431,9 +451,12 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
     const std::int64_t left = --engine->m_stepsLeft;
     // Beyond the limit, or refused a block since the run began (an operation that does not report
     // the refusal would otherwise go on without what it asked for).
-    const bool overMemory = engine->m_memory->IsExceeded() || engine->m_memory->GetUsed() > engine->m_memory->GetLimit();
-    // The clock is read every 64 steps: a step costs a few nanoseconds, the clock more.
-    const bool overTime = left >= 0 && (left & 63) == 0 && engine->IsOverTime(engine->m_runStart);
+    // The clock and the collector's count are read every 64 steps: a step costs a few
+    // nanoseconds, they more.
+    const bool looked = left >= 0 && (left & 63) == 0;
+    const bool overMemory = engine->m_memory->IsExceeded() || engine->m_memory->IsOverLimit() ||
+                            (looked && engine->HoldsTooManyObjects());
+    const bool overTime = looked && engine->IsOverTime(engine->m_runStart);
     if (left >= 0 && !overMemory && !overTime)
         return;
     engine->EndRunOnBudget(context, overMemory, left >= -1);
@@ -481,9 +504,15 @@ bool CASEngine::ChargeNativeWork(std::uint64_t units)
     // Already ended: the native returns at once, and the run ends as it returns.
     if (engine->m_stepsLeft < -1)
         return false;
-    if (!engine->IsOverTime(engine->m_runStart))
+    // A native that makes objects as it goes (a container's elements) is stopped by their count
+    // as well, before the script library's own limit on them.
+    const bool overMemory =
+        engine->m_memory->IsExceeded() || engine->m_memory->IsOverLimit() || engine->HoldsTooManyObjects();
+    if (!overMemory && !engine->IsOverTime(engine->m_runStart))
         return true;
-    engine->EndRunOnBudget(context, false, true);
+    if (overMemory)
+        engine->m_memory->MarkExceeded();
+    engine->EndRunOnBudget(context, overMemory, true);
     return false;
 }
 
@@ -605,7 +634,8 @@ bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* 
     if (leftMs >= 1)
     {
         result = CScriptChecker::Get().Check(RecordForCheck(), kind, section != nullptr ? section : "", line, text,
-                                             std::chrono::milliseconds(static_cast<std::int64_t>(leftMs)));
+                                             std::chrono::milliseconds(static_cast<std::int64_t>(leftMs)),
+                                             std::chrono::milliseconds(m_timeBudgetMs));
     }
     else
     {
@@ -799,10 +829,20 @@ void CASEngine::SetUpContext(asIScriptContext* context)
 asIScriptContext* CASEngine::RequestContext(asIScriptEngine* engine, void* self)
 {
     auto* wrapper = static_cast<CASEngine*>(self);
+    if (wrapper != nullptr && !wrapper->m_spareContexts.empty())
+    {
+        asIScriptContext* spare = wrapper->m_spareContexts.back();
+        wrapper->m_spareContexts.pop_back();
+        wrapper->m_requestedRuns.push_back(std::make_unique<Core::CScriptRunScope>(nullptr, 0));
+        wrapper->BeginRun();
+        SetScriptRunning(true);
+        return spare;
+    }
     asIScriptContext* context = engine != nullptr ? engine->CreateContext() : nullptr;
     if (context == nullptr || wrapper == nullptr)
         return context;
     wrapper->SetUpContext(context);
+    wrapper->m_requestedRuns.push_back(std::make_unique<Core::CScriptRunScope>(nullptr, 0));
     wrapper->BeginRun();
     SetScriptRunning(true);
     return context;
@@ -816,6 +856,16 @@ void CASEngine::ReturnContext(asIScriptEngine* /*engine*/, asIScriptContext* con
     {
         SetScriptRunning(false);
         wrapper->EndRun();
+        constexpr std::size_t kMostSpareContexts = 4;
+        if (!wrapper->m_shuttingDown && wrapper->m_spareContexts.size() < kMostSpareContexts &&
+            context->Unprepare() >= 0)
+            wrapper->m_spareContexts.push_back(context);
+        else
+            context->Release();
+        // Last: the outermost scope deletes what the run retired.
+        if (!wrapper->m_requestedRuns.empty())
+            wrapper->m_requestedRuns.pop_back();
+        return;
     }
     context->Release();
 }
@@ -993,6 +1043,7 @@ bool CASEngine::InitializeGlobals()
     asIScriptContext* context = AcquireContext(pushed, created);
     if (context == nullptr)
         return false;
+    const Core::CScriptRunScope running(m_moduleSections.empty() ? nullptr : m_moduleSections.front().c_str(), 0);
     BeginRun();
     SetScriptRunning(true);
     const int result = m_module->ResetGlobalVars(context);
@@ -1002,10 +1053,11 @@ bool CASEngine::InitializeGlobals()
     return result >= 0;
 }
 
-asIScriptFunction* CASEngine::CompileLocal(const char* code, int returnTypeId, const char* section, int line)
+asIScriptFunction* CASEngine::CompileLocal(std::string_view code, int returnTypeId, const char* section, int line)
 {
     std::size_t tokens = 0;
-    if (m_engine == nullptr || code == nullptr || !CheckNesting(code, section, line, false, &tokens))
+    // The whole text is looked at, a NUL byte included: it is refused with its place, as in a file.
+    if (m_engine == nullptr || !CheckNesting(code, section, line, false, &tokens))
         return nullptr;
     const char* name = section != nullptr && section[0] != '\0' ? section : kLocalName;
     // The declaration around the code: a few tokens more.
@@ -1053,7 +1105,7 @@ asIScriptFunction* CASEngine::CompileFunctionText(const std::string& text, const
 IASScript* CASEngine::CompileScript(const char* code, Core::IMessageLog* log, const char* section, int line)
 {
     CLogScope scope(*this, log);
-    if (m_engine == nullptr || m_context == nullptr)
+    if (m_engine == nullptr || m_context == nullptr || code == nullptr)
         return nullptr;
     asIScriptFunction* function = CompileLocal(code, 0, section, line);
     return function != nullptr ? new CASScript(function, *this) : nullptr;
@@ -1062,7 +1114,7 @@ IASScript* CASEngine::CompileScript(const char* code, Core::IMessageLog* log, co
 IASScript* CASEngine::CompileScriptWithResult(const char* code, int returnTypeId, Core::IMessageLog* log)
 {
     CLogScope scope(*this, log);
-    if (m_engine == nullptr || m_context == nullptr)
+    if (m_engine == nullptr || m_context == nullptr || code == nullptr)
         return nullptr;
     asIScriptFunction* function = CompileLocal(code, returnTypeId, nullptr, 0);
     return function != nullptr ? new CASScript(function, *this) : nullptr;
@@ -1080,7 +1132,13 @@ bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeI
     const CScriptMemoryScope memory(m_memory);
     BeginRun();
     SetScriptRunning(true);
-    bool done = context->Prepare(function) >= 0 && context->Execute() == asEXECUTION_FINISHED;
+    const bool prepared = context->Prepare(function) >= 0;
+    // What the run retires goes once the outermost run is over (its collection included); a
+    // fault on the way is the script's, named by where it starts.
+    const char* section = function->GetScriptSectionName();
+    const int line = prepared ? context->GetLineNumber(0, nullptr, &section) : 0;
+    const Core::CScriptRunScope running(section, line);
+    bool done = prepared && context->Execute() == asEXECUTION_FINISHED;
     SetScriptRunning(false);
     // The result goes to the caller, whose copy is not the scripts' to pay for.
     if (done && result != nullptr && typeId != 0)
@@ -1094,15 +1152,12 @@ bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeI
     // after it recorded into its list.
     if (m_runDepth == 0 && m_openGLLoaded)
         CloseOpenGLLeftOpen(m_engine);
-    // Automatic collection is off, and nothing else collects: what the run dropped of its
-    // dictionaries, arrays of handles and script objects (held by the collector alone now) goes
-    // here, or a script run on every timer tick would fill its budget with what it let go.
     if (m_runDepth == 0)
-        m_engine->GarbageCollect(asGC_FULL_CYCLE | asGC_DESTROY_GARBAGE, 1);
+        CollectAfterRun();
     return done;
 }
 
-bool CASEngine::ExecuteLocal(const char* code, void* result, int typeId)
+bool CASEngine::ExecuteLocal(std::string_view code, void* result, int typeId)
 {
     // Too deep already: not even compiled.
     if (m_runDepth >= kMaxNestedRuns)
@@ -1124,13 +1179,13 @@ bool CASEngine::ExecuteFunction(asIScriptFunction* function)
 bool CASEngine::ExecuteString(const char* code, Core::IMessageLog* log)
 {
     CLogScope scope(*this, log);
-    return m_engine != nullptr && ExecuteLocal(code, nullptr, 0);
+    return m_engine != nullptr && code != nullptr && ExecuteLocal(code, nullptr, 0);
 }
 
 bool CASEngine::ExecuteStringWithResult(const char* code, void* result, int typeId, Core::IMessageLog* log)
 {
     CLogScope scope(*this, log);
-    return m_engine != nullptr && ExecuteLocal(code, result, typeId);
+    return m_engine != nullptr && code != nullptr && ExecuteLocal(code, result, typeId);
 }
 
 bool CASEngine::RegisterGlobalProperty(const char* declaration, void* address, Core::IMessageLog* log)
@@ -1169,6 +1224,76 @@ bool CASEngine::LoadModule(const char* name)
     return true;
 }
 
+bool CASEngine::HoldsTooManyObjects() const
+{
+    asUINT held = 0;
+    if (m_engine != nullptr)
+        m_engine->GetGCStatistics(&held);
+    return held > kMaxCollectedObjects;
+}
+
+void CASEngine::CollectAfterRun()
+{
+    // Automatic collection is off, and nothing else collects: what the run dropped of its
+    // dictionaries, arrays of handles and script objects (held by the collector alone now) goes
+    // here, or a script run on every timer tick would fill its budget with what it let go.
+    asUINT held = 0;
+    m_engine->GetGCStatistics(&held);
+    if (held <= kFullCollectObjects)
+    {
+        m_engine->GarbageCollect(asGC_FULL_CYCLE | asGC_DESTROY_GARBAGE, 1);
+        return;
+    }
+    // Many objects: the collector's passes over them go on only for a slice of time (and at most
+    // a few passes' worth of steps, whatever the clock says), the rest after the next run. What
+    // an engine still holds at its end is freed there in one pass (BreakCollectedObjects).
+    const std::int64_t budget = m_timeBudgetMs;
+    m_timeBudgetMs = kCollectSliceMs;
+    const std::uint64_t start = System::GetTimeSource().GetAbsoluteTime();
+    constexpr asUINT kStepsAtOnce = 1024;
+    const std::uint64_t mostSteps = std::uint64_t{4} * held;
+    for (std::uint64_t steps = 0; steps < mostSteps && !IsOverTime(start); steps += kStepsAtOnce)
+        m_engine->GarbageCollect(asGC_ONE_STEP, kStepsAtOnce);
+    m_timeBudgetMs = budget;
+}
+
+void CASEngine::BreakCollectedObjects()
+{
+    asIScriptContext* context = m_engine->CreateContext();
+    if (context == nullptr)
+        return;
+    // Destructors that letting go calls (of objects no longer held) run here, budgeted.
+    SetUpContext(context);
+    asITypeInfo* lastType = nullptr;
+    asIScriptFunction* releaseRefs = nullptr;
+    void* object = nullptr;
+    asITypeInfo* type = nullptr;
+    for (asUINT n = 0; m_engine->GetObjectInGC(n, nullptr, &object, &type) >= 0; ++n)
+    {
+        if (type == nullptr || object == nullptr)
+            continue;
+        if (type != lastType)
+        {
+            lastType = type;
+            releaseRefs = nullptr;
+            for (asUINT b = 0; b < type->GetBehaviourCount(); ++b)
+            {
+                asEBehaviours behaviour = asBEHAVE_CONSTRUCT;
+                asIScriptFunction* function = type->GetBehaviourByIndex(b, &behaviour);
+                if (behaviour == asBEHAVE_RELEASEREFS)
+                    releaseRefs = function;
+            }
+        }
+        // The behaviour is the collector's own: it takes the engine as its argument.
+        if (releaseRefs == nullptr || context->Prepare(releaseRefs) < 0)
+            continue;
+        context->SetObject(object);
+        context->SetArgAddress(0, m_engine);
+        context->Execute();
+    }
+    context->Release();
+}
+
 void CASEngine::CollectGarbageStep()
 {
     const CScriptMemoryScope memory(m_memory);
@@ -1202,7 +1327,7 @@ double CASEngine::Rand(double min, double max)
 
 bool CASEngine::ExecText(const std::string& code)
 {
-    return ExecuteLocal(ScriptText(code).c_str(), nullptr, 0);
+    return ExecuteLocal(ScriptText(code), nullptr, 0);
 }
 
 bool CASEngine::ExecBytecode(const void* item)
@@ -1212,14 +1337,16 @@ bool CASEngine::ExecBytecode(const void* item)
 
 void* CASEngine::Compile(const std::string& code)
 {
-    IASScript* script = CompileScript(ScriptText(code).c_str(), nullptr, nullptr, 0);
-    return script != nullptr ? new CBytecode(script) : nullptr;
+    if (m_engine == nullptr || m_context == nullptr)
+        return nullptr;
+    asIScriptFunction* function = CompileLocal(ScriptText(code), 0, nullptr, 0);
+    return function != nullptr ? new CBytecode(new CASScript(function, *this)) : nullptr;
 }
 
 CScriptAny* CASEngine::EvalText(const std::string& code)
 {
     CScriptAny* any = nullptr;
-    if (!ExecuteLocal(WrapExpression(ScriptText(code)).c_str(), &any, m_anyHandleTypeId))
+    if (!ExecuteLocal(WrapExpression(ScriptText(code)), &any, m_anyHandleTypeId))
     {
         if (any != nullptr)
             any->Release();
@@ -1240,8 +1367,10 @@ CScriptAny* CASEngine::EvalBytecode(const void* item)
 
 void* CASEngine::CompileEval(const std::string& code)
 {
-    IASScript* script = CompileScriptWithResult(WrapExpression(ScriptText(code)).c_str(), m_anyHandleTypeId, nullptr);
-    return script != nullptr ? new CBytecode(script) : nullptr;
+    if (m_engine == nullptr || m_context == nullptr)
+        return nullptr;
+    asIScriptFunction* function = CompileLocal(WrapExpression(ScriptText(code)), m_anyHandleTypeId, nullptr, 0);
+    return function != nullptr ? new CBytecode(new CASScript(function, *this)) : nullptr;
 }
 
 std::string WrapExpression(const std::string& text)

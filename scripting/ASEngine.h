@@ -13,9 +13,17 @@
 // the memory budget its skin's engines share (ScriptMemory.h). A run that goes beyond a budget is
 // ended with "Exception: Script exceeded its time budget" or "... its memory budget".
 //
+// What the scripts make lives within bounds: the objects the collector holds for one engine are
+// counted with the budget (kMaxCollectedObjects), what a run lets go of is collected after it (all
+// of it, or a slice of time's worth when there is much), and an engine's end destroys the module's
+// globals first, then has every object let go of the others so that all are freed in one pass,
+// with the destructors all that runs in one budget of its own. Each run is marked on its thread
+// (core/ScriptRun.h): what it retires goes after it, and a fault during it is reported as its.
+//
 // Threads: one thread at a time, the thread that drives the skin model.
 
 #include "core/RandomGenerator.h"
+#include "core/ScriptRun.h"
 #include "scripting/ScriptCheckProtocol.h"
 #include "scripting/ScriptMemory.h"
 #include "scripting/ScriptNesting.h"
@@ -77,6 +85,18 @@ public:
     static constexpr std::size_t kCompileBytesPerToken = 512;
     // Runs of one script in a row that ended on the time budget before the script is stopped.
     static constexpr int kMaxRunsOverTime = 2;
+    // Objects the garbage collector may hold for the scripts of one engine: beyond it a run ends
+    // with the memory budget's message (the script library aborts the process at a million live
+    // objects of one type, which the memory budget alone does not keep a skin from).
+    static constexpr AngelScript::asUINT kMaxCollectedObjects = 500'000;
+    // Up to this many objects held by the collector, a run's end collects all its garbage at once.
+    // Beyond it the collector's whole pass, whose cost grows with the square of a chain it frees
+    // link by link, is done in steps: those that fit in kCollectSliceMs after each run.
+    static constexpr AngelScript::asUINT kFullCollectObjects = 4096;
+    static constexpr std::int64_t kCollectSliceMs = 10;
+    // The time the script code an engine's end runs (its globals' and objects' destructors) may
+    // take in all.
+    static constexpr std::int64_t kTeardownTimeBudgetMs = 250;
 
     class CASScript;
 
@@ -223,8 +243,17 @@ private:
     bool EnsureModule();
     // Gives the module's global variables their values, in a run with the budgets of any other.
     bool InitializeGlobals();
-    AngelScript::asIScriptFunction* CompileLocal(const char* code, int returnTypeId, const char* section, int line);
-    bool ExecuteLocal(const char* code, void* result, int typeId);
+    AngelScript::asIScriptFunction* CompileLocal(std::string_view code, int returnTypeId, const char* section,
+                                                 int line);
+    bool ExecuteLocal(std::string_view code, void* result, int typeId);
+    // After the outermost run: the garbage it left, all of it or what a slice of time allows.
+    void CollectAfterRun();
+    // At the engine's end, once its modules are gone: every object the collector holds lets go of
+    // what it refers to, so that the collector frees them all in one pass rather than one link of
+    // a chain per pass.
+    void BreakCollectedObjects();
+    // Whether the collector holds more objects than a skin's scripts may.
+    bool HoldsTooManyObjects() const;
     // The context that runs a nested script of this engine: the active one when it is ours (its
     // state pushed), else the own context, else a new one. Answers whether a state was pushed.
     AngelScript::asIScriptContext* AcquireContext(bool& pushed, bool& created);
@@ -273,6 +302,13 @@ private:
     AngelScript::asUINT m_checkedProperties = 0;
     // The live scripts made here, not owned; Release detaches them from the engine.
     std::unordered_set<CASScript*> m_scripts;
+    // Where the runs the engine asks contexts for (destructors it calls of its own accord) are
+    // marked, innermost last.
+    std::vector<std::unique_ptr<Core::CScriptRunScope>> m_requestedRuns;
+    // Contexts the engine gave back, set up, for the next it asks for: a collection that calls a
+    // destructor for each of many objects does not make a context for each.
+    std::vector<AngelScript::asIScriptContext*> m_spareContexts;
+    bool m_shuttingDown = false; // none is kept once the engine shuts down
 };
 
 // Wraps a script text as an expression for eval: unchanged when it holds "return", else

@@ -47,8 +47,19 @@ struct TGuardedCall<Function, Recordable, Kind>
 {
     static Result Call(Arguments... arguments)
     {
-        if (!OpenGLGuarded::Enter(Recordable, Kind))
+        if constexpr (Kind == OpenGLGuarded::kVertex || Kind == OpenGLGuarded::kRect)
+        {
+            // Where the vertex or rectangle lies tells the guard how much it may cover.
+            double at[4] = {0, 0, 0, 1};
+            std::size_t n = 0;
+            ((at[n++] = static_cast<double>(arguments)), ...);
+            if (!OpenGLGuarded::EnterVertex(Kind, at[0], at[1], at[2], at[3]))
+                return Result();
+        }
+        else if (!OpenGLGuarded::Enter(Recordable, Kind))
+        {
             return Result();
+        }
         const SLeaveOpenGLCall leave;
         return Function(arguments...);
     }
@@ -56,7 +67,9 @@ struct TGuardedCall<Function, Recordable, Kind>
 
 #define GL_GUARDED(function) asFUNCTION((TGuardedCall<&function, true>::Call))
 #define GL_VERTEX_DATA(function, kind) asFUNCTION((TGuardedCall<&function, true, OpenGLGuarded::kind>::Call))
+#define GL_STATE(function, kind) asFUNCTION((TGuardedCall<&function, true, OpenGLGuarded::kind>::Call))
 #define GL_IMMEDIATE(function) asFUNCTION((TGuardedCall<&function, false>::Call))
+#define GL_IMMEDIATE_STATE(function, kind) asFUNCTION((TGuardedCall<&function, false, OpenGLGuarded::kind>::Call))
 
 // The OpenGL 1.1 constants in the order of its header, then the extension names and the two 1.0
 // aliases; then the functions that take and return plain values, alphabetically.
@@ -636,14 +649,14 @@ const SConstant kConstants[] = {
 };
 
 const SFunction kFunctions[] = {
-    {"void glAccum (GLenum op, GLfloat value) ", GL_GUARDED(glAccum)},
+    {"void glAccum (GLenum op, GLfloat value) ", asFUNCTION(OpenGLGuarded::Accum)},
     {"void glAlphaFunc (GLenum func, GLclampf ref) ", GL_GUARDED(glAlphaFunc)},
     {"void glArrayElement (GLint i) ", asFUNCTION(OpenGLGuarded::ArrayElement)},
     {"void glBegin (GLenum mode) ", asFUNCTION(OpenGLGuarded::BeginPrimitive)},
     {"void glBindTexture (GLenum target, GLuint texture) ", asFUNCTION(OpenGLGuarded::BindTexture)},
     {"void glBlendFunc (GLenum sfactor, GLenum dfactor) ", GL_GUARDED(glBlendFunc)},
     {"void glCallList (GLuint list) ", asFUNCTION(OpenGLGuarded::CallList)},
-    {"void glClear (GLbitfield mask) ", GL_GUARDED(glClear)},
+    {"void glClear (GLbitfield mask) ", asFUNCTION(OpenGLGuarded::Clear)},
     {"void glClearAccum (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) ", GL_GUARDED(glClearAccum)},
     {"void glClearColor (GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) ", GL_GUARDED(glClearColor)},
     {"void glClearDepth (GLclampd depth) ", GL_GUARDED(glClearDepth)},
@@ -677,29 +690,29 @@ const SFunction kFunctions[] = {
     {"void glDepthFunc (GLenum func) ", GL_GUARDED(glDepthFunc)},
     {"void glDepthMask (GLboolean flag) ", GL_GUARDED(glDepthMask)},
     {"void glDepthRange (GLclampd near_val, GLclampd far_val) ", GL_GUARDED(glDepthRange)},
-    {"void glDisable (GLenum cap) ", GL_GUARDED(glDisable)},
+    {"void glDisable (GLenum cap) ", asFUNCTION(OpenGLGuarded::Disable)},
     {"void glDisableClientState (GLenum cap) ", GL_IMMEDIATE(glDisableClientState)},
     {"void glDrawArrays (GLenum mode, GLint first, GLsizei count) ", asFUNCTION(OpenGLGuarded::DrawArrays)},
-    {"void glDrawBuffer (GLenum mode) ", GL_GUARDED(glDrawBuffer)},
+    {"void glDrawBuffer (GLenum mode) ", GL_STATE(glDrawBuffer, kPixelState)},
     {"void glEdgeFlag (GLboolean flag) ", GL_VERTEX_DATA(glEdgeFlag, kEdgeFlag)},
-    {"void glEnable (GLenum cap) ", GL_GUARDED(glEnable)},
+    {"void glEnable (GLenum cap) ", asFUNCTION(OpenGLGuarded::Enable)},
     {"void glEnableClientState (GLenum cap) ", GL_IMMEDIATE(glEnableClientState)},
     {"void glEnd (void) ", GL_VERTEX_DATA(glEnd, kEndPrimitive)},
     {"void glEndList (void) ", asFUNCTION(OpenGLGuarded::EndList)},
-    {"void glEvalCoord1d (GLdouble u) ", GL_VERTEX_DATA(glEvalCoord1d, kVertex)},
-    {"void glEvalCoord1f (GLfloat u) ", GL_VERTEX_DATA(glEvalCoord1f, kVertex)},
-    {"void glEvalCoord2d (GLdouble u, GLdouble v) ", GL_VERTEX_DATA(glEvalCoord2d, kVertex)},
-    {"void glEvalCoord2f (GLfloat u, GLfloat v) ", GL_VERTEX_DATA(glEvalCoord2f, kVertex)},
+    {"void glEvalCoord1d (GLdouble u) ", GL_VERTEX_DATA(glEvalCoord1d, kEvalVertex)},
+    {"void glEvalCoord1f (GLfloat u) ", GL_VERTEX_DATA(glEvalCoord1f, kEvalVertex)},
+    {"void glEvalCoord2d (GLdouble u, GLdouble v) ", GL_VERTEX_DATA(glEvalCoord2d, kEvalVertex)},
+    {"void glEvalCoord2f (GLfloat u, GLfloat v) ", GL_VERTEX_DATA(glEvalCoord2f, kEvalVertex)},
     {"void glEvalMesh1 (GLenum mode, GLint i1, GLint i2) ", asFUNCTION(OpenGLGuarded::EvalMesh1)},
     {"void glEvalMesh2 (GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2) ", asFUNCTION(OpenGLGuarded::EvalMesh2)},
-    {"void glEvalPoint1 (GLint i) ", GL_VERTEX_DATA(glEvalPoint1, kVertex)},
-    {"void glEvalPoint2 (GLint i, GLint j) ", GL_VERTEX_DATA(glEvalPoint2, kVertex)},
+    {"void glEvalPoint1 (GLint i) ", GL_VERTEX_DATA(glEvalPoint1, kEvalVertex)},
+    {"void glEvalPoint2 (GLint i, GLint j) ", GL_VERTEX_DATA(glEvalPoint2, kEvalVertex)},
     {"void glFinish (void) ", GL_IMMEDIATE(glFinish)},
     {"void glFlush (void) ", GL_IMMEDIATE(glFlush)},
     {"void glFogf (GLenum pname, GLfloat param) ", GL_GUARDED(glFogf)},
     {"void glFogi (GLenum pname, GLint param) ", GL_GUARDED(glFogi)},
     {"void glFrontFace (GLenum mode) ", GL_GUARDED(glFrontFace)},
-    {"void glFrustum (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_val, GLdouble far_val) ", GL_GUARDED(glFrustum)},
+    {"void glFrustum (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_val, GLdouble far_val) ", GL_STATE(glFrustum, kRasterState)},
     {"GLuint glGenLists (GLsizei range) ", asFUNCTION(OpenGLGuarded::GenLists)},
     {"GLenum glGetError (void) ", GL_IMMEDIATE(glGetError)},
     {"void glHint (GLenum target, GLenum mode) ", GL_GUARDED(glHint)},
@@ -718,9 +731,9 @@ const SFunction kFunctions[] = {
     {"void glLightf (GLenum light, GLenum pname, GLfloat param) ", GL_GUARDED(glLightf)},
     {"void glLighti (GLenum light, GLenum pname, GLint param) ", GL_GUARDED(glLighti)},
     {"void glLineStipple (GLint factor, GLushort pattern) ", GL_GUARDED(glLineStipple)},
-    {"void glLineWidth (GLfloat width) ", GL_GUARDED(glLineWidth)},
+    {"void glLineWidth (GLfloat width) ", GL_STATE(glLineWidth, kSizeState)},
     {"void glListBase (GLuint base) ", GL_GUARDED(glListBase)},
-    {"void glLoadIdentity (void) ", GL_GUARDED(glLoadIdentity)},
+    {"void glLoadIdentity (void) ", GL_STATE(glLoadIdentity, kRasterState)},
     {"void glLoadName (GLuint name) ", GL_GUARDED(glLoadName)},
     {"void glLogicOp (GLenum opcode) ", GL_GUARDED(glLogicOp)},
     {"void glMapGrid1d (GLint un, GLdouble u1, GLdouble u2) ", GL_GUARDED(glMapGrid1d)},
@@ -736,19 +749,19 @@ const SFunction kFunctions[] = {
     {"void glNormal3f (GLfloat nx, GLfloat ny, GLfloat nz) ", GL_VERTEX_DATA(glNormal3f, kNormal)},
     {"void glNormal3i (GLint nx, GLint ny, GLint nz) ", GL_VERTEX_DATA(glNormal3i, kNormal)},
     {"void glNormal3s (GLshort nx, GLshort ny, GLshort nz) ", GL_VERTEX_DATA(glNormal3s, kNormal)},
-    {"void glOrtho (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_val, GLdouble far_val) ", GL_GUARDED(glOrtho)},
+    {"void glOrtho (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_val, GLdouble far_val) ", GL_STATE(glOrtho, kRasterState)},
     {"void glPassThrough (GLfloat token) ", GL_GUARDED(glPassThrough)},
     {"void glPixelStoref (GLenum pname, GLfloat param) ", asFUNCTION(OpenGLGuarded::PixelStoref)},
     {"void glPixelStorei (GLenum pname, GLint param) ", asFUNCTION(OpenGLGuarded::PixelStorei)},
-    {"void glPixelTransferf (GLenum pname, GLfloat param) ", GL_GUARDED(glPixelTransferf)},
-    {"void glPixelTransferi (GLenum pname, GLint param) ", GL_GUARDED(glPixelTransferi)},
-    {"void glPixelZoom (GLfloat xfactor, GLfloat yfactor) ", GL_GUARDED(glPixelZoom)},
-    {"void glPointSize (GLfloat size) ", GL_GUARDED(glPointSize)},
-    {"void glPolygonMode (GLenum face, GLenum mode) ", GL_GUARDED(glPolygonMode)},
+    {"void glPixelTransferf (GLenum pname, GLfloat param) ", GL_STATE(glPixelTransferf, kPixelState)},
+    {"void glPixelTransferi (GLenum pname, GLint param) ", GL_STATE(glPixelTransferi, kPixelState)},
+    {"void glPixelZoom (GLfloat xfactor, GLfloat yfactor) ", GL_STATE(glPixelZoom, kPixelState)},
+    {"void glPointSize (GLfloat size) ", GL_STATE(glPointSize, kSizeState)},
+    {"void glPolygonMode (GLenum face, GLenum mode) ", GL_STATE(glPolygonMode, kSizeState)},
     {"void glPolygonOffset (GLfloat factor, GLfloat units) ", GL_GUARDED(glPolygonOffset)},
-    {"void glPopAttrib (void) ", GL_GUARDED(glPopAttrib)},
-    {"void glPopClientAttrib (void) ", GL_IMMEDIATE(glPopClientAttrib)},
-    {"void glPopMatrix (void) ", GL_GUARDED(glPopMatrix)},
+    {"void glPopAttrib (void) ", GL_STATE(glPopAttrib, kRasterState)},
+    {"void glPopClientAttrib (void) ", GL_IMMEDIATE_STATE(glPopClientAttrib, kPixelState)},
+    {"void glPopMatrix (void) ", GL_STATE(glPopMatrix, kRasterState)},
     {"void glPopName (void) ", GL_GUARDED(glPopName)},
     {"void glPushAttrib (GLbitfield mask) ", GL_GUARDED(glPushAttrib)},
     {"void glPushClientAttrib (GLbitfield mask) ", GL_IMMEDIATE(glPushClientAttrib)},
@@ -766,17 +779,17 @@ const SFunction kFunctions[] = {
     {"void glRasterPos4f (GLfloat x, GLfloat y, GLfloat z, GLfloat w) ", GL_GUARDED(glRasterPos4f)},
     {"void glRasterPos4i (GLint x, GLint y, GLint z, GLint w) ", GL_GUARDED(glRasterPos4i)},
     {"void glRasterPos4s (GLshort x, GLshort y, GLshort z, GLshort w) ", GL_GUARDED(glRasterPos4s)},
-    {"void glReadBuffer (GLenum mode) ", GL_GUARDED(glReadBuffer)},
-    {"void glRectd (GLdouble x1, GLdouble y1, GLdouble x2, GLdouble y2) ", GL_VERTEX_DATA(glRectd, kVertex)},
-    {"void glRectf (GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) ", GL_VERTEX_DATA(glRectf, kVertex)},
-    {"void glRecti (GLint x1, GLint y1, GLint x2, GLint y2) ", GL_VERTEX_DATA(glRecti, kVertex)},
-    {"void glRects (GLshort x1, GLshort y1, GLshort x2, GLshort y2) ", GL_VERTEX_DATA(glRects, kVertex)},
+    {"void glReadBuffer (GLenum mode) ", GL_STATE(glReadBuffer, kPixelState)},
+    {"void glRectd (GLdouble x1, GLdouble y1, GLdouble x2, GLdouble y2) ", GL_VERTEX_DATA(glRectd, kRect)},
+    {"void glRectf (GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) ", GL_VERTEX_DATA(glRectf, kRect)},
+    {"void glRecti (GLint x1, GLint y1, GLint x2, GLint y2) ", GL_VERTEX_DATA(glRecti, kRect)},
+    {"void glRects (GLshort x1, GLshort y1, GLshort x2, GLshort y2) ", GL_VERTEX_DATA(glRects, kRect)},
     {"GLint glRenderMode (GLenum mode) ", asFUNCTION(OpenGLGuarded::RenderMode)},
-    {"void glRotated (GLdouble angle, GLdouble x, GLdouble y, GLdouble z) ", GL_GUARDED(glRotated)},
-    {"void glRotatef (GLfloat angle, GLfloat x, GLfloat y, GLfloat z) ", GL_GUARDED(glRotatef)},
-    {"void glScaled (GLdouble x, GLdouble y, GLdouble z) ", GL_GUARDED(glScaled)},
-    {"void glScalef (GLfloat x, GLfloat y, GLfloat z) ", GL_GUARDED(glScalef)},
-    {"void glScissor (GLint x, GLint y, GLsizei width, GLsizei height) ", GL_GUARDED(glScissor)},
+    {"void glRotated (GLdouble angle, GLdouble x, GLdouble y, GLdouble z) ", GL_STATE(glRotated, kRasterState)},
+    {"void glRotatef (GLfloat angle, GLfloat x, GLfloat y, GLfloat z) ", GL_STATE(glRotatef, kRasterState)},
+    {"void glScaled (GLdouble x, GLdouble y, GLdouble z) ", GL_STATE(glScaled, kRasterState)},
+    {"void glScalef (GLfloat x, GLfloat y, GLfloat z) ", GL_STATE(glScalef, kRasterState)},
+    {"void glScissor (GLint x, GLint y, GLsizei width, GLsizei height) ", GL_STATE(glScissor, kRasterState)},
     {"void glShadeModel (GLenum mode) ", GL_GUARDED(glShadeModel)},
     {"void glStencilFunc (GLenum func, GLint ref, GLuint mask) ", GL_GUARDED(glStencilFunc)},
     {"void glStencilMask (GLuint mask) ", GL_GUARDED(glStencilMask)},
@@ -804,8 +817,8 @@ const SFunction kFunctions[] = {
     {"void glTexGeni (GLenum coord, GLenum pname, GLint param) ", GL_GUARDED(glTexGeni)},
     {"void glTexParameterf (GLenum target, GLenum pname, GLfloat param) ", GL_GUARDED(glTexParameterf)},
     {"void glTexParameteri (GLenum target, GLenum pname, GLint param) ", GL_GUARDED(glTexParameteri)},
-    {"void glTranslated (GLdouble x, GLdouble y, GLdouble z) ", GL_GUARDED(glTranslated)},
-    {"void glTranslatef (GLfloat x, GLfloat y, GLfloat z) ", GL_GUARDED(glTranslatef)},
+    {"void glTranslated (GLdouble x, GLdouble y, GLdouble z) ", GL_STATE(glTranslated, kRasterState)},
+    {"void glTranslatef (GLfloat x, GLfloat y, GLfloat z) ", GL_STATE(glTranslatef, kRasterState)},
     {"void glVertex2d (GLdouble x, GLdouble y) ", GL_VERTEX_DATA(glVertex2d, kVertex)},
     {"void glVertex2f (GLfloat x, GLfloat y) ", GL_VERTEX_DATA(glVertex2f, kVertex)},
     {"void glVertex2i (GLint x, GLint y) ", GL_VERTEX_DATA(glVertex2i, kVertex)},
@@ -818,7 +831,7 @@ const SFunction kFunctions[] = {
     {"void glVertex4f (GLfloat x, GLfloat y, GLfloat z, GLfloat w) ", GL_VERTEX_DATA(glVertex4f, kVertex)},
     {"void glVertex4i (GLint x, GLint y, GLint z, GLint w) ", GL_VERTEX_DATA(glVertex4i, kVertex)},
     {"void glVertex4s (GLshort x, GLshort y, GLshort z, GLshort w) ", GL_VERTEX_DATA(glVertex4s, kVertex)},
-    {"void glViewport (GLint x, GLint y, GLsizei width, GLsizei height) ", GL_GUARDED(glViewport)},
+    {"void glViewport (GLint x, GLint y, GLsizei width, GLsizei height) ", GL_STATE(glViewport, kRasterState)},
 };
 
 // How many values OpenGL reads for a light or material parameter name. Names OpenGL does not
@@ -927,6 +940,8 @@ int GetOpenGLConstantCount()
 
 #undef GL_GUARDED
 #undef GL_IMMEDIATE
+#undef GL_IMMEDIATE_STATE
+#undef GL_STATE
 #undef GL_VERTEX_DATA
 
 int GetOpenGLFunctionCount()

@@ -176,11 +176,208 @@ std::uint64_t MultiplyWork(std::uint64_t a, std::uint64_t b)
     return a > kCeiling / b ? kCeiling : a * b;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Pixels. OpenGL draws later than it is called, and what it draws may take far longer than the
+// call: a primitive's pixels are counted, as many as it may cover at most, from where its vertices
+// lie with the matrices, viewport, scissor and sizes of the moment.
+
+// What OpenGL draws with, read outside glBegin and glEnd.
+struct SRaster
+{
+    double matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // projection x modelview
+    double viewport[4] = {0, 0, 0, 0};
+    double clip[4] = {0, 0, 0, 0};    // viewport, scissor and surface: x0, y0, x1, y1
+    double fill[4] = {0, 0, 0, 0};    // scissor and surface (what a clear covers)
+    double surface[2] = {0, 0};
+    double pointSize = 1;             // as drawn: within what the renderer draws
+    double lineWidth = 1;
+    double pointWeight = 1;           // smooth points and lines cost more per pixel
+    double lineWeight = 1;
+    bool polygonLines = false;        // polygons drawn as their edges or corners
+    bool polygonPoints = false;
+    bool placed = false;              // the matrices and viewport are known
+
+    static double Area(const double (&box)[4])
+    {
+        return std::max(box[2] - box[0], 0.0) * std::max(box[3] - box[1], 0.0);
+    }
+    double ClipArea() const { return Area(clip); }
+    double FillArea() const { return Area(fill); }
+    double SurfaceArea() const { return surface[0] * surface[1]; }
+};
+
+// A vertex in window coordinates; not placed when it cannot be told (behind the eye, unknown).
+struct SWindowVertex
+{
+    double x = 0;
+    double y = 0;
+    bool placed = false;
+};
+
+// Pixels of primitives as their vertices come, each vertex ending at most one primitive.
+class CPrimitivePixels
+{
+public:
+    void Begin(GLenum mode)
+    {
+        m_mode = mode;
+        m_count = 0;
+    }
+    // What the primitive this vertex ends may cover.
+    double Add(const SRaster& raster, const SWindowVertex& vertex)
+    {
+        ++m_count;
+        double pixels = 0;
+        switch (m_mode)
+        {
+        case GL_POINTS: pixels = Point(raster); break;
+        case GL_LINES:
+            if (m_count % 2 == 0)
+                pixels = Line(raster, m_last[0], vertex);
+            break;
+        case GL_LINE_STRIP:
+            if (m_count >= 2)
+                pixels = Line(raster, m_last[0], vertex);
+            break;
+        case GL_LINE_LOOP:
+            if (m_count >= 2)
+                pixels = Line(raster, m_last[0], vertex) + Line(raster, vertex, m_first);
+            break;
+        case GL_TRIANGLES:
+            if (m_count % 3 == 0)
+                pixels = Polygon(raster, {m_last[1], m_last[0], vertex});
+            break;
+        case GL_TRIANGLE_STRIP:
+            if (m_count >= 3)
+                pixels = Polygon(raster, {m_last[1], m_last[0], vertex});
+            break;
+        case GL_TRIANGLE_FAN:
+        case GL_POLYGON:
+            if (m_count >= 3)
+                pixels = Polygon(raster, {m_first, m_last[0], vertex});
+            break;
+        case GL_QUADS:
+            if (m_count % 4 == 0)
+                pixels = Polygon(raster, {m_last[2], m_last[1], m_last[0], vertex});
+            break;
+        case GL_QUAD_STRIP:
+            if (m_count >= 4 && m_count % 2 == 0)
+                pixels = Polygon(raster, {m_last[2], m_last[1], m_last[0], vertex});
+            break;
+        default: break;
+        }
+        if (m_count == 1)
+            m_first = vertex;
+        m_last[2] = m_last[1];
+        m_last[1] = m_last[0];
+        m_last[0] = vertex;
+        return pixels;
+    }
+
+    static double Point(const SRaster& raster)
+    {
+        const double side = raster.pointSize + 2;
+        return std::min(raster.ClipArea(), side * side) * raster.pointWeight;
+    }
+
+    static double Line(const SRaster& raster, const SWindowVertex& a, const SWindowVertex& b)
+    {
+        const double width = raster.clip[2] - raster.clip[0];
+        const double height = raster.clip[3] - raster.clip[1];
+        double length = std::max(width, 0.0) + std::max(height, 0.0);
+        if (a.placed && b.placed)
+            length = std::min(length, std::hypot(b.x - a.x, b.y - a.y));
+        return Bounded(raster, (length + 2) * (raster.lineWidth + 2) * raster.lineWeight);
+    }
+
+    // A polygon covers at most its bounding box, and its edges and corners when it is drawn so.
+    static double Polygon(const SRaster& raster, std::initializer_list<SWindowVertex> corners)
+    {
+        double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (const SWindowVertex& corner : corners)
+        {
+            if (!corner.placed)
+                return Bounded(raster, HUGE_VAL);
+            box[0] = std::min(box[0], corner.x);
+            box[1] = std::min(box[1], corner.y);
+            box[2] = std::max(box[2], corner.x);
+            box[3] = std::max(box[3], corner.y);
+        }
+        // Within the part of the box that OpenGL draws into, and a pixel around it.
+        box[0] = std::max(box[0] - 1, raster.clip[0]);
+        box[1] = std::max(box[1] - 1, raster.clip[1]);
+        box[2] = std::min(box[2] + 1, raster.clip[2]);
+        box[3] = std::min(box[3] + 1, raster.clip[3]);
+        double pixels = SRaster::Area(box);
+        const double perimeter = 2 * ((box[2] - box[0]) + (box[3] - box[1]));
+        if (raster.polygonLines)
+            pixels += (std::max(perimeter, 0.0) + 2) * (raster.lineWidth + 2) * raster.lineWeight;
+        if (raster.polygonPoints)
+            pixels += static_cast<double>(corners.size()) * Point(raster);
+        return Bounded(raster, pixels);
+    }
+
+    static double Bounded(const SRaster& raster, double pixels)
+    {
+        const double most = raster.ClipArea() * std::max(raster.pointWeight, raster.lineWeight);
+        return pixels < most ? pixels : most;
+    }
+
+private:
+    GLenum m_mode = GL_POINTS;
+    std::uint64_t m_count = 0;
+    SWindowVertex m_first;
+    SWindowVertex m_last[3];
+};
+
+// A vertex a list records, in the coordinates it was given.
+struct SListVertex
+{
+    float at[4] = {0, 0, 0, 1};
+    GLenum mode = GL_POINTS;
+    bool first = false; // the first of its primitive
+};
+
 struct SList
 {
     std::size_t bytes = 0;     // charged for what it records (its name is charged apart)
     std::uint64_t work = 0;    // what its own calls do when it runs
     std::unordered_map<GLuint, std::uint64_t> callees; // lists it calls, and how often
+    // Its vertices with their places, and what it draws whose place is not known (vertices of
+    // evaluators or outside its own primitives, clears): each counted as the most it may cover.
+    std::vector<SListVertex> vertices;
+    std::uint64_t unplacedPoints = 0;
+    std::uint64_t unplacedOther = 0;
+    std::uint64_t fills = 0; // clears, accumulations and copies of pixels
+    // It changes where its own or later vertices land (matrices, viewport, scissor), how large
+    // points and lines are drawn (and polygons as their edges), or turns smoothing on: its
+    // vertices, and those of the lists it calls, are then counted as the most they may cover.
+    bool changesRaster = false;
+    bool changesSizes = false;
+    bool smooths = false;
+};
+
+// The pixel transfer state of a context: what a script changed there is put back after its run,
+// so that the program's own transfers are laid out as it set them.
+struct SPixelState
+{
+    static constexpr GLenum kIntegers[] = {
+        GL_PACK_SWAP_BYTES,     GL_PACK_LSB_FIRST,      GL_PACK_ROW_LENGTH,     GL_PACK_SKIP_ROWS,
+        GL_PACK_SKIP_PIXELS,    GL_PACK_ALIGNMENT,      GL_UNPACK_SWAP_BYTES,   GL_UNPACK_LSB_FIRST,
+        GL_UNPACK_ROW_LENGTH,   GL_UNPACK_SKIP_ROWS,    GL_UNPACK_SKIP_PIXELS,  GL_UNPACK_ALIGNMENT,
+        GL_PACK_IMAGE_HEIGHT,   GL_PACK_SKIP_IMAGES,    GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_IMAGES,
+        GL_MAP_COLOR,           GL_MAP_STENCIL,         GL_INDEX_SHIFT,         GL_INDEX_OFFSET,
+        GL_READ_BUFFER,         GL_DRAW_BUFFER};
+    static constexpr GLenum kFloats[] = {GL_RED_SCALE,  GL_RED_BIAS,  GL_GREEN_SCALE, GL_GREEN_BIAS,
+                                         GL_BLUE_SCALE, GL_BLUE_BIAS, GL_ALPHA_SCALE, GL_ALPHA_BIAS,
+                                         GL_DEPTH_SCALE, GL_DEPTH_BIAS, GL_ZOOM_X,    GL_ZOOM_Y};
+    GLint integers[std::size(kIntegers)] = {};
+    GLfloat floats[std::size(kFloats)] = {};
+    bool taken = false;
+
+    // False between glBegin and glEnd, where OpenGL answers nothing (and changes none of it).
+    bool Take();
+    void PutBack();
 };
 
 class CContextState
@@ -208,8 +405,11 @@ public:
 
     // Deletes what the scripts made, when this context is the current one.
     void DeleteObjects();
-    // Ends the primitive and the list the scripts left open, when this context is the current one.
+    // Ends the primitive and the list the scripts left open, and puts back the pixel transfer
+    // state they changed, when this context is the current one.
     void CloseLeftOpen();
+    // The list being compiled ends; what it recorded becomes its content.
+    void EndCompiling();
 
     std::unordered_map<GLuint, SList> lists;
     std::unordered_set<GLuint> textures;
@@ -222,10 +422,30 @@ public:
     bool recordingPrimitive = false;
     bool primitiveHasVertex = false;
     bool inPrimitive = false; // a glBegin without its glEnd yet, in a list or not
+    bool drawingPrimitive = false; // a glBegin that OpenGL draws (not only records)
     int recordedAttributes = 0;
     SList pending;         // what it records so far; it replaces the list's content at glEndList
     std::unordered_map<std::uint64_t, std::uint64_t> costs; // (list, depth): work, while no list changes
     int optionalArrays = -1; // client arrays of OpenGL 1.4 are known (1) or not (0); -1 until asked
+    // The primitive being recorded has a vertex given by glVertex (not an evaluator) already.
+    bool primitiveHasPlainVertex = false;
+    std::uint64_t recordedVertices = 0; // of the primitive being recorded
+    bool listHasPlainVertex = false;    // the list being compiled has one in a primitive
+    bool lastVertexIsPlain = false;     // the primitive's last vertex came from glVertex, there
+    double lastVertex[4] = {0, 0, 0, 1};
+    bool firstVertexIsPlain = false;    // and its first
+    double firstVertex[4] = {0, 0, 0, 1};
+    bool loopAsStrip = false;           // a line loop recorded as a strip
+    GLenum recordingMode = GL_POINTS;
+    // Pixels: of the primitive drawn now, the most they may cover so far, and of everything drawn
+    // since OpenGL last finished; what OpenGL draws with (as of glBegin).
+    CPrimitivePixels primitive;
+    double primitivePixels = 0;
+    double pendingPixels = 0;
+    SRaster raster;
+    double largestPoint = 0; // the largest point and line the renderer draws; 0 until asked
+    double widestLine = 0;
+    SPixelState pixels;
 
 private:
     void* m_context;
@@ -278,6 +498,49 @@ void CContextState::Give(std::size_t bytes)
         m_budget->Give(bytes);
 }
 
+bool SPixelState::Take()
+{
+    if (taken)
+        return true;
+    for (std::size_t n = 0; n < std::size(kIntegers); ++n)
+    {
+        integers[n] = kUnanswered;
+        glGetIntegerv(kIntegers[n], &integers[n]);
+        if (integers[n] == kUnanswered)
+            return false;
+    }
+    for (std::size_t n = 0; n < std::size(kFloats); ++n)
+        glGetFloatv(kFloats[n], &floats[n]);
+    taken = true;
+    return true;
+}
+
+void SPixelState::PutBack()
+{
+    if (!taken)
+        return;
+    taken = false;
+    for (std::size_t n = 0; n < std::size(kIntegers); ++n)
+    {
+        const GLenum name = kIntegers[n];
+        GLint now = kUnanswered;
+        glGetIntegerv(name, &now);
+        if (now == integers[n])
+            continue;
+        if (name == GL_READ_BUFFER)
+            glReadBuffer(static_cast<GLenum>(integers[n]));
+        else if (name == GL_DRAW_BUFFER)
+            glDrawBuffer(static_cast<GLenum>(integers[n]));
+        else if (name == GL_MAP_COLOR || name == GL_MAP_STENCIL || name == GL_INDEX_SHIFT || name == GL_INDEX_OFFSET)
+            glPixelTransferi(name, integers[n]);
+        else
+            glPixelStorei(name, integers[n]);
+    }
+    glPixelZoom(floats[std::size(kFloats) - 2], floats[std::size(kFloats) - 1]);
+    for (std::size_t n = 0; n + 2 < std::size(kFloats); ++n)
+        glPixelTransferf(kFloats[n], floats[n]);
+}
+
 void CContextState::CloseLeftOpen()
 {
     if (CurrentContext().context != m_context)
@@ -287,8 +550,17 @@ void CContextState::CloseLeftOpen()
     if (inPrimitive || recordingPrimitive)
         glEnd();
     inPrimitive = false;
-    if (compiling == 0)
-        return;
+    drawingPrimitive = false;
+    loopAsStrip = false;
+    primitivePixels = 0;
+    if (compiling != 0)
+        EndCompiling();
+    // Outside any list now: what is put back is done, not recorded.
+    pixels.PutBack();
+}
+
+void CContextState::EndCompiling()
+{
     glEndList();
     SList& list = lists[compiling];
     Give(list.bytes);
@@ -313,6 +585,7 @@ void CContextState::DeleteObjects()
         glEndList();
         compiling = 0;
     }
+    pixels.PutBack();
     for (const auto& entry : lists)
         glDeleteLists(entry.first, 1);
     std::vector<GLuint> names(textures.begin(), textures.end());
@@ -460,6 +733,161 @@ bool Find(SCall& call)
     return true;
 }
 
+// What OpenGL draws with now; false between glBegin and glEnd, where it answers nothing.
+bool ReadRaster(CContextState& gl)
+{
+    SRaster& raster = gl.raster;
+    GLint viewport[4] = {kUnanswered, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[0] == kUnanswered)
+        return false;
+    if (gl.largestPoint == 0)
+    {
+        // The most the renderer draws, smooth or not.
+        GLfloat range[2] = {1, 1};
+        gl.largestPoint = 1;
+        gl.widestLine = 1;
+        for (const GLenum name : {GL_ALIASED_POINT_SIZE_RANGE, GL_SMOOTH_POINT_SIZE_RANGE})
+        {
+            glGetFloatv(name, range);
+            gl.largestPoint = std::max(gl.largestPoint, std::isfinite(range[1]) ? static_cast<double>(range[1]) : 1e4);
+        }
+        for (const GLenum name : {GL_ALIASED_LINE_WIDTH_RANGE, GL_SMOOTH_LINE_WIDTH_RANGE})
+        {
+            glGetFloatv(name, range);
+            gl.widestLine = std::max(gl.widestLine, std::isfinite(range[1]) ? static_cast<double>(range[1]) : 1e4);
+        }
+    }
+    GLint width = 0;
+    GLint height = 0;
+    ReadSurfaceSize(width, height);
+    if (width <= 0 || height <= 0)
+    {
+        // Not told: the viewport stands for it (OpenGL keeps it within what it can draw).
+        width = std::max(viewport[2], 1);
+        height = std::max(viewport[3], 1);
+    }
+    raster.surface[0] = width;
+    raster.surface[1] = height;
+    double fill[4] = {0, 0, static_cast<double>(width), static_cast<double>(height)};
+    GLboolean scissor = GL_FALSE;
+    glGetBooleanv(GL_SCISSOR_TEST, &scissor);
+    if (scissor != GL_FALSE)
+    {
+        GLint box[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        fill[0] = std::max(fill[0], static_cast<double>(box[0]));
+        fill[1] = std::max(fill[1], static_cast<double>(box[1]));
+        fill[2] = std::min(fill[2], static_cast<double>(box[0]) + box[2]);
+        fill[3] = std::min(fill[3], static_cast<double>(box[1]) + box[3]);
+    }
+    for (int n = 0; n < 4; ++n)
+    {
+        raster.fill[n] = fill[n];
+        raster.viewport[n] = viewport[n];
+    }
+    raster.clip[0] = std::max(fill[0], static_cast<double>(viewport[0]));
+    raster.clip[1] = std::max(fill[1], static_cast<double>(viewport[1]));
+    raster.clip[2] = std::min(fill[2], static_cast<double>(viewport[0]) + viewport[2]);
+    raster.clip[3] = std::min(fill[3], static_cast<double>(viewport[1]) + viewport[3]);
+    double modelview[16] = {};
+    double projection[16] = {};
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+        {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += projection[k * 4 + row] * modelview[column * 4 + k];
+            raster.matrix[column * 4 + row] = sum;
+        }
+    GLfloat size = 1;
+    glGetFloatv(GL_POINT_SIZE, &size);
+    raster.pointSize = std::isfinite(size) ? std::clamp(static_cast<double>(size), 1.0, gl.largestPoint) : gl.largestPoint;
+    glGetFloatv(GL_LINE_WIDTH, &size);
+    raster.lineWidth = std::isfinite(size) ? std::clamp(static_cast<double>(size), 1.0, gl.widestLine) : gl.widestLine;
+    const auto weight = [](GLenum cap)
+    { return glIsEnabled(cap) != GL_FALSE ? static_cast<double>(Limits::kSmoothPixelWeight) : 1.0; };
+    raster.pointWeight = weight(GL_POINT_SMOOTH);
+    raster.lineWeight = weight(GL_LINE_SMOOTH);
+    GLint modes[2] = {GL_FILL, GL_FILL};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    raster.polygonLines = modes[0] == GL_LINE || modes[1] == GL_LINE;
+    raster.polygonPoints = modes[0] == GL_POINT || modes[1] == GL_POINT;
+    raster.placed = true;
+    return true;
+}
+
+// What may be drawn when nothing of the state of the moment is known: the surface, the largest
+// sizes and the smooth weights.
+SRaster UnknownRaster(const CContextState& gl)
+{
+    SRaster raster = gl.raster;
+    if (raster.surface[0] <= 0 || raster.surface[1] <= 0)
+    {
+        GLint width = 0;
+        GLint height = 0;
+        ReadSurfaceSize(width, height);
+        raster.surface[0] = width > 0 ? width : 16384;
+        raster.surface[1] = height > 0 ? height : 16384;
+    }
+    for (int n = 0; n < 4; ++n)
+        raster.clip[n] = raster.fill[n] = n < 2 ? 0 : raster.surface[n - 2];
+    raster.pointSize = std::max(gl.largestPoint, 1.0);
+    raster.lineWidth = std::max(gl.widestLine, 1.0);
+    raster.pointWeight = raster.lineWeight = static_cast<double>(Limits::kSmoothPixelWeight);
+    raster.polygonLines = raster.polygonPoints = true;
+    raster.placed = false;
+    return raster;
+}
+
+// Where a vertex lands in the window, when it lands in front of the eye.
+SWindowVertex ToWindow(const SRaster& raster, const double (&at)[4])
+{
+    SWindowVertex vertex;
+    if (!raster.placed)
+        return vertex;
+    double clip[4] = {};
+    for (int row = 0; row < 4; ++row)
+        clip[row] = raster.matrix[row] * at[0] + raster.matrix[4 + row] * at[1] + raster.matrix[8 + row] * at[2] +
+                    raster.matrix[12 + row] * at[3];
+    // Behind the eye or nearly so, OpenGL's clipping makes of it what the guard does not follow.
+    if (!(clip[3] > 1e-6) || !std::isfinite(clip[3]))
+        return vertex;
+    vertex.x = raster.viewport[0] + (clip[0] / clip[3] + 1) * raster.viewport[2] / 2;
+    vertex.y = raster.viewport[1] + (clip[1] / clip[3] + 1) * raster.viewport[3] / 2;
+    vertex.placed = std::isfinite(vertex.x) && std::isfinite(vertex.y);
+    return vertex;
+}
+
+// Counts what a call may cover; false, with the script stopped, when that is more than one call
+// may cover.
+bool CountPixels(CContextState& gl, double pixels, const char* function)
+{
+    if (!(pixels <= static_cast<double>(Limits::kMaxCallPixels)))
+    {
+        Refuse(std::string(function) + ": may cover more than " + std::to_string(Limits::kMaxCallPixels) +
+               " pixels in one call");
+        return false;
+    }
+    gl.pendingPixels += pixels;
+    return true;
+}
+
+// Once enough was drawn, waits for OpenGL to finish it, and the run ends when that took it past
+// its time budget (with the budget's message). Not between glBegin and glEnd, where OpenGL does
+// not finish.
+bool FinishIfDue(CContextState& gl)
+{
+    if (gl.pendingPixels < static_cast<double>(Limits::kFinishPixels) || gl.inPrimitive || gl.recordingPrimitive)
+        return true;
+    glFinish();
+    gl.pendingPixels = 0;
+    // As much work as makes the engine read its clock.
+    return CASEngine::ChargeNativeWork(std::uint64_t{1} << 16);
+}
+
 // The call's work and, while a list is compiled, what recording it costs. `callee` is the list a
 // glCallList names (0 otherwise), recorded as a call of that list rather than as work.
 bool Begin(SCall& call, std::uint64_t work, bool recordable, GLuint callee = 0)
@@ -467,6 +895,8 @@ bool Begin(SCall& call, std::uint64_t work, bool recordable, GLuint callee = 0)
     if (!Find(call))
         return false;
     CContextState& gl = *call.gl;
+    if (!FinishIfDue(gl))
+        return false;
     const bool recording = recordable && gl.compiling != 0;
     if (recording)
     {
@@ -698,6 +1128,100 @@ std::uint64_t ListWork(CContextState& gl, GLuint list, int depth)
     return work;
 }
 
+// What a list changes of how its own vertices and those of the lists it calls are drawn.
+void GatherListChanges(CContextState& gl, GLuint list, int depth, SList& changes, std::unordered_set<GLuint>& seen)
+{
+    if (depth > kListNesting || !seen.insert(list).second)
+        return;
+    const auto found = gl.lists.find(list);
+    if (found == gl.lists.end())
+        return;
+    changes.changesRaster = changes.changesRaster || found->second.changesRaster;
+    changes.changesSizes = changes.changesSizes || found->second.changesSizes;
+    changes.smooths = changes.smooths || found->second.smooths;
+    for (const auto& entry : found->second.callees)
+        GatherListChanges(gl, entry.first, depth + 1, changes, seen);
+}
+
+// The pixels of a list's own calls.
+double OwnListPixels(const SList& list, const SRaster& raster)
+{
+    double pixels = 0;
+    CPrimitivePixels primitive;
+    for (const SListVertex& vertex : list.vertices)
+    {
+        if (vertex.first)
+            primitive.Begin(vertex.mode);
+        const double at[4] = {vertex.at[0], vertex.at[1], vertex.at[2], vertex.at[3]};
+        pixels += primitive.Add(raster, std::isinf(at[0]) ? SWindowVertex() : ToWindow(raster, at));
+    }
+    return pixels + static_cast<double>(list.unplacedPoints) * CPrimitivePixels::Point(raster) +
+           static_cast<double>(list.unplacedOther) * CPrimitivePixels::Bounded(raster, HUGE_VAL) +
+           static_cast<double>(list.fills) * raster.FillArea();
+}
+
+// What running a list may cover, with the lists it calls down to OpenGL's nesting depth; the
+// state it is drawn with stays what `raster` tells (the list changes none of it that counts).
+double ListPixels(CContextState& gl, GLuint list, int depth, const SRaster& raster,
+                  std::unordered_map<GLuint, double>& own, std::unordered_map<std::uint64_t, double>& total)
+{
+    if (depth > kListNesting)
+        return 0;
+    const auto found = gl.lists.find(list);
+    if (found == gl.lists.end())
+        return 0;
+    const std::uint64_t key = (std::uint64_t{list} << 8) | static_cast<std::uint64_t>(depth);
+    if (const auto known = total.find(key); known != total.end())
+        return known->second;
+    auto mine = own.find(list);
+    if (mine == own.end())
+        mine = own.emplace(list, OwnListPixels(found->second, raster)).first;
+    double pixels = mine->second;
+    for (const auto& [callee, times] : found->second.callees)
+    {
+        pixels += static_cast<double>(times) * ListPixels(gl, callee, depth + 1, raster, own, total);
+        if (!(pixels <= static_cast<double>(Limits::kMaxCallPixels)))
+            break;
+    }
+    total[key] = pixels;
+    return pixels;
+}
+
+// What calling a list may cover now.
+double CallPixels(CContextState& gl, GLuint list)
+{
+    SRaster raster = ReadRaster(gl) ? gl.raster : UnknownRaster(gl);
+    SList changes;
+    std::unordered_set<GLuint> seen;
+    GatherListChanges(gl, list, 1, changes, seen);
+    const SRaster unknown = UnknownRaster(gl);
+    if (changes.changesRaster)
+        raster = unknown;
+    if (changes.changesSizes)
+    {
+        raster.pointSize = unknown.pointSize;
+        raster.lineWidth = unknown.lineWidth;
+        raster.polygonLines = raster.polygonPoints = true;
+    }
+    if (changes.smooths)
+        raster.pointWeight = raster.lineWeight = unknown.pointWeight;
+    std::unordered_map<GLuint, double> own;
+    std::unordered_map<std::uint64_t, double> total;
+    return ListPixels(gl, list, 1, raster, own, total);
+}
+
+// A call that draws over the scissor box (or the whole surface): recorded by a list, or counted.
+bool CountFill(CContextState& gl, const char* function)
+{
+    if (gl.compiling != 0)
+        ++gl.pending.fills;
+    if (gl.compiling != 0 && gl.compileMode == GL_COMPILE)
+        return true;
+    if (!ReadRaster(gl))
+        return true; // refused by OpenGL between glBegin and glEnd
+    return CountPixels(gl, gl.raster.FillArea(), function);
+}
+
 } // namespace OpenGLGuardState
 
 void AttachOpenGLGuard(asIScriptEngine* engine)
@@ -729,27 +1253,178 @@ namespace OpenGLGuarded
 
 using namespace OpenGLGuardState;
 
-bool Enter(bool recordable, int vertexData)
+namespace
+{
+
+// A vertex of an evaluator, whose place the guard does not work out.
+constexpr double kUnplaced = HUGE_VAL;
+
+// What a list records of a vertex.
+void RecordVertex(CContextState& gl, int kind, const double (&at)[4])
+{
+    SList& list = gl.pending;
+    if (kind == kRect)
+    {
+        // Its corners, as a quad of its own.
+        const double corners[4][2] = {{at[0], at[1]}, {at[2], at[1]}, {at[2], at[3]}, {at[0], at[3]}};
+        for (int n = 0; n < 4; ++n)
+        {
+            SListVertex vertex;
+            vertex.at[0] = static_cast<float>(corners[n][0]);
+            vertex.at[1] = static_cast<float>(corners[n][1]);
+            vertex.mode = GL_QUADS;
+            vertex.first = n == 0;
+            list.vertices.push_back(vertex);
+        }
+        return;
+    }
+    if (!gl.recordingPrimitive)
+    {
+        // Outside the list's own primitives: it joins whatever primitive the list is called in.
+        ++list.unplacedOther;
+        return;
+    }
+    SListVertex vertex;
+    for (int n = 0; n < 4; ++n)
+        vertex.at[n] = kind == kEvalVertex ? static_cast<float>(kUnplaced) : static_cast<float>(at[n]);
+    vertex.mode = gl.recordingMode;
+    vertex.first = !gl.primitiveHasVertex;
+    list.vertices.push_back(vertex);
+}
+
+// Counts the pixels of a vertex of the primitive OpenGL draws now.
+bool DrawVertex(CContextState& gl, int kind, const double (&at)[4])
+{
+    if (kind == kRect)
+    {
+        // Outside glBegin and glEnd (OpenGL refuses it inside): the state of now is known.
+        if (gl.inPrimitive || !ReadRaster(gl))
+            return true;
+        const double corners[4][4] = {{at[0], at[1], 0, 1}, {at[2], at[1], 0, 1}, {at[2], at[3], 0, 1}, {at[0], at[3], 0, 1}};
+        return CountPixels(gl,
+                           CPrimitivePixels::Polygon(gl.raster, {ToWindow(gl.raster, corners[0]), ToWindow(gl.raster, corners[1]),
+                                                                 ToWindow(gl.raster, corners[2]), ToWindow(gl.raster, corners[3])}),
+                           "glRect");
+    }
+    if (!gl.drawingPrimitive)
+        return true;
+    const SWindowVertex vertex = kind == kEvalVertex ? SWindowVertex() : ToWindow(gl.raster, at);
+    const double pixels = gl.primitive.Add(gl.raster, vertex);
+    gl.primitivePixels += pixels;
+    if (!(gl.primitivePixels <= static_cast<double>(Limits::kMaxCallPixels)))
+    {
+        Refuse("OpenGL: a primitive between glBegin and glEnd may cover more than " +
+               std::to_string(Limits::kMaxCallPixels) + " pixels");
+        return false;
+    }
+    gl.pendingPixels += pixels;
+    return true;
+}
+
+bool EnterCall(bool recordable, int vertexData, const double (&at)[4], GLenum mode = GL_POINTS)
 {
     SCall call;
     if (!Begin(call, 1, recordable))
         return false;
     CContextState& gl = *call.gl;
-    if (vertexData == kBeginPrimitive || vertexData == kEndPrimitive)
-        gl.inPrimitive = vertexData == kBeginPrimitive;
-    if (gl.compiling == 0 || vertexData == kNoVertexData)
+    const bool compiling = gl.compiling != 0;
+    const bool executes = !compiling || gl.compileMode != GL_COMPILE;
+    switch (vertexData)
+    {
+    case kPixelState:
+        gl.pixels.Take();
+        return true;
+    case kRasterState:
+        // glPopAttrib gives back pixel transfer state too.
+        gl.pixels.Take();
+        if (compiling)
+            gl.pending.changesRaster = true;
+        return true;
+    case kSizeState:
+        if (compiling)
+            gl.pending.changesSizes = true;
+        return true;
+    case kBeginPrimitive:
+        gl.inPrimitive = true;
+        gl.drawingPrimitive = executes && ReadRaster(gl);
+        gl.primitive.Begin(mode);
+        gl.primitivePixels = 0;
+        break;
+    case kEndPrimitive:
+        gl.inPrimitive = false;
+        gl.drawingPrimitive = false;
+        break;
+    case kVertex:
+    case kEvalVertex:
+    case kRect:
+        if (executes && !DrawVertex(gl, vertexData, at))
+            return false;
+        break;
+    default:
+        break;
+    }
+    if (!compiling || vertexData == kNoVertexData)
         return true;
     switch (vertexData)
     {
     case kBeginPrimitive:
         gl.recordingPrimitive = true;
         gl.primitiveHasVertex = false;
+        gl.primitiveHasPlainVertex = false;
+        gl.recordedVertices = 0;
+        gl.lastVertexIsPlain = false;
+        gl.firstVertexIsPlain = false;
+        gl.recordingMode = mode;
         return true;
     case kEndPrimitive:
+        // Mesa's compiler of display lists reads past its buffer when a list holds more than one
+        // strip or quad of a single vertex, and loses memory on fans and polygons of fewer than
+        // three: such a primitive gets copies of its last vertex, with which it draws nothing
+        // either.
+        if (gl.recordingPrimitive && gl.loopAsStrip && gl.firstVertexIsPlain && gl.recordedVertices >= 2)
+            glVertex4dv(gl.firstVertex);
+        gl.loopAsStrip = false;
+        if (gl.recordingPrimitive && gl.lastVertexIsPlain)
+        {
+            const std::uint64_t needed =
+                gl.recordingMode == GL_TRIANGLE_STRIP || gl.recordingMode == GL_QUADS || gl.recordingMode == GL_QUAD_STRIP ? 2
+                : gl.recordingMode == GL_TRIANGLE_FAN || gl.recordingMode == GL_POLYGON                                    ? 3
+                                                                                                                           : 0;
+            for (std::uint64_t n = gl.recordedVertices; n > 0 && n < needed; ++n)
+                glVertex4dv(gl.lastVertex);
+        }
         gl.recordingPrimitive = false;
         return true;
-    case kVertex:
+    case kEvalVertex:
+        // Mesa's compiler of display lists reads past its buffer when an evaluator gives a vertex
+        // to a primitive after glVertex gave one to it, or to an unfinished primitive before it:
+        // in a list, evaluated vertices come before all others.
+        if (gl.recordingPrimitive && gl.listHasPlainVertex)
+        {
+            Refuse("OpenGL: a list being compiled takes evaluated vertices only before its other vertices");
+            return false;
+        }
+        RecordVertex(gl, vertexData, at);
         gl.primitiveHasVertex = gl.recordingPrimitive;
+        ++gl.recordedVertices;
+        gl.lastVertexIsPlain = false;
+        return true;
+    case kVertex:
+        RecordVertex(gl, vertexData, at);
+        ++gl.recordedVertices;
+        gl.listHasPlainVertex = gl.listHasPlainVertex || gl.recordingPrimitive;
+        gl.lastVertexIsPlain = true;
+        std::copy(std::begin(at), std::end(at), std::begin(gl.lastVertex));
+        if (gl.recordedVertices == 1 && gl.recordingPrimitive)
+        {
+            gl.firstVertexIsPlain = true;
+            std::copy(std::begin(at), std::end(at), std::begin(gl.firstVertex));
+        }
+        gl.primitiveHasVertex = gl.recordingPrimitive;
+        gl.primitiveHasPlainVertex = gl.recordingPrimitive;
+        return true;
+    case kRect:
+        RecordVertex(gl, vertexData, at);
         return true;
     default:
         break;
@@ -765,6 +1440,20 @@ bool Enter(bool recordable, int vertexData)
     if (gl.recordingPrimitive)
         gl.recordedAttributes |= vertexData;
     return true;
+}
+
+} // namespace
+
+bool Enter(bool recordable, int vertexData)
+{
+    const double at[4] = {0, 0, 0, 1};
+    return EnterCall(recordable, vertexData, at);
+}
+
+bool EnterVertex(int kind, double x, double y, double z, double w)
+{
+    const double at[4] = {x, y, z, w};
+    return EnterCall(true, kind, at);
 }
 
 void Leave()
@@ -866,14 +1555,29 @@ void CallList(GLuint list)
         Refuse("glCallList: list " + std::to_string(list) + " does more work than one call may");
         return;
     }
-    if (Begin(call, work, true, list))
-        glCallList(list);
+    if (!Begin(call, work, true, list))
+        return;
+    if (gl.compiling == 0 || gl.compileMode != GL_COMPILE)
+    {
+        // A list may change how pixels are transferred.
+        gl.pixels.Take();
+        const double pixels = CallPixels(gl, list);
+        if (!(pixels <= static_cast<double>(Limits::kMaxCallPixels)))
+        {
+            Refuse("glCallList: list " + std::to_string(list) + " may cover more than " +
+                   std::to_string(Limits::kMaxCallPixels) + " pixels in one call");
+            return;
+        }
+        gl.pendingPixels += pixels;
+    }
+    glCallList(list);
 }
 
 void CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type)
 {
     SCall call;
-    if (Begin(call, AreaWork(width, height), true) && CopyAreaFits("glCopyPixels", x, y, width, height, 0))
+    if (Begin(call, AreaWork(width, height), true) && CopyAreaFits("glCopyPixels", x, y, width, height, 0) &&
+        CountFill(*call.gl, "glCopyPixels"))
         glCopyPixels(x, y, width, height, type);
 }
 
@@ -931,8 +1635,19 @@ void BeginPrimitive(GLenum mode)
         Refuse("glBegin: no primitive " + std::to_string(mode));
         return;
     }
-    if (Enter(true, kBeginPrimitive))
-        glBegin(mode);
+    const double at[4] = {0, 0, 0, 1};
+    if (!EnterCall(true, kBeginPrimitive, at, mode))
+        return;
+    // Mesa's display lists fail (a null pointer, when the list is called) on line loops, after
+    // enough was recorded: a list records a loop as a strip that comes back to its first vertex.
+    SCall call;
+    if (Find(call) && call.gl->compiling != 0 && mode == GL_LINE_LOOP)
+    {
+        call.gl->loopAsStrip = true;
+        glBegin(GL_LINE_STRIP);
+        return;
+    }
+    glBegin(mode);
 }
 
 void DeleteLists(GLuint list, GLsizei range)
@@ -1041,6 +1756,8 @@ void NewList(GLuint list, GLenum mode)
         gl.compilingIsNew = claimed;
         gl.recordingPrimitive = false;
         gl.primitiveHasVertex = false;
+        gl.primitiveHasPlainVertex = false;
+        gl.listHasPlainVertex = false;
         gl.recordedAttributes = 0;
         gl.pending = SList();
         if (claimed)
@@ -1107,6 +1824,20 @@ bool MeshFits(const char* function, std::int64_t points)
     return false;
 }
 
+// A mesh's places are the evaluator's: each point may end a primitive as large as any.
+bool CountMesh(CContextState& gl, GLenum mode, std::int64_t points, const char* function)
+{
+    if (gl.compiling != 0)
+        (mode == GL_POINT ? gl.pending.unplacedPoints : gl.pending.unplacedOther) += static_cast<std::uint64_t>(points);
+    if ((gl.compiling != 0 && gl.compileMode == GL_COMPILE) || !ReadRaster(gl))
+        return true;
+    const SWindowVertex unplaced;
+    const double each = mode == GL_POINT  ? CPrimitivePixels::Point(gl.raster)
+                        : mode == GL_LINE ? CPrimitivePixels::Line(gl.raster, unplaced, unplaced)
+                                          : CPrimitivePixels::Bounded(gl.raster, HUGE_VAL);
+    return CountPixels(gl, static_cast<double>(points) * each, function);
+}
+
 // While a mesh is drawn, what OpenGL holds of its points counts towards the budget.
 template <typename Draw>
 void DrawMesh(SCall& call, std::int64_t points, Draw draw)
@@ -1126,7 +1857,7 @@ void EvalMesh1(GLenum mode, GLint i1, GLint i2)
     const std::int64_t points = std::max<std::int64_t>(std::int64_t{i2} - i1 + 1, 0);
     SCall call;
     if (MeshFits("glEvalMesh1", points) && MeshIndicesFit("glEvalMesh1", {i1, i2}) &&
-        Begin(call, 1 + static_cast<std::uint64_t>(points), true))
+        Begin(call, 1 + static_cast<std::uint64_t>(points), true) && CountMesh(*call.gl, mode, points, "glEvalMesh1"))
         DrawMesh(call, points, [&] { glEvalMesh1(mode, i1, i2); });
 }
 
@@ -1139,7 +1870,7 @@ void EvalMesh2(GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2)
         columns > Limits::kMaxMeshPoints || rows > Limits::kMaxMeshPoints ? std::max(columns, rows) : columns * rows;
     SCall call;
     if (MeshFits("glEvalMesh2", points) && MeshIndicesFit("glEvalMesh2", {i1, i2, j1, j2}) &&
-        Begin(call, 1 + static_cast<std::uint64_t>(points), true))
+        Begin(call, 1 + static_cast<std::uint64_t>(points), true) && CountMesh(*call.gl, mode, points, "glEvalMesh2"))
         DrawMesh(call, points, [&] { glEvalMesh2(mode, i1, i2, j1, j2); });
 }
 
@@ -1184,20 +1915,87 @@ bool MayStorePixels(const char* function, GLenum pname, double value)
 
 } // namespace
 
-void PixelStoref(GLenum pname, GLfloat param)
+namespace
+{
+
+// OpenGL reads the value its own way (a float rounded, a flag from any number): it is asked what it
+// made of it, and a value that would change how transfers are laid out is taken back.
+template <typename Store>
+void StorePixels(const char* function, GLenum pname, Store store)
 {
     SCall call;
-    // OpenGL rounds a value given for an integer mode.
-    const double value = std::isfinite(param) ? std::nearbyint(static_cast<double>(param)) : -1.0;
-    if (Begin(call, 1, false) && MayStorePixels("glPixelStoref", pname, value))
-        glPixelStoref(pname, param);
+    if (!Begin(call, 1, false))
+        return;
+    GLint before = 0;
+    if (!PixelStoreKeepsLayout(pname, 0) && !PixelStoreKeepsLayout(pname, 1) && !PixelStoreKeepsLayout(pname, 4))
+    {
+        MayStorePixels(function, pname, -1);
+        return;
+    }
+    if (!call.gl->pixels.Take() || !QueryInt(pname, before))
+    {
+        // Between glBegin and glEnd OpenGL refuses it.
+        store();
+        return;
+    }
+    store();
+    GLint after = before;
+    QueryInt(pname, after);
+    if (!PixelStoreKeepsLayout(pname, after))
+    {
+        glPixelStorei(pname, before);
+        MayStorePixels(function, pname, after);
+    }
+}
+
+} // namespace
+
+void PixelStoref(GLenum pname, GLfloat param)
+{
+    StorePixels("glPixelStoref", pname, [&] { glPixelStoref(pname, param); });
 }
 
 void PixelStorei(GLenum pname, GLint param)
 {
+    StorePixels("glPixelStorei", pname, [&] { glPixelStorei(pname, param); });
+}
+
+void Enable(GLenum cap)
+{
     SCall call;
-    if (Begin(call, 1, false) && MayStorePixels("glPixelStorei", pname, param))
-        glPixelStorei(pname, param);
+    if (!Begin(call, 1, true))
+        return;
+    CContextState& gl = *call.gl;
+    if (gl.compiling != 0 && cap == GL_SCISSOR_TEST)
+        gl.pending.changesRaster = true;
+    if (gl.compiling != 0 && (cap == GL_POINT_SMOOTH || cap == GL_LINE_SMOOTH || cap == GL_POLYGON_SMOOTH))
+        gl.pending.smooths = true;
+    glEnable(cap);
+}
+
+void Disable(GLenum cap)
+{
+    SCall call;
+    if (!Begin(call, 1, true))
+        return;
+    // Without the scissor, what is drawn reaches further.
+    if (call.gl->compiling != 0 && cap == GL_SCISSOR_TEST)
+        call.gl->pending.changesRaster = true;
+    glDisable(cap);
+}
+
+void Clear(GLbitfield mask)
+{
+    SCall call;
+    if (Begin(call, 1, true) && CountFill(*call.gl, "glClear"))
+        glClear(mask);
+}
+
+void Accum(GLenum op, GLfloat value)
+{
+    SCall call;
+    if (Begin(call, 1, true) && CountFill(*call.gl, "glAccum"))
+        glAccum(op, value);
 }
 
 GLint RenderMode(GLenum mode)

@@ -53,6 +53,14 @@ struct SOpenGLScriptLimits
     static constexpr std::size_t kRecordedCallBytes = 64;
     // Bytes charged, while it runs, for each point of an evaluator mesh.
     static constexpr std::size_t kMeshPointBytes = 64;
+    // Pixels one call may cover at most (all of a primitive between glBegin and glEnd, and
+    // glCallList's whole list), as far as the guard can tell beforehand; a point or line drawn
+    // smooth counts each of its pixels this many times, for what OpenGL does for each.
+    static constexpr std::uint64_t kMaxCallPixels = std::uint64_t{1} << 25;
+    static constexpr std::uint64_t kSmoothPixelWeight = 32;
+    // Pixels drawn after which the guard waits for OpenGL to finish them, so that the time they
+    // take counts towards the run's time budget where the script is still running.
+    static constexpr std::uint64_t kFinishPixels = std::uint64_t{1} << 23;
 };
 
 // Installs the guard's state on the engine (once; given back when the engine is released).
@@ -90,16 +98,27 @@ void EvalMesh1(GLenum mode, GLint i1, GLint i2);
 void EvalMesh2(GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2);
 void PixelStoref(GLenum pname, GLfloat param);
 void PixelStorei(GLenum pname, GLint param);
+void Enable(GLenum cap);
+void Disable(GLenum cap);
+void Clear(GLbitfield mask);
+void Accum(GLenum op, GLfloat value);
 GLint RenderMode(GLenum mode);
 
 // What a call gives a primitive: nothing, a vertex, the start or end of a primitive, or one of the
-// attributes of a vertex (a bit each, by kind and size).
+// attributes of a vertex (a bit each, by kind and size). Some calls that give none are told apart
+// too: those that change where and how large OpenGL draws (matrices, viewport, sizes), and those
+// that change how it transfers pixels.
 enum EVertexData : int
 {
     kNoVertexData = 0,
     kVertex = -1,
     kBeginPrimitive = -2,
     kEndPrimitive = -3,
+    kEvalVertex = -4,
+    kRect = -5,
+    kRasterState = -6,
+    kPixelState = -7,
+    kSizeState = -8,
     kColor3 = 1 << 0,
     kColor4 = 1 << 1,
     kNormal = 1 << 2,
@@ -115,6 +134,9 @@ enum EVertexData : int
 // The guard every other function passes: false when the call must not be made (no context
 // current, or the script was stopped); charges a call a list records.
 bool Enter(bool recordable = true, int vertexData = kNoVertexData);
+// The same for a call that makes a vertex at (x, y, z, w) (kVertex), or a rectangle from (x, y) to
+// (z, w) (kRect), whose pixels are counted.
+bool EnterVertex(int kind, double x, double y, double z, double w);
 // After such a call: a pause in the calls is counted from here.
 void Leave();
 } // namespace OpenGLGuarded

@@ -14,6 +14,8 @@
 //   kReady:   sent once when the checker has started
 //   kUnknown: the id of a check was not defined (or no longer kept): define it and ask again
 //   kResult:  compiled (8), count (32), then per message: severity (32), text (string)
+//   kRefusedCall: the compiler made a system call the checker may not make: its number (32); the
+//             checker ends right after it
 //
 // Any thread; a socket is used by one thread at a time.
 
@@ -25,6 +27,11 @@ namespace Velto::AngelScriptEngine::ScriptCheck
 {
 
 inline constexpr std::uint32_t kMaxFrameBytes = std::uint32_t{512} << 20;
+// An answer carries at most kMaxMessages of the compiler's messages, kMaxMessageBytes of text in
+// all, each with a few bytes of framing: the host reads no more than kMaxAnswerBytes of one.
+inline constexpr std::uint32_t kMaxMessages = 1000;
+inline constexpr std::uint32_t kMaxMessageBytes = std::uint32_t{1} << 20;
+inline constexpr std::uint32_t kMaxAnswerBytes = kMaxMessageBytes + 64 * kMaxMessages;
 
 enum class EFrame : std::uint8_t
 {
@@ -33,6 +40,7 @@ enum class EFrame : std::uint8_t
     kReady = 'Y',
     kUnknown = 'U',
     kResult = 'R',
+    kRefusedCall = 'F',
 };
 
 enum class ECheckKind : std::uint8_t
@@ -41,10 +49,14 @@ enum class ECheckKind : std::uint8_t
     kFunction = 1, // a function compiled in the interface's module, or in a module of its own
 };
 
-// Exit statuses of the checker that name the limit that stopped it.
+// Exit statuses of the checker that say why it ended: a limit that stopped it, arguments or a
+// request it could not read, a call its filter refused, a fault its sanitizer caught.
 inline constexpr int kExitMemory = 90;
 inline constexpr int kExitStack = 91;
 inline constexpr int kExitUsage = 92;
+inline constexpr int kExitRequest = 93;
+inline constexpr int kExitRefusedCall = 94;
+inline constexpr int kExitSanitizer = 95;
 
 class CFrameWriter
 {
@@ -75,18 +87,20 @@ private:
     std::size_t m_at = 0;
 };
 
-// Writes the frame whole; false when the other side has gone (no SIGPIPE is raised).
-bool WriteFrame(int socket, std::string_view payload);
+// Writes the frame whole, within timeoutMs milliseconds (negative: no limit); false when the other
+// side has gone (no SIGPIPE is raised) or did not take it in time.
+bool WriteFrame(int socket, std::string_view payload, int timeoutMs = -1);
 
 enum class EReadResult
 {
     kFrame,
     kClosed,   // the other side closed the stream, or the read failed
     kTimedOut, // nothing whole arrived in time
-    kTooLarge, // the length announced is beyond kMaxFrameBytes
+    kTooLarge, // the length announced is beyond the bound
 };
 
-// Reads one frame, waiting at most timeoutMs milliseconds for all of it (negative: no limit).
-EReadResult ReadFrame(int socket, std::string& payload, int timeoutMs);
+// Reads one frame of at most maxBytes, waiting at most timeoutMs milliseconds for all of it
+// (negative: no limit). The room for it grows as its bytes arrive, not as its length announces.
+EReadResult ReadFrame(int socket, std::string& payload, int timeoutMs, std::uint32_t maxBytes = kMaxFrameBytes);
 
 } // namespace Velto::AngelScriptEngine::ScriptCheck

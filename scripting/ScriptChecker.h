@@ -15,9 +15,21 @@
 // it into an engine of its own (CASAppScriptEngine::ReplayInterface) and compiles the text there.
 //
 // One checker runs at a time for the process and takes text after text; after a limit or a crash
-// the next text gets a new one. An answer is kept for the process, keyed by the text, its place and
-// the interface it was checked against (compared whole, not by a hash a skin could collide with),
-// so a text already checked is not checked again.
+// the next text gets a new one. An answer about the text is kept for the process, keyed by the
+// text, its place and the interface it was checked against (compared whole, not by a hash a skin
+// could collide with), so a text already checked is not checked again; what the checker's
+// surroundings caused (a checker killed while idle or while it compiled, one that would not start,
+// a time-out that depends on the time that was left) is not kept.
+//
+// The checker is contained, not only apart: it inherits no descriptor of the host but its socket
+// and /dev/null, gets an environment of its own, and once its set-up is done it holds no new
+// privileges, makes only the system calls compiling and answering need, under a hard memory limit
+// where the build allows one. It runs in a process group of its own, which is ended with it and
+// when the host ends.
+//
+// Starts are bounded: after checkers ended on texts in quick succession, no new one is started
+// for a while (longer each time, up to kMaxHold) and texts are refused with the reason meanwhile,
+// so that a text made new on every timer tick cannot keep the host starting checkers.
 //
 // Threads: any; checks are made one at a time.
 
@@ -55,8 +67,12 @@ public:
     static constexpr std::uint32_t kDefaultMemoryLimitMB = 512;
     // The stack of the thread that compiles in the checker (kilobytes).
     static constexpr std::uint32_t kDefaultStackLimitKB = 64 * 1024;
-    // How long a new checker may take to start before it counts as one that cannot be started.
-    static constexpr std::chrono::seconds kStartTimeout{30};
+    // How long a new checker may take to start before it counts as one that cannot be started. A
+    // text waits for a start at most the time it was given, and texts stop waiting for a start
+    // that has taken a few seconds already.
+    static constexpr std::chrono::seconds kStartTimeout{15};
+    // The longest a new start is held back after checkers ended on texts.
+    static constexpr std::chrono::seconds kMaxHold{8};
 
     // The one checker of the process.
     static CScriptChecker& Get();
@@ -64,24 +80,35 @@ public:
     CScriptChecker(const CScriptChecker&) = delete;
     CScriptChecker& operator=(const CScriptChecker&) = delete;
 
-    // Checks a text against an interface record, within the time given (at least a millisecond).
-    // The record is shared, not copied, while the answer is kept.
+    // Checks a text against an interface record, within the time given (at least a millisecond):
+    // what was left of a script's time budget of `budget` (none: the time given is the whole
+    // budget). The record is shared, not copied, while the answer is kept.
     SScriptCheckResult Check(const std::shared_ptr<const std::string>& record, ScriptCheck::ECheckKind kind,
                              const std::string& section, int line, const std::string& text,
-                             std::chrono::milliseconds timeLimit);
+                             std::chrono::milliseconds timeLimit,
+                             std::chrono::milliseconds budget = std::chrono::milliseconds(0));
+
+    // Starts the checker on a thread of its own unless one runs or is starting: called as a skin
+    // with scripts begins to load, so that the start overlaps the load. Never waits for a check.
+    static void StartSoon();
 
     // The checker program: by default kProgramName in the folder of the executable or bundle that
-    // holds this code. Setting it ends the checker running and forgets every answer kept.
+    // holds this code. Setting it ends the checker running (keeping the answers).
     void SetProgramPath(const std::string& path);
     std::string GetProgramPath();
     // Limits for the next checkers started: memory in megabytes, stack in kilobytes.
     void SetLimits(std::uint32_t memoryMB, std::uint32_t stackKB);
-    // Ends the checker running and forgets every answer kept.
+    // Ends the checker running, forgets every answer kept and lets the next text start one at once.
     void Reset();
     // How many checkers were started, and how many checks were sent to one (not answered from the
     // answers kept), since the process began.
     std::uint64_t GetStartedCount();
     std::uint64_t GetCheckCount();
+    // The process of the checker running or starting (0 for none).
+    int GetCheckerProcess();
+    // How long the threads that asked for checks waited for checkers, starts included, since the
+    // process began: time a window's work spent in another process.
+    std::chrono::nanoseconds GetWaitTime();
 
 private:
     CScriptChecker();

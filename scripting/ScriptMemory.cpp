@@ -48,7 +48,10 @@ void* AllocateBlock(std::size_t size)
     header->budget = budget;
     header->size = size;
     if (budget != nullptr)
+    {
         budget->AddRef();
+        budget->CountBlock();
+    }
     return header + 1;
 }
 
@@ -60,6 +63,7 @@ void FreeBlock(void* block)
     if (CScriptMemoryBudget* budget = header->budget)
     {
         budget->Give(header->size + sizeof(SBlockHeader));
+        budget->UncountBlock();
         budget->Release();
     }
     std::free(header);
@@ -112,6 +116,17 @@ void CScriptMemoryBudget::Give(std::size_t bytes)
     while (!m_used.compare_exchange_weak(used, used > bytes ? used - bytes : 0, std::memory_order_relaxed))
     {
     }
+}
+
+void CScriptMemoryBudget::CountBlock()
+{
+    if (m_blocks.fetch_add(1, std::memory_order_relaxed) + 1 > kMaxLiveBlocks)
+        m_exceeded.store(true, std::memory_order_relaxed);
+}
+
+void CScriptMemoryBudget::UncountBlock()
+{
+    m_blocks.fetch_sub(1, std::memory_order_relaxed);
 }
 
 CScriptMemoryScope::CScriptMemoryScope(CScriptMemoryBudget* budget) : m_previous(t_budget)

@@ -16,6 +16,11 @@
 // blocks are never refused, since the engine does not expect that, but once they take the budget
 // beyond its limit the running script is ended at its next step.
 //
+// A budget also bounds how many blocks are held at once (kMaxLiveBlocks): every script object,
+// array and handle array takes one, and the script library aborts the process once a million
+// objects of one type are alive, counting them on their type. Going beyond the count is going
+// beyond the budget, with the same message, well before that.
+//
 // Threads: a budget may be charged from any thread (atomic counts); a scope belongs to its thread.
 
 #include <atomic>
@@ -30,6 +35,9 @@ class CScriptMemoryBudget
 public:
     // 64 MiB: far beyond the tables and buffers of a real skin's scripts.
     static constexpr std::size_t kDefaultLimit = std::size_t{64} << 20;
+    // Blocks held at once: half the script library's limit on the objects of one type, and far
+    // beyond what a real skin's scripts make.
+    static constexpr std::size_t kMaxLiveBlocks = 500'000;
 
     // One reference, the caller's.
     static CScriptMemoryBudget* Create(std::size_t limit = kDefaultLimit);
@@ -45,6 +53,12 @@ public:
     // Takes the bytes whether or not they fit; going beyond the limit is remembered.
     void Charge(std::size_t bytes);
     void Give(std::size_t bytes);
+    // A block taken or given back: its count is bounded like its bytes.
+    void CountBlock();
+    void UncountBlock();
+    std::size_t GetLiveBlocks() const { return m_blocks.load(std::memory_order_relaxed); }
+    // Holding more than the budget allows now, bytes or blocks.
+    bool IsOverLimit() const { return GetUsed() > GetLimit() || GetLiveBlocks() > kMaxLiveBlocks; }
     // True once a charge was refused or went beyond the limit, until cleared.
     bool IsExceeded() const { return m_exceeded.load(std::memory_order_relaxed); }
     void ClearExceeded() { m_exceeded.store(false, std::memory_order_relaxed); }
@@ -56,6 +70,7 @@ private:
 
     std::atomic<std::size_t> m_limit;
     std::atomic<std::size_t> m_used{0};
+    std::atomic<std::size_t> m_blocks{0};
     std::atomic<bool> m_exceeded{false};
     std::atomic<int> m_refs{1};
 };

@@ -21,6 +21,7 @@ packages=(
   zenity
   libgl-dev libopengl-dev libglu1-mesa-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   angelscript-dev
+  libseccomp-dev
 )
 
 sudo_cmd=()

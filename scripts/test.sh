@@ -23,7 +23,9 @@ if [ "$mode" = tsan ]; then
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/support/tsan.supp" \
   ctest --output-on-failure -j "$jobs" -L threads
 else
-  ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1" \
+  # Mesa's drawing threads leave dynamic thread-local blocks that LeakSanitizer's tracer, when it
+  # follows __tls_get_addr, may read after they are gone and crash on at the program's end.
+  ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --output-on-failure -j "$jobs"
 fi

@@ -55,6 +55,7 @@ CMemDataObject::CMemDataObject(const IConstNamedAttributes* context) : m_entries
 CMemDataObject::CMemDataObject(const CMemDataObject& other) : CMemDataObject(other.m_context)
 {
     CopyEntriesFrom(other);
+    m_xmlImage = other.m_xmlImage;
 }
 
 CMemDataObject& CMemDataObject::operator=(const CMemDataObject& other)
@@ -64,6 +65,7 @@ CMemDataObject& CMemDataObject::operator=(const CMemDataObject& other)
         Clear();
         m_context = other.m_context;
         CopyEntriesFrom(other);
+        m_xmlImage = other.m_xmlImage;
     }
     return *this;
 }
@@ -104,6 +106,7 @@ bool CMemDataObject::RemoveValue(const char* key)
         m_entries.erase(it);
         delete buffer;
         delete[] storedKey;
+        m_xmlImage.reset();
     }
     return true;
 }
@@ -116,6 +119,7 @@ void CMemDataObject::Clear()
         delete[] key;
     }
     m_entries.clear();
+    m_xmlImage.reset();
 }
 
 bool CMemDataObject::Insert(const char* key, CDataBuffer* buffer)
@@ -132,6 +136,7 @@ CDataBuffer* CMemDataObject::NewBuffer(const char* key)
     if (key == nullptr)
         return nullptr;
     RemoveValue(key);
+    m_xmlImage.reset();
     auto* buffer = new CDataBuffer(0, m_context);
     m_entries.emplace(CopyKey(key), buffer);
     return buffer;

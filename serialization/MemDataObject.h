@@ -17,9 +17,13 @@
 #include <boost/unordered_map.hpp>
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 namespace Velto::Serialization
 {
+
+class CXmlRecordImage;
 
 class CMemDataObject : public virtual IDataObject
 {
@@ -70,6 +74,11 @@ public:
     // The buffer under the key, or null.
     const CDataBuffer* FindBuffer(const char* key) const;
 
+    // The XML element the entries were read from, as the document had it (CRecordKeyCopier sets
+    // it): it goes with copies and is dropped by any change of the entries.
+    void SetXmlImage(std::shared_ptr<const CXmlRecordImage> image) { m_xmlImage = std::move(image); }
+    const CXmlRecordImage* GetXmlImage() const { return m_xmlImage.get(); }
+
 private:
     using EntryMap = boost::unordered_map<const char*, CDataBuffer*, CoreUtilities::CCharHash, CoreUtilities::CCharEquals>;
 
@@ -81,6 +90,7 @@ private:
 
     EntryMap m_entries; // keys: owned array-new copies; buffers: owned
     const IConstNamedAttributes* m_context;
+    std::shared_ptr<const CXmlRecordImage> m_xmlImage;
 };
 
 } // namespace Velto::Serialization

@@ -3,6 +3,7 @@
 #include "serialization/IncrementalMemDataObject.h"
 #include "serialization/KeyFilterStream.h"
 #include "serialization/XmlDataObject.h"
+#include "serialization/XmlRecordImage.h"
 #include "serialization/XmlWideAttributes.h"
 
 #include <algorithm>
@@ -303,6 +304,22 @@ bool CopyValues(const IReadDataStream& stream, IWriteDataStream& target,
     return false;
 }
 
+// After a record took the entries of an XML element that `passes` (every one when null): the
+// element's image goes with the record while the record holds exactly those keys, so that writing
+// the record into XML gives back what the element held as the document had it (repeated child
+// elements, texts, comments, numbers as written), not only one entry per key.
+void KeepXmlImage(const IReadDataStream& stream, CMemDataObject& record,
+                  const std::function<bool(const std::string&)>& passes)
+{
+    const auto* xml = dynamic_cast<const CXmlBaseDataObject*>(&stream);
+    if (xml == nullptr || xml->GetLayout() != CXmlBaseDataObject::kAttributeLayout || xml->GetElement() == nullptr ||
+        stream.IsIncremental())
+        return;
+    std::shared_ptr<const CXmlRecordImage> image = CXmlRecordImage::Take(*xml->GetElement(), passes);
+    if (image != nullptr && image->HoldsKeysOf(record))
+        record.SetXmlImage(std::move(image));
+}
+
 } // namespace
 
 bool CRecordKeyCopier::ListValueKeys(const IReadDataStream& stream, std::vector<std::string>& keys)
@@ -320,7 +337,10 @@ bool CRecordKeyCopier::CopyOtherKeys(const std::function<bool(const std::string&
     const auto other = [this](const std::string& key)
     { return std::find(m_taken.begin(), m_taken.end(), key) == m_taken.end(); };
     CKeyFilter filter(m_record, other);
-    return CopyValues(m_stream, filter, numbers, true);
+    if (!CopyValues(m_stream, filter, numbers, true))
+        return false;
+    KeepXmlImage(m_stream, m_record, nullptr);
+    return true;
 }
 
 bool CRecordKeyCopier::CopyKeys(const IReadDataStream& stream, CMemDataObject& record,
@@ -329,7 +349,10 @@ bool CRecordKeyCopier::CopyKeys(const IReadDataStream& stream, CMemDataObject& r
     if (&stream == static_cast<const IReadDataStream*>(&record))
         return true;
     CKeyFilter filter(record, passes);
-    return CopyValues(stream, filter, nullptr, true);
+    if (!CopyValues(stream, filter, nullptr, true))
+        return false;
+    KeepXmlImage(stream, record, passes);
+    return true;
 }
 
 bool CRecordKeyCopier::Matches(const CMemDataObject& record, const ISerialize& object)
@@ -341,6 +364,11 @@ bool CRecordKeyCopier::Matches(const CMemDataObject& record, const ISerialize& o
 bool CRecordKeyCopier::WriteOrdered(const CMemDataObject& record, IWriteDataStream& stream,
                                     const std::function<int(const std::string&)>& rank)
 {
+    // Into XML, a record read from XML goes back as it came.
+    auto* xml = dynamic_cast<CXmlBaseDataObject*>(&stream);
+    if (record.GetXmlImage() != nullptr && xml != nullptr && xml->GetLayout() == CXmlBaseDataObject::kAttributeLayout &&
+        xml->GetElement() != nullptr)
+        return record.GetXmlImage()->WriteInto(*xml);
     CEntryCollector collector;
     bool written = record.CopyTo(collector);
     std::vector<std::pair<int, std::size_t>> order;

@@ -68,13 +68,16 @@ public:
     // knows holding another kind), kept as the stream stores it: with its own type from a memory
     // data object or an undo state, as its text from an XML data object (which keeps no types),
     // but for the keys `numbers` names, kept as doubles where their text reads as one. Child
-    // objects are kept too, an XML element's as its attributes' texts and its own children. False,
-    // with nothing copied, for a stream whose keys cannot be listed.
+    // objects are kept too, an XML element's as its attributes' texts and its own children. A
+    // record that then holds just the keys of the XML element it was read from keeps the element's
+    // image too (CXmlRecordImage), for WriteOrdered. False, with nothing copied, for a stream whose
+    // keys cannot be listed.
     bool CopyOtherKeys(const std::function<bool(const std::string&)>& numbers = nullptr);
 
     // Every entry of the stream whose key `passes`, values and child objects, kept in the record
-    // as CopyOtherKeys keeps them (replacing the record's entries under those keys). False, with
-    // nothing copied, for a stream whose keys cannot be listed.
+    // as CopyOtherKeys keeps them (replacing the record's entries under those keys), with the
+    // image of what passes of an XML element as CopyOtherKeys keeps it. False, with nothing copied,
+    // for a stream whose keys cannot be listed.
     static bool CopyKeys(const IReadDataStream& stream, CMemDataObject& record,
                          const std::function<bool(const std::string&)>& passes);
 
@@ -85,7 +88,10 @@ public:
 
     // Every entry of the record, with its type, ordered by `rank` (lower first) and, within a
     // rank, by key with the numbers in keys compared as numbers ("p2" before "p10"): a record is
-    // written back in an order of its own, not the store's. True when every write was taken.
+    // written back in an order of its own, not the store's. Into an XML stream, a record that holds
+    // the image of the element it was read from (and nothing changed since) is written as the
+    // image: what the element held, in its order, as the document had it. True when every write
+    // was taken.
     static bool WriteOrdered(const CMemDataObject& record, IWriteDataStream& stream,
                              const std::function<int(const std::string&)>& rank);
 

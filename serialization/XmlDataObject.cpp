@@ -133,6 +133,8 @@ bool IsBlank(const char* text)
 
 // The parser turns every CR of a document into LF, as XML requires; a CR that belongs to a value is
 // therefore written as a character reference, which the parser keeps. Markup never holds a CR.
+// An XML reader also turns a tab or a line feed inside an attribute value into a space: there they
+// are written as character references too, so that every reader reads the value that was written.
 class CXmlPrinter : public tinyxml2::XMLPrinter
 {
 public:
@@ -148,16 +150,18 @@ protected:
         if (!Take(size))
             return;
         const char* end = data + size;
+        const char* special = m_inAttributes ? "\r\t\n" : "\r";
         while (data < end)
         {
-            const char* cr = static_cast<const char*>(std::memchr(data, '\r', static_cast<std::size_t>(end - data)));
-            const char* stop = cr != nullptr ? cr : end;
+            const char* stop = data;
+            while (stop < end && (*stop == '\0' || std::strchr(special, *stop) == nullptr))
+                ++stop;
             if (stop > data)
                 tinyxml2::XMLPrinter::Write(data, static_cast<std::size_t>(stop - data));
-            if (cr == nullptr)
+            if (stop == end)
                 break;
-            tinyxml2::XMLPrinter::Write("&#xD;", 5);
-            data = cr + 1;
+            PutEscaped(*stop);
+            data = stop + 1;
         }
     }
 
@@ -165,20 +169,33 @@ protected:
     {
         if (!Take(1))
             return;
-        if (c == '\r')
-            tinyxml2::XMLPrinter::Write("&#xD;", 5);
+        if (c == '\r' || (m_inAttributes && (c == '\t' || c == '\n')))
+            PutEscaped(c);
         else
             tinyxml2::XMLPrinter::Putc(c);
     }
 
+    // The library's own opening of an element, with the attributes, the element's and its set's,
+    // printed as values (tabs and line feeds escaped).
     bool VisitEnter(const XMLElement& element, const tinyxml2::XMLAttribute* attribute) override
     {
-        const bool enter = tinyxml2::XMLPrinter::VisitEnter(element, attribute);
+        const tinyxml2::XMLElement* parent = element.Parent() != nullptr ? element.Parent()->ToElement() : nullptr;
+        OpenElement(element.Name(), CompactMode(parent != nullptr ? *parent : element));
+        m_inAttributes = true;
+        for (; attribute != nullptr; attribute = attribute->Next())
+            PushAttribute(attribute->Name(), attribute->Value());
         PushWideAttributes(*this, element);
-        return enter;
+        m_inAttributes = false;
+        return true;
     }
 
 private:
+    void PutEscaped(char c)
+    {
+        const char* reference = c == '\r' ? "&#xD;" : c == '\t' ? "&#9;" : "&#10;";
+        tinyxml2::XMLPrinter::Write(reference, std::strlen(reference));
+    }
+
     bool Take(std::size_t size)
     {
         if (m_tooLarge || size > m_maxBytes - m_bytes)
@@ -193,6 +210,7 @@ private:
     std::size_t m_maxBytes = static_cast<std::size_t>(-1);
     std::size_t m_bytes = 0;
     bool m_tooLarge = false;
+    bool m_inAttributes = false;
 };
 
 // The name of the temporary file a save writes before its rename: the file's own name and a random
@@ -534,6 +552,17 @@ void CXmlBaseDataObject::Clear()
         if (CXmlWideAttributes* wide = CXmlWideAttributes::Of(*m_element))
             wide->Clear();
     }
+}
+
+bool CXmlBaseDataObject::AppendCopy(const tinyxml2::XMLNode& node)
+{
+    if (m_element == nullptr || m_element->GetDocument() == nullptr)
+        return false;
+    DropIndex();
+    tinyxml2::XMLDocument& document = *m_element->GetDocument();
+    const XMLElement* element = node.ToElement();
+    tinyxml2::XMLNode* copy = element != nullptr ? CloneXmlElement(*element, document) : node.DeepClone(&document);
+    return copy != nullptr && m_element->InsertEndChild(copy) != nullptr;
 }
 
 bool CXmlBaseDataObject::WriteText(const char* key, const char* kindName, const char* text)

@@ -71,6 +71,9 @@ public:
     bool WriteObject(const char* key, const ISerialize& object) override;
     bool RemoveValue(const char* key);
     void Clear();
+    // Appends a deep copy of `node` (an element with all its attributes, a text, a comment) to the
+    // element; false without an element or when out of memory.
+    bool AppendCopy(const tinyxml2::XMLNode& node);
 
     tinyxml2::XMLElement* GetElement() const { return m_element; }
     int GetLayout() const { return m_layout; }

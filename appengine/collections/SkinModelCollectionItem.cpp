@@ -64,6 +64,11 @@ CSkinModelCollectionItemFactory::~CSkinModelCollectionItemFactory()
         delete item;
 }
 
+void CSkinModelCollectionItemFactory::Retire(ISkinCollectionItem* item)
+{
+    m_retired.Retire(item, m_parent != nullptr ? m_parent->GetThreadInvoker() : nullptr);
+}
+
 void CSkinModelCollectionItemFactory::BeginUpdate(int delta)
 {
     if (delta >= 1)
@@ -76,7 +81,7 @@ void CSkinModelCollectionItemFactory::EndUpdate(int delta)
         return;
     const std::size_t removed = std::min(m_items.size(), static_cast<std::size_t>(-static_cast<long>(delta)));
     for (std::size_t i = m_items.size() - removed; i < m_items.size(); ++i)
-        delete m_items[i]; // a slot the collection did not empty
+        Retire(m_items[i]); // a slot the collection did not empty
     m_items.resize(m_items.size() - removed);
 }
 
@@ -96,7 +101,7 @@ void CSkinModelCollectionItemFactory::DeleteItem(int index)
 {
     if (index < 0 || index >= GetCount())
         return;
-    delete m_items[static_cast<std::size_t>(index)];
+    Retire(m_items[static_cast<std::size_t>(index)]);
     m_items[static_cast<std::size_t>(index)] = nullptr;
 }
 

@@ -22,6 +22,7 @@
 // Threads: the thread that drives the skin model.
 
 #include "appengine/collections/CollectionLog.h"
+#include "appengine/collections/RetiredItems.h"
 #include "appengine/collections/SkinCollectionItem.h"
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/ChosenFiles.h"
@@ -90,7 +91,10 @@ public:
 
 private:
     bool Build(int index, const Containers::IConstNamedAttributes& parameters, bool dynamic);
+    void Retire(ISkinCollectionItem* item);
 
+    // Removed items a running script may still run from (RetiredItems.h).
+    CRetiredItems m_retired;
     std::vector<ISkinCollectionItem*> m_items; // owned; null only between DeleteItem and EndUpdate
     ISkinModel* m_parent;
     std::unique_ptr<IParsedTemplate> m_content;

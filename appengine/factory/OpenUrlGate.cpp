@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <climits>
@@ -27,8 +28,12 @@ namespace
 constexpr const char* kLaunchedByName[] = {".desktop", ".exe", ".msi",      ".bat", ".cmd",
                                            ".com",     ".jar", ".appimage", ".run"};
 
-// Enough of a file to find a desktop entry's group, which comes first but for comments.
-constexpr std::size_t kSniffedBytes = 4096;
+// A desktop reads a desktop entry whole, and its first group may follow any number of comment and
+// blank lines. A file that is nothing but such lines this far is no document a skin's user opens,
+// and it is taken for an entry rather than read on without end.
+constexpr std::size_t kMaxLeadingCommentBytes = std::size_t{1} << 20;
+// What is read at a time.
+constexpr std::size_t kReadBytes = 4096;
 
 // An item as a log line shows it: bounded, control characters replaced.
 constexpr std::size_t kLoggedItemBytes = 200;
@@ -79,22 +84,126 @@ int HexValue(char c)
     return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
+bool IsLineSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Whether the line opens the group of a desktop entry, as the desktops' readers take it: spaces
+// around it passed over, the group's old name too.
+bool IsDesktopEntryHeader(std::string line)
+{
+    while (!line.empty() && IsLineSpace(line.back()))
+        line.pop_back();
+    return line == "[Desktop Entry]" || line == "[KDE Desktop Entry]";
+}
+
+// Reads a file as a desktop reads a desktop entry, whole, up to its first line that is neither a
+// comment nor blank: the entry's group header comes there, however far into the file. A file that
+// names the group among its first bytes is taken for an entry too, as a desktop that guesses a
+// file's kind from its start may.
+class CDesktopEntrySniffer
+{
+public:
+    // False once the answer is known.
+    bool Feed(const char* bytes, std::size_t count)
+    {
+        if (m_start.size() < kReadBytes)
+            m_start.append(bytes, std::min(count, kReadBytes - m_start.size()));
+        for (std::size_t i = 0; i < count && !m_decided; ++i)
+            Take(bytes[i]);
+        m_read += count;
+        if (!m_decided && m_read >= kMaxLeadingCommentBytes)
+            Decide(m_state != EState::kLine || IsDesktopEntryHeader(m_line));
+        return !m_decided;
+    }
+
+    bool IsEntry()
+    {
+        if (!m_decided)
+            Decide(m_state == EState::kLine && IsDesktopEntryHeader(m_line));
+        return m_entry || m_start.find("[Desktop Entry]") != std::string::npos ||
+               m_start.find("[KDE Desktop Entry]") != std::string::npos;
+    }
+
+private:
+    enum class EState
+    {
+        kLineStart, // only spaces so far on this line
+        kComment,
+        kLine, // the first line that is no comment; what it holds from its first character
+    };
+
+    // The header and the spaces after it, at most.
+    static constexpr std::size_t kLongestHeaderLine = 64;
+
+    void Take(char c)
+    {
+        // The mark of UTF-8 text may come first.
+        static constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+        const std::size_t position = m_position++;
+        if (position < 3 && m_marked == position && static_cast<unsigned char>(c) == kByteOrderMark[position])
+        {
+            ++m_marked;
+            return;
+        }
+        switch (m_state)
+        {
+        case EState::kLineStart:
+            if (c == '#')
+                m_state = EState::kComment;
+            else if (!IsLineSpace(c) && c != '\n')
+            {
+                m_state = EState::kLine;
+                m_line += c;
+            }
+            return;
+        case EState::kComment:
+            if (c == '\n')
+                m_state = EState::kLineStart;
+            return;
+        case EState::kLine:
+            if (c == '\n')
+                Decide(IsDesktopEntryHeader(m_line));
+            else if (m_line.size() < kLongestHeaderLine)
+                m_line += c;
+            else if (!IsLineSpace(c))
+                Decide(false);
+            return;
+        }
+    }
+
+    void Decide(bool entry)
+    {
+        m_entry = entry;
+        m_decided = true;
+    }
+
+    EState m_state = EState::kLineStart;
+    std::string m_line;
+    std::string m_start; // the first bytes
+    std::size_t m_read = 0;
+    std::size_t m_position = 0;
+    std::size_t m_marked = 0; // bytes of the mark seen at the start
+    bool m_decided = false;
+    bool m_entry = false;
+};
+
 bool HoldsDesktopEntry(const std::string& path)
 {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
         return false;
-    std::array<char, kSniffedBytes> bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size())
+    std::array<char, kReadBytes> bytes{};
+    CDesktopEntrySniffer sniffer;
+    for (;;)
     {
-        const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
-        if (got <= 0)
+        const ssize_t got = ::read(descriptor, bytes.data(), bytes.size());
+        if (got <= 0 || !sniffer.Feed(bytes.data(), static_cast<std::size_t>(got)))
             break;
-        filled += static_cast<std::size_t>(got);
     }
     ::close(descriptor);
-    return std::string(bytes.data(), filled).find("[Desktop Entry]") != std::string::npos;
+    return sniffer.IsEntry();
 }
 
 // What the opener may be given for the local item: nothing but a folder or a file it shows.
@@ -249,7 +358,9 @@ void LogOpenRefusal(COpenAsker& asker, const std::string& item, EOpenRefusal ref
     const unsigned bit = static_cast<unsigned>(refusal);
     if (bit == 0 || (asker.logged & bit) != 0)
         return;
-    asker.logged |= bit;
+    // Only the user's own pick finds the opener busy, and each such pick is told: it opened nothing.
+    if (refusal != EOpenRefusal::kBusy)
+        asker.logged |= bit;
     Audio::Plugin::ReportHostingProblem(asker.name + ": " + Quoted(item) +
                                         " is not opened: " + ReasonOf(refusal) + ".");
 }

@@ -9,7 +9,8 @@
 //   file a desktop runs by its name), which would run without the user being asked;
 // - one opener at a time, never waited for on the GUI thread (CocoaStandIn::StartOpenCommand).
 // Each refusal is logged (the hosting log: the host's, else the standard error stream) once per
-// asker and reason, so that a skin asking again and again does not flood the log.
+// asker and reason, so that a skin asking again and again does not flood the log; but each pick of
+// the user's that finds the opener busy is told, as only the user's input gets that far.
 //
 // Threads: GUI thread only; a failed opener is logged from the opener's own thread.
 
@@ -40,8 +41,8 @@ struct COpenAsker
 EOpenRefusal CheckOpenableItem(const std::string& item);
 
 // Whether the local file under the path is one a desktop runs rather than shows: an executable
-// file, a desktop entry (by its name or its content) or a file of a kind desktops run by its name.
-// Links are followed.
+// file (by anyone), a desktop entry (by its name or its content, read as far as a desktop reads it)
+// or a file of a kind desktops run by its name. Links are followed.
 bool IsLaunchableFile(const std::string& path);
 
 // The local path a file: address names (the host empty or "localhost", %-escapes decoded); empty

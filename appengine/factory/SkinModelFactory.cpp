@@ -517,6 +517,15 @@ void CSkinModelFactory::Log(int severity, const std::string& text)
         m_log->Log(severity, text.c_str(), 0);
 }
 
+void CSkinModelFactory::LogUnknownActionType(const char* type)
+{
+    std::string text = std::string(type != nullptr ? type : "") + ": unkown action type";
+    const std::string place = m_parser != nullptr ? m_parser->DescribeCurrentPlace() : std::string();
+    if (!place.empty())
+        text += " (" + place + ")";
+    Log(Core::kSeverityError, text);
+}
+
 const char* CSkinModelFactory::RequiredId(const Containers::IConstNamedAttributes& attributes,
                                           const char* what)
 {
@@ -700,7 +709,7 @@ bool CSkinModelFactory::PreAction(const IConstNamedAttributes& a)
         }
         else
         {
-            Log(Core::kSeverityError, std::string(type != nullptr ? type : "") + ": unkown action type");
+            LogUnknownActionType(type);
             result = false;
         }
     }

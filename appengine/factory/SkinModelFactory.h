@@ -213,6 +213,8 @@ private:
     bool IsReferenced(const std::string& name) const { return IsReferenced(name.c_str()); }
     bool IsIdReferenced(const char* id, const char* prefix, const char* suffix) const;
     void Log(int severity, const std::string& text);
+    // "<type>: unkown action type", followed by where the ACTION stands (" (line 12 of x.xml)").
+    void LogUnknownActionType(const char* type);
     // The element's "id"; null, with the error "Cannot create <what>, id field is empty.", when it
     // has none.
     const char* RequiredId(const Containers::IConstNamedAttributes& attributes, const char* what);

@@ -182,7 +182,7 @@ bool CSkinModelFactory::OnAction(const IConstNamedAttributes& a)
     if (!IsEmpty(id))
         ApplyPersistenceFlags(id, a);
     if (found == m_customActionFactories.end())
-        Log(Core::kSeverityError, std::string(type != nullptr ? type : "") + ": unkown action type");
+        LogUnknownActionType(type);
     return result;
 }
 

@@ -59,6 +59,14 @@ public:
     // of one tree share its budgets, and no tree takes another's. An engine told of none has
     // budgets of its own.
     virtual void JoinSkinTree(const std::shared_ptr<const void>& tree) { (void)tree; }
+    // Charges memory a skin's element holds outside the scripts (a 3D view's surfaces) to the
+    // memory budget of the engine's skins: a token that gives it back when the last copy goes, or
+    // null, with nothing charged, when the budget does not hold it.
+    virtual std::shared_ptr<void> ChargeSkinMemory(std::size_t bytes)
+    {
+        (void)bytes;
+        return std::make_shared<int>(0);
+    }
 };
 
 class IAppScriptEngineFactory

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace Velto::AppEngine
 {
@@ -39,7 +42,16 @@ void ShowSkinLoadingReport(CoreUtilities::CMemMessageLog& log, void* parent, boo
     if (name.IsEmpty())
         name = "the skin";
 
+    // One line per message, in the order they came; a message that came again (a refused file
+    // included a hundred times) is one line with its count.
     const auto addLines = [&log](Core::CCharString& report, bool errors, bool warnings, bool information, bool words) {
+        struct SLine
+        {
+            std::string text;
+            int count;
+        };
+        std::vector<SLine> lines;
+        std::unordered_map<std::string, std::size_t> seen;
         for (int i = 0; i < log.GetEntryCount(); ++i)
         {
             const CoreUtilities::CMemMessageLog::CEntry* entry = log.GetEntry(i);
@@ -55,10 +67,23 @@ void ShowSkinLoadingReport(CoreUtilities::CMemMessageLog& log, void* parent, boo
                 word = "info: ";
             if (word == nullptr)
                 continue;
+            std::string line = words ? word : "";
+            line += entry->GetText() != nullptr ? entry->GetText() : "";
+            const auto [found, added] = seen.emplace(line, lines.size());
+            if (added)
+                lines.push_back({std::move(line), 1});
+            else
+                ++lines[found->second].count;
+        }
+        for (const SLine& line : lines)
+        {
             report.Append("\n- ");
-            if (words)
-                report.Append(word);
-            report.Append(entry->GetText());
+            report.Append(line.text.c_str());
+            if (line.count > 1)
+            {
+                const std::string times = " (" + std::to_string(line.count) + " times)";
+                report.Append(times.c_str());
+            }
         }
     };
 

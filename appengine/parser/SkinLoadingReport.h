@@ -2,7 +2,8 @@
 
 // The outcome of a skin load shown to the user as one message box: the errors (with the warnings
 // and information when asked), else the warnings, else the information, under the titles
-// "VUIML Loading Error", "VUIML Warning" and "VUIML Info".
+// "VUIML Loading Error", "VUIML Warning" and "VUIML Info". A line per message; a message logged
+// more than once is one line, followed by how many times it came (" (276 times)").
 
 namespace Velto::CoreUtilities
 {

@@ -891,6 +891,21 @@ int CSkinParser::GetCurrentLine() const
     return m_locator != nullptr ? static_cast<int>(m_locator->getLineNumber()) : 0;
 }
 
+std::string CSkinParser::DescribeCurrentPlace() const
+{
+    if (m_locator == nullptr)
+        return {};
+    std::string place = "line " + std::to_string(GetCurrentLine());
+    if (!m_currentFile.IsEmpty())
+    {
+        System::CPath file(m_currentFile);
+        file.MakeRelative(m_rootFolder.GetString());
+        place += " of ";
+        place += file.GetString();
+    }
+    return place;
+}
+
 int CSkinParser::GetCurrentColumn() const
 {
     return m_locator != nullptr ? static_cast<int>(m_locator->getColumnNumber()) : 0;

@@ -133,6 +133,9 @@ public:
     // The reading position; 0 outside a parse.
     int GetCurrentLine() const;
     int GetCurrentColumn() const;
+    // The reading position as a report names it: "line 12 of panels/top.xml" (the file as the
+    // skin's folder sees it), "line 12" for a document read from a text; empty outside a parse.
+    std::string DescribeCurrentPlace() const;
 
     // Lets a handler capture the content of its element instead of having it dispatched.
     void StartContentRecording(void* value);

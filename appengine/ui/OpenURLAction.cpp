@@ -46,6 +46,10 @@ bool OpenOnDesktop(const std::string& item, COpenAsker& asker)
         GUI::ShowErrorMessage(
             nullptr, ("Cannot open \"" + item + "\": a skin does not start programs or launchers.").c_str(),
             "Open Error");
+    else if (refusal == EOpenRefusal::kBusy)
+        GUI::ShowErrorMessage(
+            nullptr, ("Cannot open \"" + item + "\": the desktop's opener is still busy with another item.").c_str(),
+            "Open Error");
     return refusal == EOpenRefusal::kNone;
 }
 

@@ -51,11 +51,30 @@ bool IsSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The change one attribute needs, if any. The value is read as the number it means in any
-// notation ("1e9" is a billion, not 1), followed by nothing, by percent signs (a ratio, a relative
-// font) or by other text that the element's reader passes over ("20000px" is 20000 to it); a value
-// that starts with no number, or one misread ("1,5"), is no number here, and the element's reader
-// reports it.
+bool EndsWithPercent(const char* text)
+{
+    std::size_t length = std::strlen(text);
+    while (length > 0 && IsSpace(text[length - 1]))
+        --length;
+    return length > 0 && text[length - 1] == '%';
+}
+
+// How many characters of `text` the element's integer reader takes as its number: a sign and
+// decimal digits.
+int IntegerLength(const char* text)
+{
+    int length = *text == '+' || *text == '-' ? 1 : 0;
+    while (text[length] >= '0' && text[length] <= '9')
+        ++length;
+    return length;
+}
+
+// The change one attribute needs, if any. The value is read as the element reads it: a size, a
+// position or a font size as an integer ("20000px" is 20000 to it, "12.5" is 12, "+500" a font
+// grown by 500; "1e9" and "0x10" it refuses whatever their size, and reports), a share of the
+// container ("50%", "1e2%") as the number it means in any notation, which the layout reads
+// itself; a value that starts with no number, or one misread ("1,5"), is no number here, and the
+// element's reader reports it.
 bool Check(const char* element, const SBounded& entry, const char* text, ENegativeSize negative,
            SFinding& finding)
 {
@@ -65,9 +84,21 @@ bool Check(const char* element, const SBounded& entry, const char* text, ENegati
     while (IsSpace(*start))
         ++start;
     double number = 0;
-    const int read = Core::ParseDouble(start, number);
-    double asRead = 0;
-    const Containers::ENumberForm form = Containers::ReadRealForm(start, asRead);
+    int read = 0;
+    Containers::ENumberForm form = Containers::ENumberForm::kNone;
+    if (entry.kind == EKind::kFont || !EndsWithPercent(start))
+    {
+        std::int32_t whole = 0;
+        form = Containers::ReadIntegerForm(start, whole);
+        number = whole;
+        read = IntegerLength(start);
+    }
+    else
+    {
+        read = Core::ParseDouble(start, number);
+        double asRead = 0;
+        form = Containers::ReadRealForm(start, asRead);
+    }
     if (read <= 0 || form == Containers::ENumberForm::kNone || form == Containers::ENumberForm::kMisread)
         return false;
     std::string rest(start + read);

@@ -19,6 +19,7 @@
 #include "gui/widgets/GUI3DObjectViewer.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace Velto::AppEngine
@@ -79,6 +80,16 @@ bool PublishView(CSkinUIElementsHandler& h, const char* id, CGUI3DObjectViewer& 
     return sink.AllAccepted();
 }
 
+// What a view's OpenGL surfaces take for each of its pixels: the colour and depth buffers, the
+// picture read back and the one kept to draw.
+constexpr std::size_t kSurfaceBytesPerPixel = 16;
+
+// Holds the view's charge on the skin's memory budget while the model lives.
+struct SSurfaceCharge
+{
+    std::shared_ptr<void> token;
+};
+
 bool OnView3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
 {
     if (Current3DContainer(h) != nullptr)
@@ -86,6 +97,24 @@ bool OnView3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
         h.Log(Core::kSeverityError, "Cannot instantiate a 3D viewer within another");
         Push3D(h, nullptr);
         return false;
+    }
+    // The view's surfaces are the skin's memory: a view the budget does not hold is not made.
+    const int width = Containers::GetIntAttribute(a, "width", -1);
+    const int height = Containers::GetIntAttribute(a, "height", -1);
+    const std::size_t bytes =
+        static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) * kSurfaceBytesPerPixel;
+    if (IAppScriptEngine* engine = h.GetModelFactory().GetScriptEngine(); engine != nullptr && bytes != 0)
+    {
+        std::shared_ptr<void> token = engine->ChargeSkinMemory(bytes);
+        if (!token)
+        {
+            h.Log(Core::kSeverityError, ("Cannot instantiate a 3D viewer of " + std::to_string(width) + " x " +
+                                         std::to_string(height) + ": its surfaces take more than the skin's memory budget holds")
+                                            .c_str());
+            Push3D(h, nullptr);
+            return false;
+        }
+        h.GetSkinModel().TakeOwnership(new CoreUtilities::TDestroyAdapter<SSurfaceCharge>(new SSurfaceCharge{token}));
     }
     h.PushFontAndTextColor(a, false);
     auto* root = new GUI::OpenGL::C3DCompositeObject;
@@ -105,8 +134,6 @@ bool OnView3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     viewer->ResetView();
 
     const char* id = IdOf(a);
-    const int width = Containers::GetIntAttribute(a, "width", -1);
-    const int height = Containers::GetIntAttribute(a, "height", -1);
     const Core::C2DSize size(std::max(width, 0), std::max(height, 0));
     viewer->SetSize(size);
     const bool persistent = Containers::AttributeEquals(a, "persistent_viewpoint", "true");

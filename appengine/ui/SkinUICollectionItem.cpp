@@ -99,8 +99,9 @@ void CSkinUICollectionItemFactory::EndUpdate(int delta)
     if (delta < 0)
     {
         const std::size_t removed = std::min(m_items.size(), static_cast<std::size_t>(-static_cast<long>(delta)));
+        // Slots the collection did not empty.
         for (std::size_t i = m_items.size(); i-- > m_items.size() - removed;)
-            delete m_items[i]; // a slot the collection did not empty
+            m_retired.Retire(m_items[i], m_parent != nullptr ? m_parent->GetSkinModel().GetThreadInvoker() : nullptr);
         m_items.resize(m_items.size() - removed);
         m_placements.resize(m_items.size() + 1, m_placements.front());
     }
@@ -127,7 +128,7 @@ void CSkinUICollectionItemFactory::DeleteItem(int index)
     // Widgets still waiting for their window must not be opened once they are gone.
     if (item != nullptr && m_openList != nullptr)
         item->GetSkinData().RemoveOpenCommands(*m_openList);
-    delete item;
+    m_retired.Retire(item, m_parent != nullptr ? m_parent->GetSkinModel().GetThreadInvoker() : nullptr);
     item = nullptr;
 }
 

@@ -22,6 +22,7 @@
 //
 // Threads: the GUI thread, which drives the skin model.
 
+#include "appengine/collections/RetiredItems.h"
 #include "appengine/collections/SkinCollectionItem.h"
 #include "appengine/parser/ChosenFiles.h"
 #include "appengine/parser/DocumentBudget.h"
@@ -115,6 +116,8 @@ private:
     CSkinUIElementsHandler* m_loadingHandler = nullptr;
     // Always one more than the item slots: entry i is where item i starts.
     std::vector<CSkinUIElementsHandler::CHandlerState> m_placements;
+    // Removed items a running script may still run from (RetiredItems.h).
+    CRetiredItems m_retired;
     std::vector<CSkinUICollectionItem*> m_items; // owned; null only between DeleteItem and EndUpdate
     std::shared_ptr<CDocumentBudget> m_budget;
     std::vector<std::string> m_skinFolders;

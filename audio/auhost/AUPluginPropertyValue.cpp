@@ -56,7 +56,7 @@ Core::CCharString CAUPluginPropertyValue::GetPluginName() const
 
 bool CAUPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
-    bool ok = stream.WriteObject(kKeyIOMap, GetIOMap());
+    bool ok = stream.WriteObject(kKeyIOMap, MapRecord());
     ok = stream.WriteString(kKeyKind, kKind) && ok;
     ok = stream.WriteString(kKeyPluginName, Serialization::StorableText(m_pluginName.GetString()).GetString()) && ok;
     ok = stream.WriteInt(kKeyPluginType, static_cast<std::int32_t>(m_componentType)) && ok;

@@ -66,6 +66,13 @@ bool CBufferMIDITarget::CEventStore::Reserve(int capacity)
     return true;
 }
 
+void CBufferMIDITarget::CEventStore::Build(int count)
+{
+    const int built = count < m_capacity ? count : m_capacity;
+    for (; m_built < built; ++m_built)
+        ::new (static_cast<void*>(m_events + m_built)) CMIDIEvent();
+}
+
 bool CBufferMIDITarget::CEventStore::Append(const IConstMIDIEvent& event)
 {
     if (m_count >= m_capacity)

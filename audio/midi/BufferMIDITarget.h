@@ -10,8 +10,10 @@
 // slot used before copies, and clearing builds and destroys nothing. The room is reserved without
 // being touched (a large one is taken from the system page by page), so memory is made resident
 // only where events went: a buffer with room for thousands of events that carries a few costs
-// a few. A full buffer refuses events instead of growing. Views hand out references to the
-// buffered events, valid until the buffer changes.
+// a few. An owner that fills the buffer on the audio thread builds the slots an ordinary block
+// fills up front (MakeResident), so that the kernel never has to find a page for them there. A
+// full buffer refuses events instead of growing. Views hand out references to the buffered
+// events, valid until the buffer changes.
 //
 // Threads: one thread at a time, no lock. Everything but construction and Reserve allocates nothing
 // and may run on the audio thread. An owner that fills from one thread and drains from another
@@ -45,6 +47,8 @@ public:
         int GetCount() const { return m_count; }
         // Slots built so far: what the room has cost.
         int GetBuiltCount() const { return m_built; }
+        // Builds the first `count` slots (at most the capacity) that are not built yet.
+        void Build(int count);
         // False when full.
         bool Append(const IConstMIDIEvent& event);
         // Only shortens; the slots stay built.
@@ -66,6 +70,10 @@ public:
         int m_built = 0;
     };
 
+    // The events of a busy block, as owners make them resident up front: most blocks bring a few
+    // events or none, and a room kept for the busiest block would cost its whole size.
+    static constexpr int kBusyBlockEvents = 128;
+
     explicit CBufferMIDITarget(int capacity = 0);
     ~CBufferMIDITarget() override = default;
 
@@ -74,8 +82,13 @@ public:
 
     // Grows to room for exactly `capacity` events, none of it touched; never shrinks. Allocates.
     void Reserve(int capacity);
+    // Off the audio thread, after Reserve: the room's first `events` slots (at most its capacity)
+    // are built now, so that a block writing no more than that touches no fresh page. Allocates
+    // nothing; the events buffered stay.
+    void MakeResident(int events) { m_events.Build(events); }
     int GetCapacity() const { return m_events.GetCapacity(); }
-    // The events the buffer has ever held at once: the room that has been touched.
+    // The slots built: the most events the buffer has ever held at once, or what MakeResident
+    // built if more; the room that has been touched.
     int GetBuiltCount() const { return m_events.GetBuiltCount(); }
 
     // False when full; a refused event changes nothing.

@@ -20,6 +20,9 @@ void CMissedReleases::Reserve(int blockCapacity)
     const int capacity = kMaxReleases + std::max(blockCapacity, 0);
     if (capacity > m_input.GetCapacity())
         m_input.Reserve(capacity);
+    // The first block after a bypass writes the releases and its own events here, on the audio
+    // thread: a few of each, mostly, which must find their pages resident.
+    m_input.MakeResident(CBufferMIDITarget::kBusyBlockEvents);
 }
 
 void CMissedReleases::Miss(const Events* events)

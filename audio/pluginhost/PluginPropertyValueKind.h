@@ -106,7 +106,8 @@ protected:
     TPluginPropertyValueKind(const TPluginPropertyValueKind& other)
         : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(),
           IDynamicPropertyValue(), IAudioInit(), IPreferencesConnect(), IMetadataConnect(),
-          IAudioPluginPropertyValue(), CAudioPluginPropertyValue(other), m_otherEntries(other.m_otherEntries)
+          IAudioPluginPropertyValue(), CAudioPluginPropertyValue(other), m_otherEntries(other.m_otherEntries),
+          m_otherMapEntries(other.m_otherMapEntries)
     {
         if (other.m_savedState != nullptr)
             m_savedState.reset(new (std::nothrow) SavedState(*other.m_savedState));
@@ -123,13 +124,45 @@ protected:
     }
 
     // Keeps the entries of a record being read that IsRecordKey does not name, values and child
-    // objects: a complete record replaces those kept, an incremental one changes those it holds.
+    // objects, and those of its "ioMap" that the map does not read: a complete record replaces
+    // those kept, an incremental one changes those it holds.
     void KeepOtherEntries(const Serialization::IReadDataStream& stream)
     {
         if (!stream.IsIncremental())
             m_otherEntries.Clear();
         Serialization::CRecordKeyCopier::CopyKeys(stream, m_otherEntries,
                                                   [this](const std::string& key) { return !IsRecordKey(key); });
+        CMapExtras extras(m_otherMapEntries);
+        if (!stream.ReadObject("ioMap", extras) && !stream.IsIncremental())
+            m_otherMapEntries.Clear();
+    }
+    // The slot's I/O map as the record writes it ("ioMap"): the map's own entries, then, while the
+    // plug-in is missing, those of the record's map that it does not read.
+    class CMapRecord final : public Serialization::ISerialize
+    {
+    public:
+        CMapRecord(const DSP::CProcessorIOMap& map, const Serialization::CMemDataObject* extras)
+            : m_map(map), m_extras(extras)
+        {
+        }
+        bool SerializeTo(Serialization::IWriteDataStream& stream) const override
+        {
+            bool ok = m_map.SerializeTo(stream);
+            if (m_extras != nullptr && m_extras->GetCount() > 0)
+                ok = Serialization::CRecordKeyCopier::WriteOrdered(*m_extras, stream,
+                                                                   [](const std::string&) { return 0; }) &&
+                     ok;
+            return ok;
+        }
+
+    private:
+        const DSP::CProcessorIOMap& m_map;
+        const Serialization::CMemDataObject* m_extras;
+    };
+    CMapRecord MapRecord() const
+    {
+        const bool missing = this->GetPlugin() == nullptr && m_savedState != nullptr;
+        return CMapRecord(this->GetIOMap(), missing ? &m_otherMapEntries : nullptr);
     }
     // Writes the kept entries back after the record's own, while the plug-in is missing (a running
     // plug-in's record is this version's own). True when every write was taken.
@@ -145,6 +178,31 @@ protected:
     std::unique_ptr<SavedState> m_savedState;
     // The entries of the record last read that the kind does not read (KeepOtherEntries).
     Serialization::CMemDataObject m_otherEntries;
+    // The entries of that record's "ioMap" that the map does not read.
+    Serialization::CMemDataObject m_otherMapEntries;
+
+private:
+    // Keeps the entries of a record's "ioMap" other than the map's own.
+    class CMapExtras final : public Serialization::IDeSerialize
+    {
+    public:
+        explicit CMapExtras(Serialization::CMemDataObject& kept) : m_kept(kept) {}
+        bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override
+        {
+            if (!stream.IsIncremental())
+                m_kept.Clear();
+            return Serialization::CRecordKeyCopier::CopyKeys(stream, m_kept,
+                                                             [](const std::string& key)
+                                                             {
+                                                                 return key != "inputsCount" &&
+                                                                        key != "outputsCount" &&
+                                                                        key != "inputsMap" && key != "outputsMap";
+                                                             });
+        }
+
+    private:
+        Serialization::CMemDataObject& m_kept;
+    };
 };
 
 template <class Derived, class SavedState, class Id>

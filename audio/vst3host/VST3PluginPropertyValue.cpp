@@ -123,6 +123,14 @@ Core::CCharString CVST3PluginPropertyValue::FromPortablePath(const char* text, s
     return withExtension(path, ".vst3");
 }
 
+Core::CCharString CVST3PluginPropertyValue::PathText() const
+{
+    if (GetPlugin() == nullptr && !m_readPathText.IsEmpty() &&
+        std::strcmp(m_readPath.GetString(), m_path.GetString()) == 0)
+        return m_readPathText;
+    return ToPortablePath(m_path.GetString());
+}
+
 std::string CVST3PluginPropertyValue::IdText() const
 {
     if (GetPlugin() == nullptr && m_idUnreadable)
@@ -132,9 +140,9 @@ std::string CVST3PluginPropertyValue::IdText() const
 
 bool CVST3PluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
-    bool ok = stream.WriteObject("ioMap", GetIOMap());
+    bool ok = stream.WriteObject("ioMap", MapRecord());
     ok = stream.WriteString("type", GetVST3BundleExtension()) && ok;
-    ok = stream.WriteString("path", ToPortablePath(m_path.GetString()).GetString()) && ok;
+    ok = stream.WriteString("path", PathText().GetString()) && ok;
     ok = stream.WriteString("pluginID", IdText().c_str()) && ok;
     ok = WriteStateAndName(stream, GetStateKey().c_str(), m_savedState.get()) && ok;
     return WriteOtherEntries(stream) && ok;
@@ -183,6 +191,11 @@ bool CVST3PluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStr
             m_unreadableId = Core::CCharString();
             LoadPlugin(fullPath.GetString(), classId, notFound.empty() ? nullptr : notFound.c_str());
         }
+    }
+    if (pathRead)
+    {
+        m_readPathText = stored;
+        m_readPath = m_path;
     }
     const bool whole = ReadRecordState(stream, map, pathRead && idRead);
     // What another version wrote beside the reference goes back with it while the plug-in is missing.

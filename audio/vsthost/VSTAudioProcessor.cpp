@@ -452,15 +452,29 @@ void CVSTAudioProcessor::Init(double sampleRate, const DSP::CProcessSetup& setup
     Start();
     AllocateChannelBuffers();
     // An effect that said it takes MIDI when it was made is not asked again; one that did not may
-    // have started since. The room is never given back.
-    if (!m_softBypass && m_missedReleasesRoom == 0 &&
-        (m_midiInputCapacity == kMaxMIDIEvents || TakesMIDI(m_effect)))
-    {
-        // Room for what a chain's bus brings besides the releases, whatever the event room: an
-        // effect that started taking MIDI since it was made still has lists of the quiet size.
-        m_missedReleases.Reserve(kMaxMIDIEvents);
-        m_missedReleasesRoom = kMaxMIDIEvents;
-    }
+    // have started since.
+    if (GetMissedReleasesCapacity() == 0 && (m_midiInputCapacity == kMaxMIDIEvents || TakesMIDI(m_effect)))
+        ReserveMissedReleases();
+}
+
+void CVSTAudioProcessor::MakeMissedReleasesRoom()
+{
+    if (GetMissedReleasesCapacity() > 0)
+        return;
+    const std::lock_guard<std::mutex> lock(m_setUpLock);
+    ReserveMissedReleases();
+}
+
+void CVSTAudioProcessor::ReserveMissedReleases()
+{
+    // Made once and never given back.
+    if (m_softBypass || GetMissedReleasesCapacity() > 0)
+        return;
+    // Room for what a chain's bus brings besides the releases, whatever the event room: an effect
+    // handed MIDI without saying it takes it has lists of the quiet size. Blocks may run meanwhile:
+    // without room they leave m_missedReleases alone, and the room is published once it is made.
+    m_missedReleases.Reserve(kMaxMIDIEvents);
+    m_missedReleasesRoom.store(kMaxMIDIEvents, std::memory_order_release);
 }
 
 void CVSTAudioProcessor::SendSampleRateAndBlockSize()
@@ -649,7 +663,7 @@ void CVSTAudioProcessor::Process(const DSP::CProcessData& data)
         {
             m_bypassDelay.Process(data);
             // Without room, what was owed could not lead the next block, which would lose its own.
-            if (m_missedReleasesRoom > 0)
+            if (data.midiInput != nullptr && m_missedReleasesRoom.load(std::memory_order_acquire) > 0)
                 m_missedReleases.Miss(data.midiInput);
             return;
         }

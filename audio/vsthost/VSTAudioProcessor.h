@@ -13,11 +13,11 @@
 // their latency, fed with the last samples of every block while not bypassed so that switching is
 // seamless. Such an effect hears no MIDI while bypassed; the first block it runs again leads with
 // the note-offs and pedal releases it missed (CMissedReleases), so that no note is left sounding.
-// Only an effect that says it takes MIDI gets that room (every release and a busy block's events,
-// some 150 KB of pages touched only when a bypass owes something): the others would hold it for
-// nothing in every slot. The question is asked again at each set-up, so an effect that starts
-// taking MIDI later is followed from its next Init; until then it hears the first block after a
-// bypass as it comes.
+// That room (every release and a flood's worth of a block's events, some 150 KB of pages, those
+// of a busy block made resident) is made for an effect that says it takes MIDI, at its set-up
+// (asked again at each, for an effect that starts taking MIDI later), and for any other as soon as
+// its owner hands it MIDI (MakeMissedReleasesRoom, off the audio thread): many effects play MIDI
+// without saying so. An effect that is never handed MIDI holds no room for it.
 //
 // Latency: the effect's initialDelay is read when the effect is made, right after every resume
 // (many effects set it only then) and whenever the effect announces a change through the host
@@ -68,7 +68,8 @@ namespace Velto::Audio::VSTHost
 // line the block's other fields share.
 class alignas(64) CVSTAudioProcessor : public Plugin::IAudioProcessor,
                                        public Plugin::IAnnouncedLatency,
-                                       public Plugin::IProcessorUpkeep
+                                       public Plugin::IProcessorUpkeep,
+                                       public MIDI::IMissedReleasesRoom
 {
 public:
     // MIDI room, each way: effects that say they take MIDI (or are instruments), and effects that
@@ -117,6 +118,10 @@ public:
     {
         return m_refusedLatency.exchange(0, std::memory_order_acq_rel);
     }
+    // Off the audio thread, also while blocks run: the effect is handed MIDI, whatever it says it
+    // takes; the releases it misses while bypassed here are followed from the next block on.
+    // Nothing for an effect that bypasses itself (it hears every block).
+    void MakeMissedReleasesRoom() override;
 
     // ---- Host callback side --------------------------------------------------------------
 
@@ -145,9 +150,9 @@ public:
     // Events handed to the effect per block, and held from it between blocks.
     int GetMIDIInputCapacity() const { return m_midiInputCapacity; }
     int GetMIDIOutputCapacity() const { return m_effectMIDI.GetCapacity(); }
-    // Control thread: the events of a block that may follow the releases the effect missed while
-    // bypassed here; 0 while no set-up found it taking MIDI (nothing is followed then).
-    int GetMissedReleasesCapacity() const { return m_missedReleasesRoom; }
+    // Any thread: the events of a block that may follow the releases the effect missed while
+    // bypassed here; 0 while it has no room for them (nothing is followed then).
+    int GetMissedReleasesCapacity() const { return m_missedReleasesRoom.load(std::memory_order_acquire); }
     CVSTHostParamsAdapter& GetParamsAdapter() { return m_params; }
 
 private:
@@ -171,6 +176,8 @@ private:
     void ReadLatency();
     // The block's inputs to its outputs, the rest of the outputs cleared: the effect is not called.
     static void PassThrough(const DSP::CProcessData& data);
+    // Under m_setUpLock: room for the releases missed while bypassed, once.
+    void ReserveMissedReleases();
     void SendSampleRateAndBlockSize();
     void FeedBypassDelay(const DSP::CProcessData& data);
     void FillTimeInfo(const DSP::ITransportInfo* transport);
@@ -276,11 +283,11 @@ private:
     // m_midiInputCapacity events. Audio thread.
     CEventRoom m_eventRoom;
     // What the effect missed while bypassed here (never for one that bypasses itself, nor for one
-    // that takes no MIDI). Audio thread; room reserved by Init.
+    // without room for it). Audio thread; room reserved under m_setUpLock (ReserveMissedReleases).
     MIDI::CMissedReleases m_missedReleases;
     // The block events m_missedReleases has room for besides the releases, 0 for none: then it is
-    // left alone. Written by Init, read by Process (never at once).
-    int m_missedReleasesRoom = 0;
+    // left alone. Stored (once, under m_setUpLock) after the room was made; read by Process.
+    std::atomic<int> m_missedReleasesRoom{0};
 
     // The effect has been told a sample rate and a block size. Control thread.
     bool m_settingsSent = false;

@@ -191,7 +191,7 @@ bool CVSTPluginPropertyValue::IsAcceptablePluginPath(const char* path)
 
 bool CVSTPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stream) const
 {
-    bool ok = stream.WriteObject("ioMap", GetIOMap());
+    bool ok = stream.WriteObject("ioMap", MapRecord());
     ok = stream.WriteString("type", GetVSTPluginExtension()) && ok;
     ok = stream.WriteString("path", ToPortablePath(m_path.GetString(), GetPluginsFolders()).GetString()) && ok;
     ok = stream.WriteInt("pluginID", m_id) && ok;

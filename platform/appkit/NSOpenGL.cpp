@@ -122,6 +122,83 @@ void DrawIntoCurrentContext(const std::vector<std::uint32_t>& pixels, int width,
     CGDataProviderRelease(provider);
 }
 
+// Sets the state that shapes a read of pixels to OpenGL's defaults (reading the buffer given) for
+// its life, and puts back what was there after. Set and put back one by one: the attribute stacks
+// may be full.
+class CDefaultPixelTransfer
+{
+public:
+    explicit CDefaultPixelTransfer(GLint readBuffer)
+    {
+        for (std::size_t n = 0; n < std::size(kStore); ++n)
+        {
+            glGetIntegerv(kStore[n].name, &m_store[n]);
+            if (m_store[n] != kStore[n].value)
+                glPixelStorei(kStore[n].name, kStore[n].value);
+        }
+        for (std::size_t n = 0; n < std::size(kTransfer); ++n)
+        {
+            glGetFloatv(kTransfer[n].name, &m_transfer[n]);
+            if (m_transfer[n] != kTransfer[n].value)
+                glPixelTransferf(kTransfer[n].name, kTransfer[n].value);
+        }
+        glGetIntegerv(GL_READ_BUFFER, &m_readBuffer);
+        if (readBuffer != 0 && m_readBuffer != readBuffer)
+            glReadBuffer(static_cast<GLenum>(readBuffer));
+        // A buffer object bound for packing would take the pixels instead of the memory given.
+        glGetIntegerv(kPixelPackBufferBinding, &m_packBuffer);
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+        if (m_packBuffer > 0)
+            if (auto bind = reinterpret_cast<void (*)(GLenum, GLuint)>(eglGetProcAddress("glBindBuffer")))
+                bind(kPixelPackBuffer, 0);
+    }
+    ~CDefaultPixelTransfer()
+    {
+        if (m_packBuffer > 0)
+            if (auto bind = reinterpret_cast<void (*)(GLenum, GLuint)>(eglGetProcAddress("glBindBuffer")))
+                bind(kPixelPackBuffer, static_cast<GLuint>(m_packBuffer));
+        glReadBuffer(static_cast<GLenum>(m_readBuffer));
+        for (std::size_t n = 0; n < std::size(kTransfer); ++n)
+            if (m_transfer[n] != kTransfer[n].value)
+                glPixelTransferf(kTransfer[n].name, m_transfer[n]);
+        for (std::size_t n = 0; n < std::size(kStore); ++n)
+            if (m_store[n] != kStore[n].value)
+                glPixelStorei(kStore[n].name, m_store[n]);
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+    }
+    CDefaultPixelTransfer(const CDefaultPixelTransfer&) = delete;
+    CDefaultPixelTransfer& operator=(const CDefaultPixelTransfer&) = delete;
+
+private:
+    static constexpr GLenum kPixelPackBuffer = 0x88EB;
+    static constexpr GLenum kPixelPackBufferBinding = 0x88ED;
+    struct SStore
+    {
+        GLenum name;
+        GLint value;
+    };
+    static constexpr SStore kStore[] = {
+        {GL_PACK_SWAP_BYTES, 0},  {GL_PACK_LSB_FIRST, 0},     {GL_PACK_ROW_LENGTH, 0},   {GL_PACK_IMAGE_HEIGHT, 0},
+        {GL_PACK_SKIP_ROWS, 0},   {GL_PACK_SKIP_PIXELS, 0},   {GL_PACK_SKIP_IMAGES, 0},  {GL_PACK_ALIGNMENT, 4}};
+    struct STransfer
+    {
+        GLenum name;
+        GLfloat value;
+    };
+    static constexpr STransfer kTransfer[] = {
+        {GL_RED_SCALE, 1},  {GL_GREEN_SCALE, 1}, {GL_BLUE_SCALE, 1}, {GL_ALPHA_SCALE, 1}, {GL_DEPTH_SCALE, 1},
+        {GL_RED_BIAS, 0},   {GL_GREEN_BIAS, 0},  {GL_BLUE_BIAS, 0},  {GL_ALPHA_BIAS, 0},  {GL_DEPTH_BIAS, 0},
+        {GL_MAP_COLOR, 0},  {GL_MAP_STENCIL, 0}, {GL_INDEX_SHIFT, 0}, {GL_INDEX_OFFSET, 0}};
+    GLint m_store[std::size(kStore)] = {};
+    GLfloat m_transfer[std::size(kTransfer)] = {};
+    GLint m_readBuffer = 0;
+    GLint m_packBuffer = 0;
+};
+
 } // namespace
 
 Class NSOpenGLPixelFormat::classObject()
@@ -447,7 +524,10 @@ bool NSOpenGLContext::makeCurrentOnDisplay()
     if (g_currentContext != nullptr && g_currentContext->m_glx == nullptr)
         clearCurrentContext();
     if (glXMakeContextCurrent(x, drawable, drawable, static_cast<GLXContext>(m_glx)))
+    {
         g_currentContext = this;
+        noteReadBuffer();
+    }
     return true;
 }
 
@@ -466,7 +546,18 @@ void NSOpenGLContext::makeCurrentContext()
     eglBindAPI(EGL_OPENGL_API);
     EGLSurface surface = m_surface != nullptr ? m_surface : EGL_NO_SURFACE;
     if (eglMakeCurrent(TheEGLDisplay(), surface, surface, m_context))
+    {
         g_currentContext = this;
+        if (surface != EGL_NO_SURFACE)
+            noteReadBuffer();
+    }
+}
+
+void NSOpenGLContext::noteReadBuffer()
+{
+    // The first time: before anyone drew, the buffer read is the one the surface shows.
+    if (m_readBuffer == 0)
+        glGetIntegerv(GL_READ_BUFFER, &m_readBuffer);
 }
 
 void NSOpenGLContext::clearCurrentContext()
@@ -499,9 +590,12 @@ void NSOpenGLContext::flushBuffer()
         makeCurrentContext();
     glFinish();
     std::vector<std::uint32_t> rows(static_cast<std::size_t>(m_width) * m_height);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    // BGRA bytes are 0xAARRGGBB words on a little-endian machine; GL's rows run bottom-up.
-    glReadPixels(0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    {
+        // Whatever the view's drawing left in the context, the read fills exactly these rows.
+        const CDefaultPixelTransfer defaults(m_readBuffer);
+        // BGRA bytes are 0xAARRGGBB words on a little-endian machine; GL's rows run bottom-up.
+        glReadPixels(0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    }
     m_flushed.resize(rows.size());
     for (int y = 0; y < m_height; ++y)
     {

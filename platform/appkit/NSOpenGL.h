@@ -97,6 +97,7 @@ private:
     void destroySurface();
     bool makeCurrentOnDisplay();
     void updateOnDisplay(int width, int height);
+    void noteReadBuffer();
 
     void* m_context = nullptr;
     // GLX: the context, its configuration, the 1 x 1 buffer it uses without a view, and the
@@ -113,6 +114,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_drawables = 0;
+    int m_readBuffer = 0; // the buffer a flush reads: the one read before anything was drawn
     std::vector<std::uint32_t> m_flushed;
     int m_flushedWidth = 0;
     int m_flushedHeight = 0;

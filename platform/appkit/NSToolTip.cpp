@@ -19,6 +19,15 @@ namespace
 
 objc_class g_toolTipViewClass{"NSToolTipView", nullptr}; // superclass set on first use
 
+// The text's distance from the tooltip's sides, and from its top when it takes several lines.
+constexpr double kTextInset = 5;
+constexpr double kWrappedTextTop = 3;
+// A tooltip of one line is this high; it goes this far below the pointer.
+constexpr double kLineHeight = 20;
+constexpr double kBelowPointer = 20;
+// A longer text is broken into lines of at most this width, as a reader takes in at a glance.
+constexpr double kMaxTextWidth = 480;
+
 class NSToolTipView : public NSView
 {
 public:
@@ -26,6 +35,8 @@ public:
     Class objectClass() const override { return classObject(); }
 
     std::string text;
+    // Broken into lines this wide (0: one line).
+    double wrapWidth = 0;
 
     // Called by the class's drawRect:.
     void Draw()
@@ -41,7 +52,10 @@ public:
         cairo_set_source_rgb(cr, Look::kTooltipFace.r, Look::kTooltipFace.g, Look::kTooltipFace.b);
         cairo_fill(cr);
         StrokeRect(cr, 0, 0, b.size.width, b.size.height, Look::kEdge, 1);
-        DrawText(cr, text, 5, 0, b.size.width - 10, b.size.height, 0, nullptr, Look::kText);
+        if (wrapWidth > 0)
+            DrawWrappedText(cr, text, kTextInset, kWrappedTextTop, wrapWidth, false, Look::kText);
+        else
+            DrawText(cr, text, kTextInset, 0, b.size.width - 2 * kTextInset, b.size.height, 0, nullptr, Look::kText);
     }
 };
 
@@ -88,16 +102,36 @@ NSWindow* ShowToolTip(NSView* view, NSPoint point)
     {
         return nullptr;
     }
-    const double width = std::ceil(MeasureText(text, nullptr)) + 10;
-    const double height = 20;
     NSPoint screen = view->convertPointToView(point, nullptr);
     if (NSWindow* window = view->window())
     {
         screen = window->convertBaseToScreen(screen);
     }
-    NSWindow* window =
-        NSPanel::alloc()->initWithContentRect(NSMakeRect(screen.x, screen.y - 20 - height, width, height),
-                                              NSBorderlessWindowMask, NSBackingStoreBuffered, false);
+    // The work area of the screen the pointer is on: the tooltip shows whole inside it, its text
+    // broken into lines where one line would be too long for it or for a glance.
+    NSRect area = NSScreen::mainScreen()->visibleFrame();
+    for (NSScreen* candidate : NSScreen::screens())
+    {
+        if (NSPointInRect(screen, candidate->frame()))
+        {
+            area = candidate->visibleFrame();
+            break;
+        }
+    }
+    const double lineWidth = std::ceil(MeasureText(text, nullptr));
+    const double roomForText = std::max(1.0, std::min(kMaxTextWidth, area.size.width - 2 * kTextInset));
+    const double wrapWidth = lineWidth > roomForText ? roomForText : 0;
+    const double width = (wrapWidth > 0 ? wrapWidth : lineWidth) + 2 * kTextInset;
+    const double height =
+        wrapWidth > 0 ? std::ceil(WrappedTextHeight(text, wrapWidth, false)) + 2 * kWrappedTextTop : kLineHeight;
+    // Below the pointer, or above it where the area ends first; moved in from the area's sides.
+    double y = screen.y - kBelowPointer - height;
+    if (y < NSMinY(area))
+        y = screen.y + kBelowPointer / 2;
+    y = std::max(NSMinY(area), std::min(y, NSMaxY(area) - height));
+    const double x = std::max(area.origin.x, std::min(screen.x, NSMaxX(area) - width));
+    NSWindow* window = NSPanel::alloc()->initWithContentRect(NSMakeRect(x, y, width, height), NSBorderlessWindowMask,
+                                                             NSBackingStoreBuffered, false);
     window->setReleasedWhenClosed(false);
     window->setLevel(102);
     window->standInSetRole(EStandInWindowRole::kToolTip);
@@ -105,6 +139,7 @@ NSWindow* ShowToolTip(NSView* view, NSPoint point)
     auto* content = new NSToolTipView();
     content->initWithFrame(NSMakeRect(0, 0, width, height));
     content->text = text;
+    content->wrapWidth = wrapWidth;
     window->setContentView(content);
     content->release();
     window->orderFront();

@@ -14,4 +14,8 @@ void SetOpenCommandRecorderForTesting(OpenCommandRecorder recorder);
 // Starts this program in place of xdg-open (null restores xdg-open).
 void SetOpenProgramForTesting(const char* program);
 
+// A started opener still running after this long is let go by a later pick (negative: the
+// product's own time).
+void SetForegroundOpenerTimeForTesting(std::chrono::milliseconds after);
+
 } // namespace CocoaStandIn

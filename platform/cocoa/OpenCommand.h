@@ -10,10 +10,15 @@
 // Here "open" and "reveal" run xdg-open (reveal opens the folder holding the item) and wait for
 // it; "-a" starts the application found on the search path and does not wait for it to quit.
 //
-// xdg-open itself may take seconds (it waits for the handler to start), so a GUI thread starts the
-// command with StartOpenCommand, which waits for it on a thread of its own. One such command runs
-// at a time: a user does not mean to open many items at once, and a document that asks for more
-// must not fill the desktop with openers.
+// xdg-open itself may take seconds (it waits for the handler to start), and on some desktops it
+// stays until the application it started quits, so a GUI thread starts the command with
+// StartOpenCommand, which hears of its end on a thread of its own. What StartOpenCommand and "-a"
+// start is not a child of this process: a process of its own waits for it (and reaps it), so the
+// program never keeps this process, or a bundle holding this code, from ending, and leaves no
+// zombie behind. One such command runs at a time: a user does not mean to open many items at once,
+// and a document that asks for more must not fill the desktop with openers. One still running after
+// a few seconds (some desktops' openers stay until the application they started quits) is let go by
+// the next pick, which then starts.
 
 #include <functional>
 #include <string>
@@ -44,7 +49,8 @@ enum class EOpenStart
 };
 
 // Runs the command as RunOpenCommand does, on a thread of its own, and returns at once. `finished`
-// gets the exit status on that thread. Threads: any.
+// gets the exit status on that thread, unless this code is unloaded or the process ends first:
+// then the thread leaves at once and the program runs on by itself. Threads: any.
 EOpenStart StartOpenCommand(const std::vector<std::string>& arguments,
                             std::function<void(int status)> finished = {});
 

@@ -3,6 +3,7 @@
 // What the "open" command starts, as tests may set it (platform/cocoa/testing): the bundles link no
 // setter, so there it always runs xdg-open.
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,6 +21,9 @@ struct OpenCommandHooks
     std::mutex lock;
     OpenCommandRecorder recorder;
     std::string program = "xdg-open";
+    // How long a started opener keeps a later pick waiting before it is let go (negative: the
+    // product's own time).
+    std::chrono::milliseconds foregroundAfter{-1};
 };
 
 OpenCommandHooks& GetOpenCommandHooks();

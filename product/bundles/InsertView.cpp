@@ -10,6 +10,7 @@
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/X11Bridge.h"
+#include "product/SkinReportKeeping.h"
 #include "product/bundles/SkinReports.h"
 #include "protools/adapter/RTASCustomPluginGUI.h"
 #include "protools/adapter/RTASEffectProcess.h"
@@ -17,8 +18,10 @@
 #include "protools/library/entry/PlugInEntry.h"
 #include "protools/library/group/ProcessGroup.h"
 #include "protools/library/process/ProcessType.h"
+#include "scripting/ScriptChecker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -40,15 +43,16 @@ Velto::Audio::Plugin::CAudioPluginSkinGUI* FindSkinGUI(VeltoExt::RTASPlugin::CRT
     return gui != nullptr ? dynamic_cast<Velto::Audio::Plugin::CAudioPluginSkinGUI*>(&gui->GetCustomGUI()) : nullptr;
 }
 
-// The bundle's skin load reports into `report`, cut to `capacity` and terminated.
+// The bundle's skin load reports into `report`, cut after a line to fit `capacity` with the
+// terminator (the last line then says how many lines were left out).
 void CopySkinReports(char* report, int capacity)
 {
     if (report == nullptr || capacity <= 0)
         return;
-    const std::string lines = PluginsFilters::GetSkinProblemReports();
-    const std::size_t size = std::min(lines.size(), static_cast<std::size_t>(capacity - 1));
-    std::memcpy(report, lines.data(), size);
-    report[size] = '\0';
+    const std::string lines =
+        PluginsFilters::CutAtLine(PluginsFilters::GetSkinProblemReports(), static_cast<std::size_t>(capacity - 1));
+    std::memcpy(report, lines.data(), lines.size());
+    report[lines.size()] = '\0';
 }
 
 } // namespace
@@ -141,6 +145,13 @@ extern "C"
             return 2;
         }
         return 0;
+    }
+
+    // How long the bundle's threads waited for the script checker, a process of its own, since the
+    // process began: work done for the window that the window's thread's own time does not show.
+    __attribute__((visibility("default"))) double InsertViewWaitSeconds()
+    {
+        return std::chrono::duration<double>(Velto::AngelScriptEngine::CScriptChecker::Get().GetWaitTime()).count();
     }
 
 } // extern "C"

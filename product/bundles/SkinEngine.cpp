@@ -13,6 +13,7 @@
 #include "core/MessageLog.h"
 #include "gui/NativeHandles.h"
 #include "platform/appkit/X11Bridge.h"
+#include "product/SkinReportKeeping.h"
 #include "product/bundles/SkinReports.h"
 #include "scripting/ASAppScriptEngine.h"
 
@@ -23,10 +24,15 @@
 namespace
 {
 
+// A session that loads broken skins for hours keeps only the latest reports, and one report of a
+// skin with thousands of faults leaves room for the others.
+constexpr std::size_t kKeptReportBytes = 64 * 1024;
+constexpr std::size_t kKeptBytesPerReport = 16 * 1024;
+
 struct CKeptReports
 {
     std::mutex lock;
-    std::string lines; // under the lock
+    PluginsFilters::CKeptSkinReports reports{kKeptReportBytes, kKeptBytesPerReport}; // under the lock
 };
 
 CKeptReports& KeptReports()
@@ -35,23 +41,10 @@ CKeptReports& KeptReports()
     return *reports;
 }
 
-// A session that loads broken skins for hours keeps only the latest reports.
-constexpr std::size_t kKeptReportBytes = 64 * 1024;
-
 void Keep(const char* severity, const std::string& text)
 {
-    std::string entry = std::string(severity) + ": " + text;
-    if (entry.back() != '\n')
-        entry += '\n';
     std::lock_guard<std::mutex> guard(KeptReports().lock);
-    std::string& lines = KeptReports().lines;
-    // The plug-in GUI's fallbacks load a refused factory skin again, which reports the same again:
-    // once is enough for the host to say why.
-    if (lines.find(entry) != std::string::npos)
-        return;
-    lines += entry;
-    if (lines.size() > kKeptReportBytes)
-        lines.erase(0, lines.size() - kKeptReportBytes);
+    KeptReports().reports.Add(severity, text);
 }
 
 std::string Joined(const char* title, const char* text)
@@ -141,7 +134,7 @@ namespace PluginsFilters
 std::string GetSkinProblemReports()
 {
     std::lock_guard<std::mutex> guard(KeptReports().lock);
-    return KeptReports().lines;
+    return KeptReports().reports.GetText();
 }
 
 } // namespace PluginsFilters

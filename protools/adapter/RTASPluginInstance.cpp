@@ -6,6 +6,7 @@
 #include "audio/dsp/FilterBypassManager.h"
 #include "audio/dsp/OutputDataSync.h"
 #include "audio/dsp/ProcessData.h"
+#include "audio/midi/BufferMIDITarget.h"
 #include "protools/adapter/RTASMIDITarget.h"
 #include "protools/adapter/RTASProcessGroup.h"
 #include "protools/adapter/RTASTransportInfo.h"
@@ -129,6 +130,11 @@ CRTASPluginInstance::CRTASPluginInstance(const Velto::Audio::Plugin::CPluginInte
 
     m_outgoingEvent.SetSize(3);
     m_blockEvents.reserve(kMaxBlockEvents);
+    // The events a busy block brings are written here, not first on the audio thread: a page the
+    // render path touched first would have it wait on the kernel.
+    m_blockEvents.resize(Velto::Audio::MIDI::CBufferMIDITarget::kBusyBlockEvents);
+    m_blockEvents.clear();
+    m_lostMIDICounter = dynamic_cast<Velto::Audio::MIDI::ILostMIDICounter*>(m_core.GetFilter());
 }
 
 CRTASPluginInstance::~CRTASPluginInstance()
@@ -288,6 +294,8 @@ void CRTASPluginInstance::ReadMIDIInput(const SBlock& block)
         event.SetTime(static_cast<double>(static_cast<std::uint32_t>(packet.fTimeStamp)));
         if (static_cast<int>(m_blockEvents.size()) < kMaxBlockEvents)
             m_blockEvents.push_back(event);
+        else
+            ++m_blockLostMIDI;
         controllerChange = m_core.ApplyMIDIInputEvent(event, m_blockCCMessage) || controllerChange;
     }
     if (controllerChange)
@@ -304,16 +312,38 @@ void CRTASPluginInstance::SilenceOutputs(const SBlock& block) const
             std::fill(block.outputs[c], block.outputs[c] + block.frames, 0.0f);
 }
 
+void CRTASPluginInstance::CarryMIDIToTheNextBlock()
+{
+    for (Velto::Audio::MIDI::CMIDIEvent& event : m_blockEvents)
+        event.SetTime(0.0);
+}
+
 void CRTASPluginInstance::Render(const SBlock& block)
 {
     ReadMIDIInput(block);
     Velto::Audio::DSP::IFilter* filter = m_core.GetFilter();
-    if (filter == nullptr || !m_core.BeginProcessing())
+    if (filter == nullptr)
     {
-        // Shut down, or new settings are being applied: this block is silence.
+        // Shut down: this block is silence, and its events go nowhere.
         SilenceOutputs(block);
         m_blockEvents.clear();
         return;
+    }
+    if (!m_core.BeginProcessing())
+    {
+        // New settings are being applied: this block is silence.
+        SilenceOutputs(block);
+        CarryMIDIToTheNextBlock();
+        return;
+    }
+    // What the block's room left out is counted with the filter's own losses of this block (kept
+    // for the next block the filter runs when it does not run this one).
+    if (m_blockLostMIDI > 0)
+    {
+        m_lostMIDIInput.fetch_add(m_blockLostMIDI, std::memory_order_relaxed);
+        if (m_lostMIDICounter != nullptr)
+            m_lostMIDICounter->CountLostInput(m_blockLostMIDI);
+        m_blockLostMIDI = 0;
     }
     const int frames = std::max(block.frames, 0);
     // The filter's channels as last configured, which its bypass manager keeps.
@@ -390,6 +420,7 @@ void CRTASPluginInstance::Render(const SBlock& block)
     data.midiInput = &events;
     data.midiOutput = block.midiOutput != nullptr ? &target : nullptr;
     data.transport = block.transport != nullptr ? &transport : nullptr;
+    bool ran = false;
     if (m_core.TryLockCore())
     {
         if (silent && inputCount > 0)
@@ -397,6 +428,7 @@ void CRTASPluginInstance::Render(const SBlock& block)
         else
             bypass.Process(data);
         m_core.UnlockCore();
+        ran = true;
     }
     else
     {
@@ -432,7 +464,10 @@ void CRTASPluginInstance::Render(const SBlock& block)
         m_core.SetOutputsUpdatePending(!m_core.UpdateOutputs(false));
     }
     m_core.EndProcessing();
-    m_blockEvents.clear();
+    if (ran)
+        m_blockEvents.clear();
+    else
+        CarryMIDIToTheNextBlock();
 }
 
 bool CRTASPluginInstance::UpdateHostOutputs(CEffectMIDIBufferedOutputNode* midiOutput)

@@ -17,6 +17,7 @@
 // Threads: construction, Configure, SetSampleRate, ApplyControlValue, DeliverPending and the
 // chunk on the host's main thread; Render on the audio thread; SetBypass any thread.
 
+#include "audio/midi/LostMIDI.h"
 #include "audio/midi/MIDICCMessage.h"
 #include "audio/midi/MIDIEvent.h"
 #include "audio/plugin/AudioPluginInternals.h"
@@ -66,8 +67,9 @@ public:
 
     // The host MIDI input buffer's room unless the block says otherwise: 16 KiB of 16-byte packets.
     static constexpr std::int32_t kMaxMIDIPackets = 1024;
-    // Events kept for the core per block; later ones still reach its controller handling.
-    // As many as one of the chain's MIDI buses carries in a block.
+    // Events kept for the core per block; later ones still reach its controller handling, and are
+    // counted as left out (the filter tells the user, ILostMIDICounter). As many as one of the
+    // chain's MIDI buses carries in a block.
     static constexpr int kMaxBlockEvents = 4096;
     // Samples at or below this magnitude count as silence.
     static constexpr float kSilenceThreshold = 1e-10f;
@@ -111,6 +113,9 @@ public:
 
     // --- audio thread ---
     void Render(const SBlock& block);
+    // Any thread: the host's MIDI events left out of the blocks (beyond kMaxBlockEvents), since the
+    // instance was made.
+    std::int64_t GetLostMIDIInput() const { return m_lostMIDIInput.load(std::memory_order_relaxed); }
     // Outputs pending publication because the outputs lock was busy.
     bool IsOutputsUpdatePending() const { return m_core.IsOutputsUpdatePending(); }
 
@@ -131,6 +136,9 @@ private:
     // Publishes the filter's output values to the host controls; false when the outputs lock was busy.
     bool UpdateHostOutputs(CEffectMIDIBufferedOutputNode* midiOutput);
     void SilenceOutputs(const SBlock& block) const;
+    // A block that does not run (new settings being applied, the core busy) hands its events to the
+    // next one, at its start: a note-off lost there would leave its note sounding.
+    void CarryMIDIToTheNextBlock();
 
     std::unique_ptr<Velto::Audio::Plugin::CAudioPluginInternalsBase> m_coreOwner;
     Velto::Audio::Plugin::CAudioPluginInternalsBase& m_core;
@@ -145,6 +153,12 @@ private:
     float m_silentInput = 0.0f;  // audio thread: read by idle input streams
     float m_discardOutput = 0.0f; // audio thread: written by idle output streams
     std::vector<Velto::Audio::MIDI::CMIDIEvent> m_blockEvents; // audio thread; room for kMaxBlockEvents
+    // The filter's counter of lost MIDI, or null (found once, with the filter). Events left out of
+    // the block being read but not handed to the counter yet (audio thread); all of them (written
+    // by the audio thread, read by any).
+    Velto::Audio::MIDI::ILostMIDICounter* m_lostMIDICounter = nullptr;
+    std::int64_t m_blockLostMIDI = 0;
+    std::atomic<std::int64_t> m_lostMIDIInput{0};
     Velto::Audio::MIDI::CMIDIEvent m_outgoingEvent;            // audio thread
     Velto::Audio::Plugin::CMIDICCMessage m_blockCCMessage;     // audio thread
     std::atomic<bool> m_bypassed{false};      // main thread writes, audio thread reads

@@ -299,6 +299,7 @@ TEST_F(MTProxyTest, WritesAndGesturesReachTheSourceInTheOrderMade)
         const char* name;
         std::vector<int> requests; // values, kStart, kStop, all made before the source's thread runs
         std::vector<int> seen;     // what the source is told, in the same terms
+        bool capturingAtConnect = false; // the source's own gesture is open when the proxy is made
     };
     const SCase cases[] = {
         {"a gesture with two writes", {kStart, 3, 4, kStop}, {kStart, 3, 4, kStop}},
@@ -315,6 +316,10 @@ TEST_F(MTProxyTest, WritesAndGesturesReachTheSourceInTheOrderMade)
         {"a gesture begun past the room stays open",
          join({values(1, kRoom), {kStart, 50}}),
          join({values(1, kRoom), {kStart, 50}})},
+        {"a gesture the source had open when the proxy connected, ended past the room",
+         join({values(1, kRoom + 10), {kStop}}),
+         join({values(1, kRoom), {kRoom + 10, kStop}}),
+         true},
     };
     const auto describe = [](const std::vector<int>& items)
     {
@@ -329,6 +334,8 @@ TEST_F(MTProxyTest, WritesAndGesturesReachTheSourceInTheOrderMade)
         CFakeInvoker proxySide, sourceSide;
         CCaptureParam source;
         source.GetParamInfo().SetMax(1000.0);
+        if (c.capturingAtConnect)
+            source.StartCapture();
         CSourceLog log(source, [&source] { return std::to_string(static_cast<int>(source.GetValue())); });
         CParamMTProxy proxy(&source, &proxySide, &sourceSide);
         for (const int request : c.requests)

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,6 +36,28 @@ std::string SkinDrawing(const std::string& script)
     return R"(<SKIN width="200" height="150" background_color="#203040"><VIEW_3D width="160" height="120">)"
            R"(<GL_OBJECT_3D render_script=")" +
            script + R"("/></VIEW_3D></SKIN>)";
+}
+
+// A skin whose only content is a 3D view of the size given with one OpenGL object drawn by `script`.
+std::string SkinDrawingOn(int width, int height, const std::string& script)
+{
+    return R"(<SKIN width=")" + std::to_string(width + 40) + R"(" height=")" + std::to_string(height + 30) +
+           R"(" background_color="#203040"><VIEW_3D width=")" + std::to_string(width) + R"(" height=")" +
+           std::to_string(height) + R"(">)" + R"(<GL_OBJECT_3D render_script=")" + script + R"("/></VIEW_3D></SKIN>)";
+}
+
+// The first frame's time the host reports (seconds); negative when it does not say.
+double FirstFrameSeconds(const std::string& said)
+{
+    const std::string marker = "first frame ";
+    const std::size_t at = said.find(marker);
+    if (at == std::string::npos)
+        return -1;
+    std::istringstream in(said.substr(at + marker.size()));
+    in.imbue(std::locale::classic());
+    double milliseconds = -1;
+    in >> milliseconds;
+    return milliseconds / 1e3;
 }
 
 // The most memory the process held (kB), as far as it was seen while it ran.
@@ -146,6 +169,80 @@ TEST(GLSkinHost, OpenGLCallsOfARenderScriptStayWithinTheSkinsBounds)
         EXPECT_LT(watched.peakKilobytes, kMostKilobytes) << c.name;
         EXPECT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
         EXPECT_TRUE(fs::exists(scratch.File("output.wav"))) << c.name;
+    }
+}
+
+// Calls that would have Mesa write or read outside its buffers, and drawing that would hold the
+// window for minutes: each is refused with its reason, or ended with the time budget's message,
+// and the window's first frame comes within the budget (2 s) and a second of drawing. The test's
+// bound on the first frame is generous (the sanitizer is slow); the host's own figure is what
+// matters.
+TEST(GLSkinHost, RenderScriptsNeitherReachOutsideBuffersNorHoldTheWindow)
+{
+    const std::string blended = "glEnable(GL_BLEND); glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); glColor4f(1, 0, 0, 0.5f); ";
+    const struct
+    {
+        const char* name;
+        int width;
+        int height;
+        std::string script;
+        const char* said; // null: it may end normally or on its time budget
+    } cases[] = {
+        {"half a row skipped in the view's read", 120, 100, "glPixelStoref(GL_PACK_SKIP_ROWS, 0.5f);",
+         "Exception: glPixelStoref: a script does not change how pixel transfers are laid out in "},
+        {"an evaluated vertex after a vertex in a list", 160, 120,
+         "glNewList(1, GL_COMPILE); glBegin(GL_TRIANGLES); glVertex3f(0, 0, 0); glEvalCoord1f(0.5f); glEnd(); glEndList();",
+         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices in "},
+        {"an evaluated grid point after a vertex in a list", 160, 120,
+         "glNewList(1, GL_COMPILE); glBegin(GL_POLYGON); glVertex3f(0, 0, 0); glEvalPoint2(1, 1); glEnd(); glEndList();",
+         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices in "},
+        {"1024 blended rectangles over the view", 1024, 1024, blended + "for (int i = 0; i &lt; 1024; ++i) glRectf(-1, -1, 1, 1);",
+         nullptr},
+        {"8192 blended rectangles over the view", 1024, 1024, blended + "for (int i = 0; i &lt; 8192; ++i) glRectf(-1, -1, 1, 1);",
+         "Exception: Script exceeded its time budget in "},
+        {"4096 points of size 2048", 1024, 1024,
+         "glPointSize(2048); glBegin(GL_POINTS); for (int i = 0; i &lt; 4096; ++i) glVertex2f(0, 0); glEnd();",
+         "Exception: OpenGL: a primitive between glBegin and glEnd may cover more than "},
+        {"4096 lines 2048 wide", 1024, 1024,
+         "glLineWidth(2048); glBegin(GL_LINES); for (int i = 0; i &lt; 4096; ++i) { glVertex2f(-1, 0); glVertex2f(1, 0); } glEnd();",
+         "Exception: OpenGL: a primitive between glBegin and glEnd may cover more than "},
+        {"32768 smooth points", 1024, 1024,
+         "glEnable(GL_POINT_SMOOTH); glPointSize(64); glBegin(GL_POINTS); for (int i = 0; i &lt; 32768; ++i) "
+         "glVertex2f(0, 0); glEnd();",
+         "Exception: OpenGL: a primitive between glBegin and glEnd may cover more than "},
+        {"clears and rectangles until the budget ends them", 1024, 1024,
+         blended + "while (true) { glClear(GL_COLOR_BUFFER_BIT); glRectf(-1, -1, 1, 1); }",
+         "Exception: Script exceeded its time budget in "},
+        {"a view of 8192 x 4096", 8192, 4096, "glFinish();",
+         "Cannot instantiate a 3D viewer of 8192 x 4096: its surfaces take more than the skin's memory budget holds"},
+        {"a list of rectangles over the view called again and again", 1024, 1024,
+         blended + "glNewList(1, GL_COMPILE); for (int i = 0; i &lt; 16; ++i) glRectf(-1, -1, 1, 1); glEndList(); "
+                   "for (int i = 0; i &lt; 1000; ++i) glCallList(1);",
+         "Exception: Script exceeded its time budget in "},
+    };
+    for (const auto& c : cases)
+    {
+        CScratch scratch;
+        HostTest::MakeBundleWithSkin(scratch.File("bundles"), SkinDrawingOn(c.width, c.height, c.script));
+        std::string error;
+        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
+        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+        const SRun watched = RunHostWatched({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
+                                             "input.wav", "output.wav", "preset.xml"},
+                                            scratch.Path());
+        const std::string said = watched.run.out + watched.run.err;
+        EXPECT_EQ(watched.run.signal, 0) << c.name << "\n" << said;
+        EXPECT_GE(watched.run.status, 0) << c.name << "\n" << said;
+        EXPECT_LE(watched.run.status, 1) << c.name << "\n" << said;
+        if (c.said != nullptr)
+        {
+            EXPECT_TRUE(Says(said, c.said)) << c.name << "\n" << said;
+        }
+        EXPECT_LT(watched.peakKilobytes, kMostKilobytes) << c.name;
+        const double firstFrame = FirstFrameSeconds(said);
+        EXPECT_GE(firstFrame, 0) << c.name << "\n" << said;
+        EXPECT_LT(firstFrame, 40) << c.name << "\n" << said;
+        EXPECT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
     }
 }
 

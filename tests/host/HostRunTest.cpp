@@ -669,6 +669,40 @@ TEST_F(HostWindowLive, TheRenderGoesOnAndIsWrittenWhileAMenuIsOpen)
     EXPECT_GE(output.GetFrameCount(), input.GetFrameCount());
 }
 
+// Enter at the terminal is seen while a menu holds the window's thread in its modal run: the rest
+// of the render is rendered at once and written, the menu still open.
+TEST_F(HostWindowLive, EnterWhileAMenuIsOpenLeavesTheRestToBeRenderedAtOnce)
+{
+    std::string error;
+    constexpr double kSeconds = 120.0;
+    const CAudioBuffer input = Ramp(2, kSeconds);
+    WriteInput(input);
+    m_scratch.Write("out.wav", "the old render");
+    CHostProcess host;
+    ASSERT_TRUE(Start(host, {"--quantum", "4096"}));
+    const std::vector<Window> shown = WaitForPlaying(host);
+    ASSERT_FALSE(shown.empty()) << host.Result().out << host.Result().err;
+    // The empty slot of the first column, row 2: its menu.
+    TessellarTest::CXvfbServer::Click(m_display, shown.front(), 398, 245);
+    const Window menu = WaitForMenu(host, shown);
+    ASSERT_NE(menu, 0u) << "the slot's menu did not show";
+    ASSERT_TRUE(host.PressEnter());
+    CAudioBuffer output;
+    const auto written = [&] { return ReadSoundFile(m_scratch.File("out.wav").c_str(), output, error); };
+    // Three quarters of the input's length: played in real time it takes it all.
+    EXPECT_TRUE(WaitFor(host, written, kSeconds * 0.75)) << "the render went on in real time\n"
+                                                         << host.Result().out << host.Result().err;
+    const std::vector<Window> now = TessellarTest::CXvfbServer::TopLevelWindows(m_display, true);
+    EXPECT_NE(std::find(now.begin(), now.end(), menu), now.end()) << "the menu is still open";
+    TessellarTest::CXvfbServer::Click(m_display, menu, -20, -20);
+    ASSERT_TRUE(host.Wait(60.0)) << host.Result().out << host.Result().err;
+    EXPECT_EQ(host.Result().status, 0) << host.Result().out << host.Result().err;
+    ASSERT_TRUE(written()) << error;
+    ASSERT_GE(output.GetFrameCount(), input.GetFrameCount());
+    const int last = input.GetFrameCount() - 1;
+    EXPECT_FLOAT_EQ(output.channels[0][last], 0.5f * input.channels[0][last]) << "rendered to its end";
+}
+
 // The checks render again from the state the insert started with, which a user who changes the
 // chain in the window while it plays has left: then they are left out, and the run does not fail.
 TEST_F(HostWindowLive, TheChecksOfALiveRenderAreLeftOutWhenTheUserChangedTheChain)

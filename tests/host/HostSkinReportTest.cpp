@@ -1,6 +1,8 @@
 // The load report of a preset's own skin, as tessellar-host --gui-png tells it: once, in the run's
-// report (the bundle printed every line to the standard error stream as well); and the reasons of
-// a factory skin that was refused, which leaves the insert without a view.
+// report (the bundle printed every line to the standard error stream as well); the reasons of a
+// factory skin that was refused, which leaves the insert without a view; a refusal that came many
+// times told once with its count, and a report too long for the run's report cut after a line,
+// saying how many lines were left out.
 
 #include "HostTestSettings.h"
 #include "appengine/ui/RefusedSkinCases.h"
@@ -9,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace HostSkinReportTests
 {
@@ -70,6 +75,92 @@ TEST(HostSkinReport, ARefusedFactorySkinIsReportedWithItsReasons)
             EXPECT_TRUE(HostTest::Says(said, expected)) << expected << "\n" << said.substr(0, 4000);
         }
     }
+}
+
+// The lines of the text from the first that holds `from` on.
+std::vector<std::string> LinesFrom(const std::string& text, const std::string& from)
+{
+    std::vector<std::string> lines;
+    std::size_t at = text.find(from);
+    if (at == std::string::npos)
+        return lines;
+    at = text.rfind('\n', at);
+    at = at == std::string::npos ? 0 : at + 1;
+    while (at < text.size())
+    {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+struct SReportRun
+{
+    HostTest::CRun run;
+    std::string said;
+};
+
+SReportRun RunWithFactorySkin(const std::string& skin, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    HostTest::CScratch scratch;
+    HostTest::MakeBundleWithSkin(scratch.File("bundles"), skin, files);
+    std::string error;
+    EXPECT_TRUE(
+        Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), HostTest::Ramp(2, 0.05), error))
+        << error;
+    scratch.Write("preset.xml", HostTest::MakePreset("p1=\"1\" p2=\"1\"", ""));
+    SReportRun result;
+    result.run = HostTest::RunHost(
+        {"--bundles", scratch.File("bundles"), "--gui-png", "window.png", "input.wav", "output.wav", "preset.xml"},
+        scratch.Path());
+    result.said = result.run.out + result.run.err;
+    return result;
+}
+
+TEST(HostSkinReport, ARefusalThatCameManyTimesIsOneLineWithItsCount)
+{
+    std::string includes;
+    for (int i = 0; i < 276; ++i)
+        includes += "<INCLUDE file=\"part.xml\"/>\n";
+    const SReportRun r = RunWithFactorySkin(RefusedSkins::Skin(includes), {{"part.xml", "<SKIN><ROW/></SKIN>"}});
+    EXPECT_EQ(r.run.signal, 0) << r.said.substr(0, 4000);
+    const std::string refusal = "Invalid file: 'SKIN' is reserved for root element";
+    EXPECT_EQ(Occurrences(r.said, refusal), 1) << r.said.substr(0, 4000);
+    EXPECT_TRUE(HostTest::Says(r.said, "- error: " + refusal + " (276 times)\n")) << r.said.substr(0, 4000);
+}
+
+TEST(HostSkinReport, AReportTooLongIsCutAfterALineSayingHowManyLinesWereLeftOut)
+{
+    constexpr int kActions = 2000;
+    std::string actions;
+    for (int i = 0; i < kActions; ++i)
+        actions += "<ACTION type=\"T" + std::to_string(10000 + i) + "\" id=\"a" + std::to_string(i) + "\"/>\n";
+    const SReportRun r = RunWithFactorySkin(RefusedSkins::Skin("<MODEL>\n" + actions + "</MODEL>"), {});
+    EXPECT_EQ(r.run.signal, 0) << r.said.substr(0, 4000);
+    const std::vector<std::string> lines = LinesFrom(r.said, "There were errors while loading default.xml:");
+    ASSERT_FALSE(lines.empty()) << r.said.substr(0, 4000);
+    EXPECT_TRUE(HostTest::Says(lines[0], "skin: Error: VUIML Loading Error: There were errors while loading default.xml:"))
+        << lines[0];
+    // Whole lines, in the order of the actions, the first named by its line; then the note.
+    int named = 0;
+    std::size_t note = lines.size();
+    for (std::size_t i = 1; i < lines.size(); ++i)
+    {
+        if (lines[i].rfind("- error: T", 0) != 0)
+        {
+            note = i;
+            break;
+        }
+        const std::string expected = "- error: T" + std::to_string(10000 + named) + ": unkown action type (line " +
+                                     std::to_string(named + 2) + " of default.xml)";
+        ASSERT_EQ(lines[i], expected);
+        ++named;
+    }
+    EXPECT_GT(named, 10);
+    EXPECT_LT(named, kActions);
+    ASSERT_LT(note, lines.size()) << "no note on the lines left out";
+    EXPECT_TRUE(std::regex_match(lines[note], std::regex(R"(\(\d+ more lines left out\))"))) << lines[note];
 }
 
 } // namespace HostSkinReportTests

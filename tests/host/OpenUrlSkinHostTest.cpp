@@ -1,16 +1,23 @@
 // A skin that asks the desktop to open things by itself, as the product's factory skin, through the
 // program a user runs: OpenUrl and OpenDirectory actions and the OpenUrl function on a 1 ms timer
-// start no opener, each says once why, and the host draws the window and writes the render.
+// start no opener, each says once why, and the host draws the window and writes the render. What
+// the user's own click opens does not hold the host: an opener that never ends lets the run end at
+// once, and leaves no zombie.
 
 #include "HostTestSettings.h"
 #include "host/SoundFile.h"
+#include "support/OpenedProcesses.h"
+#include "support/XvfbServer.h"
 
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 // Named: the test files of a program are compiled together.
 namespace OpenUrlSkinHostTest
@@ -75,6 +82,65 @@ TEST(OpenUrlSkinHost, ASkinOpensNothingByItselfAndSaysSoOnce)
          {"OpenUrl: \"" + notes + "\"" + refused, "OpenUrl: \"https://example.test/\"" + refused,
           "OpenDirectory: \"" + scratch.Path() + "\"" + refused, "OpenUrl: \"https://example.test/function\"" + refused})
         EXPECT_EQ(CountOpened(said, line), 1) << line << "\n" << said;
+}
+
+// Some desktops' openers stay until the browser they started quits. The user clicks the skin's
+// link in the live window, then presses Enter: the run ends at once, the opener runs on by itself,
+// and neither it nor what waited for it is left to the host as a zombie.
+TEST(OpenUrlSkinHost, AnOpenerThatNeverEndsLetsTheRunEndAtOnce)
+{
+    TessellarTest::CXvfbServer server;
+    if (const std::string why = server.Start("800x600x24"); !why.empty())
+        GTEST_SKIP() << why;
+    Display* display = XOpenDisplay(server.GetName().c_str());
+    ASSERT_NE(display, nullptr);
+    CScratch scratch;
+    fs::create_directories(scratch.File("bin"));
+    // Stands for the desktop's opener: notes that it runs, then stays.
+    fs::rename(OpenedProcesses::WriteStandInProgram(scratch.Path(), -1), scratch.File("bin/xdg-open"));
+    HostTest::MakeBundleWithSkin(scratch.File("bundles"), R"(<SKIN width="240" height="80" background_color="#203040">
+  <MODEL><ACTION type="OpenUrl" id="web" url="https://example.test/"/></MODEL>
+  <INVISIBLE_ACTION_BUTTON action_id="web" width="240" height="80"/></SKIN>)");
+    std::string error;
+    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.2), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+
+    HostTest::CLaunch launch;
+    launch.arguments = {"--bundles", scratch.File("bundles"), "--gui", "input.wav", "output.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    const char* path = std::getenv("PATH");
+    launch.environment = {"PATH=" + scratch.File("bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
+                          "DISPLAY=" + server.GetName(), "TESSELLAR_HEADLESS"};
+    launch.holdInput = true;
+    HostTest::CHostProcess host;
+    ASSERT_TRUE(host.Start(launch));
+    const auto waitFor = [&](const auto& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!done() && !host.HasEnded() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return HostTest::Says(host.Result().out, "gui: the window stays open"); }))
+        << host.Result().out << host.Result().err;
+    const std::vector<Window> shown = TessellarTest::CXvfbServer::TopLevelWindows(display, true);
+    ASSERT_FALSE(shown.empty());
+    TessellarTest::CXvfbServer::Click(display, shown.front(), 120, 40);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(scratch.File("started")); }))
+        << "the click started no opener\n" << host.Result().out << host.Result().err;
+    const OpenedProcesses::SStarted opener = OpenedProcesses::WaitUntilStarted(scratch.Path());
+
+    ASSERT_TRUE(host.PressEnter());
+    const bool ended = host.Wait(30.0);
+    const OpenedProcesses::SProcessState state = OpenedProcesses::ReadProcessState(opener.process);
+    const bool gone = OpenedProcesses::EndAndWaitUntilGone(opener.process);
+    ASSERT_TRUE(ended) << "the host waited for the opener";
+    const HostTest::CRun run = host.Result();
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(state.state != 0 && state.state != 'Z') << "the opener ended with the host";
+    EXPECT_NE(opener.parent, host.GetPid());
+    EXPECT_TRUE(gone) << "no one waited for the opener's end";
+    XCloseDisplay(display);
 }
 
 } // namespace OpenUrlSkinHostTest

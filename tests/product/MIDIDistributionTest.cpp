@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace PluginsFilters::Tests
 {
 namespace
@@ -322,8 +325,10 @@ TEST(TessellarMIDI, ChainRoutesHostMIDIToSlotsAndBack)
 
 // The host's port and the sixteen buses have room for the 4,096 events a block the distribution
 // gives each: a slot sending that many in one block to a bus, a later slot reading the bus gets
-// every one, in order, within the block. Room that events never reach costs nothing: an idle
-// chain has touched none of it, and one bus carrying them touches that bus's alone.
+// every one, in order, within the block. Room that events never reach costs only what a busy
+// block writes, made resident up front (the audio thread must not be the first to touch it): an
+// idle chain has touched that part of each buffer, and one bus carrying a flood touches the rest
+// of that bus's alone.
 TEST(TessellarMIDI, ABusCarriesAllItsEventsInOrder)
 {
     TChainRig<CStereoChain> rig;
@@ -332,7 +337,10 @@ TEST(TessellarMIDI, ABusCarriesAllItsEventsInOrder)
     for (int p = 0; p < midi.GetPortCount(); ++p)
         EXPECT_EQ(midi.GetPort(p).GetCapacity(), CMIDIDistribution::kEventCapacity) << "port " << p;
     EXPECT_EQ(midi.GetEventCapacity(), CMIDIDistribution::kEventCapacity);
-    EXPECT_EQ(midi.GetTouchedBytes(), 0u);
+    // The ports, the merge buffer and the releases' buffer.
+    const std::size_t busyPart = MIDI::CBufferMIDITarget::kBusyBlockEvents * sizeof(MIDI::CMIDIEvent);
+    const std::size_t buffers = static_cast<std::size_t>(midi.GetPortCount()) + 2;
+    EXPECT_EQ(midi.GetTouchedBytes(), buffers * busyPart);
 
     CFakeSettings burst;
     burst.emitTime = 0.0;
@@ -356,34 +364,218 @@ TEST(TessellarMIDI, ABusCarriesAllItsEventsInOrder)
         ASSERT_EQ(heard[static_cast<std::size_t>(i)].GetTime(), i * burst.emitStep) << "event " << i;
     }
     EXPECT_EQ(midi.GetPort(5).GetBuiltCount(), CMIDIDistribution::kEventCapacity);
-    EXPECT_EQ(midi.GetTouchedBytes(), CMIDIDistribution::kEventCapacity * sizeof(MIDI::CMIDIEvent))
-        << "the other buses are untouched";
+    EXPECT_EQ(midi.GetTouchedBytes(),
+              CMIDIDistribution::kEventCapacity * sizeof(MIDI::CMIDIEvent) + (buffers - 1) * busyPart)
+        << "the other buses hold their busy part alone";
 }
 
 // MIDI beyond the room of what carries it in a block (a bus, the host's port, the merged input of a
-// slot that hears two buses) is lost past the first 4,096 events, which go on in order. The
-// warning names how many were left out, once per episode (blocks in a row that lose some), written
-// by the upkeep: the blocks count without logging or allocating. An episode that an upkeep falls in
-// the middle of is still one; the next is named with what it lost before its upkeep.
-TEST(TessellarMIDI, MIDIBeyondTheRoomIsLeftOutWithAWarningOncePerEpisode)
+// slot that hears two buses) is lost past the first 4,096 events, which go on in order; so are the
+// releases a full bus refuses for a slot left out while it held notes there, and what the host layer
+// in front of the chain left out of its input. The warning names how many were left out, once per
+// episode, written by the upkeep once the episode has ended (a second without a loss): blocks that
+// lose some less than a second apart are one episode, told with all it lost. The blocks count
+// without logging or allocating; a chain that stops tells what its episode lost so far.
+TEST(TessellarMIDI, MIDIBeyondTheRoomIsLeftOutAndToldOncePerEpisode)
 {
     constexpr int kRoom = CMIDIDistribution::kEventCapacity;
+    // A second of blocks at the rig's rate.
+    constexpr int kSecond = 48000 / kHostBlock;
+    using Rig = TChainRig<CStereoChain>;
+    // What makes the next block lose (arm), what makes the blocks after it lose nothing (calm),
+    // and what the first losing block is checked for.
+    struct SLoss
+    {
+        std::function<void(Rig&)> arm;
+        std::function<void(Rig&)> calm = [](Rig&) {};
+        std::function<void(const CEventSink&)> check = [](const CEventSink&) {};
+    };
     struct SCase
     {
         const char* what;
-        std::vector<int> sent;     // events a block, by slots 0, 1, ... each to port 5 + its index
-        std::vector<Connection> reading; // what the receiving slot (56) or the host reads
-        bool toHost;
-        int lost; // a block
+        std::function<SLoss(Rig&)> setUp;
+        int lost; // by each losing block
+    };
+    // Slots that send counts[i] events in a losing block (100 in the others) from slot i to port
+    // 5 + i (or the host), connections besides; slot 56 reads. What fits goes on, in order.
+    const auto bursts = [](Rig& rig, std::vector<int> counts, std::vector<Connection> reading, bool toHost)
+    {
+        auto* table = new CMIDIRoutingTable();
+        std::vector<std::shared_ptr<CFakePlugin>> senders;
+        for (std::size_t i = 0; i < counts.size(); ++i)
+        {
+            CFakeSettings settings;
+            settings.emitTime = 0.0;
+            settings.emitCount = 100;
+            settings.emitStep = static_cast<double>(kHostBlock) / counts[i];
+            const int slot = static_cast<int>(i);
+            senders.push_back(rig.Load(slot, settings));
+            table->AddConnection(Connection(kSlot, slot, kPort, toHost ? 0 : 5 + slot, 0));
+        }
+        for (const Connection& connection : reading)
+            table->AddConnection(connection);
+        std::shared_ptr<CFakePlugin> receiver = rig.Load(56, CFakeSettings());
+        receiver->processor.lastMIDI.reserve(2 * kRoom);
+        rig.SetProperty(TessellarParams::kRoutingTableProperty, MakeItem(table));
+        rig.Apply();
+        const auto emit = [senders](std::vector<int> sent)
+        {
+            return [senders, sent](Rig&)
+            {
+                for (std::size_t i = 0; i < senders.size(); ++i)
+                    senders[i]->processor.Settings().emitCount = sent[i];
+            };
+        };
+        SLoss loss;
+        loss.arm = emit(counts);
+        loss.calm = emit(std::vector<int>(counts.size(), 100));
+        loss.check = [receiver, toHost](const CEventSink& host)
+        {
+            const std::vector<MIDI::CMIDIEvent>& heard = toHost ? host.events : receiver->processor.lastMIDI;
+            ASSERT_EQ(static_cast<int>(heard.size()), CMIDIDistribution::kEventCapacity);
+            for (std::size_t i = 1; i < heard.size(); ++i)
+                ASSERT_LE(heard[i - 1].GetTime(), heard[i].GetTime()) << "event " << i;
+        };
+        return loss;
     };
     const SCase cases[] = {
-        {"a bus", {5000}, {Connection(kPort, 5, kSlot, 56, 0)}, false, 5000 - kRoom},
+        {"a bus", [&](Rig& rig) { return bursts(rig, {5000}, {Connection(kPort, 5, kSlot, 56, 0)}, false); },
+         5000 - kRoom},
         {"a slot's merged input",
-         {3000, 3000},
-         {Connection(kPort, 5, kSlot, 56, 0), Connection(kPort, 6, kSlot, 56, 0)},
-         false,
+         [&](Rig& rig)
+         {
+             return bursts(rig, {3000, 3000},
+                           {Connection(kPort, 5, kSlot, 56, 0), Connection(kPort, 6, kSlot, 56, 0)}, false);
+         },
          6000 - kRoom},
-        {"the host's port", {5000}, {}, true, 5000 - kRoom},
+        {"the host's port", [&](Rig& rig) { return bursts(rig, {5000}, {}, true); }, 5000 - kRoom},
+        // Slot 8 fills the bus with notes for the next block (128 keys held at its end), in which it
+        // is left out: the bus, full, refuses the releases of its notes.
+        {"the releases a full bus refuses",
+         [](Rig& rig)
+         {
+             CFakeSettings settings;
+             settings.emitTime = kHostBlock;
+             settings.emitCount = kRoom;
+             rig.Load(8, settings);
+             rig.Load(56, CFakeSettings())->processor.lastMIDI.reserve(2 * kRoom);
+             auto* table = new CMIDIRoutingTable();
+             table->AddConnection(Connection(kSlot, 8, kPort, 5, 0));
+             table->AddConnection(Connection(kPort, 5, kSlot, 56, 0));
+             rig.SetProperty(TessellarParams::kRoutingTableProperty, MakeItem(table));
+             rig.SetParam(TessellarParams::kFirstPower, 1.0);
+             rig.SetParam(TessellarParams::kColumns, 2);
+             rig.Apply();
+             SLoss loss;
+             loss.arm = [](Rig& rig)
+             {
+                 rig.SetParam(TessellarParams::kColumns, 3);
+                 rig.Apply();
+                 rig.Process();
+                 rig.SetParam(TessellarParams::kColumns, 2);
+                 rig.Apply();
+             };
+             return loss;
+         },
+         128},
+        {"the host layer's input",
+         [](Rig&)
+         {
+             SLoss loss;
+             loss.arm = [](Rig& rig) { rig.filter.CountLostInput(904); };
+             return loss;
+         },
+         904},
+    };
+    const auto entry = [](std::int64_t lost)
+    {
+        return std::to_string(lost) +
+               " MIDI messages left out: a block held more than a MIDI bus of the chain or a slot's MIDI "
+               "input has room for (4,096 messages a block)";
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CHostingLog log;
+        Rig rig;
+        rig.Init(1, kHostBlock);
+        const SLoss loss = c.setUp(rig);
+        CEventSink host;
+        host.events.reserve(2 * kRoom);
+        const auto block = [&]
+        {
+            host.events.clear();
+            rig.Process(false, nullptr, &host);
+        };
+        const auto lose = [&]
+        {
+            loss.arm(rig);
+            block();
+            loss.calm(rig);
+        };
+        const auto quiet = [&](int blocks)
+        {
+            for (int b = 0; b < blocks; ++b)
+                block();
+        };
+        const auto upkeep = [&] { rig.filter.Upkeep(rig.variations.GetEnd().GetCustomPropertyValues()); };
+        std::vector<std::string> told;
+
+        // Two losses a few blocks apart, then almost a second without: one episode, not told yet.
+        lose();
+        loss.check(host);
+        upkeep();
+        quiet(10);
+        loss.arm(rig);
+        {
+            Velto::Tests::CRealTimeRegion region;
+            block();
+            region.Close();
+            EXPECT_EQ(region.Allocations(), 0);
+        }
+        loss.calm(rig);
+        quiet(kSecond - 1);
+        upkeep();
+        EXPECT_TRUE(log.Entries().empty()) << "told only once it has ended";
+        // The block that ends it allocates nothing either, and logs nothing; the upkeep tells it
+        // whole.
+        {
+            Velto::Tests::CRealTimeRegion region;
+            block();
+            region.Close();
+            EXPECT_EQ(region.Allocations(), 0);
+        }
+        EXPECT_TRUE(log.Entries().empty()) << "nothing is logged on the audio thread";
+        upkeep();
+        told.push_back(entry(2 * c.lost));
+        EXPECT_EQ(log.Entries(), told);
+
+        // A chain that stops tells what the episode it was in has lost so far.
+        lose();
+        rig.filter.Stop();
+        upkeep();
+        told.push_back(entry(c.lost));
+        EXPECT_EQ(log.Entries(), told);
+        EXPECT_EQ(rig.filter.GetDroppedMIDIEvents(), 3 * static_cast<std::int64_t>(c.lost));
+    }
+}
+
+// Losses that come back are folded into the episode they continue, however often an upkeep runs
+// (offline, one runs after every block): a loss every other block for two seconds is one line. A
+// flood that never ends is told every ten seconds with what it lost meanwhile, not never.
+TEST(TessellarMIDI, RepeatedLossesAreFoldedIntoOneReport)
+{
+    constexpr int kSecond = 48000 / kHostBlock;
+    struct SCase
+    {
+        const char* what;
+        int blocks;
+        int every; // a block in so many loses 904 events
+        std::vector<std::int64_t> told;
+    };
+    const SCase cases[] = {
+        {"every other block for two seconds", 2 * kSecond, 2, {kSecond * 904}},
+        {"every block for ten seconds and a bit", 10 * kSecond + 10, 1, {10 * kSecond * 904, 10 * 904}},
     };
     for (const SCase& c : cases)
     {
@@ -391,68 +583,20 @@ TEST(TessellarMIDI, MIDIBeyondTheRoomIsLeftOutWithAWarningOncePerEpisode)
         CHostingLog log;
         TChainRig<CStereoChain> rig;
         rig.Init(1, kHostBlock);
-        auto* table = new CMIDIRoutingTable();
-        std::vector<std::shared_ptr<CFakePlugin>> senders;
-        for (std::size_t i = 0; i < c.sent.size(); ++i)
-        {
-            CFakeSettings burst;
-            burst.emitTime = 0.0;
-            burst.emitCount = c.sent[i];
-            burst.emitStep = static_cast<double>(kHostBlock) / c.sent[i];
-            const int slot = static_cast<int>(i);
-            senders.push_back(rig.Load(slot, burst));
-            table->AddConnection(Connection(kSlot, slot, kPort, c.toHost ? 0 : 5 + slot, 0));
-        }
-        for (const Connection& connection : c.reading)
-            table->AddConnection(connection);
-        auto receiver = rig.Load(56, CFakeSettings());
-        rig.SetProperty(TessellarParams::kRoutingTableProperty, MakeItem(table));
-        rig.Apply();
-        CEventSink host;
-        host.events.reserve(8 * kRoom);
-        const auto block = [&]
-        {
-            host.events.clear();
-            rig.Process(false, nullptr, &host);
-        };
         const auto upkeep = [&] { rig.filter.Upkeep(rig.variations.GetEnd().GetCustomPropertyValues()); };
-        const auto entry = [](int lost)
+        for (int b = 0; b < c.blocks + kSecond; ++b)
         {
-            return std::to_string(lost) +
-                   " MIDI messages left out: a block held more than a MIDI bus of the chain or a slot's MIDI "
-                   "input has room for (4,096 messages a block)";
-        };
-
-        block();
-        const std::vector<MIDI::CMIDIEvent>& heard = c.toHost ? host.events : receiver->processor.lastMIDI;
-        ASSERT_EQ(static_cast<int>(heard.size()), kRoom);
-        for (std::size_t i = 1; i < heard.size(); ++i)
-            ASSERT_LE(heard[i - 1].GetTime(), heard[i].GetTime()) << "event " << i;
-        EXPECT_TRUE(log.Entries().empty()) << "nothing is logged on the audio thread";
-        upkeep();
-        EXPECT_EQ(log.Entries(), std::vector<std::string>{entry(c.lost)});
-        {
-            Velto::Tests::CRealTimeRegion region;
-            block();
-            region.Close();
-            EXPECT_EQ(region.Allocations(), 0);
+            if (b < c.blocks && b % c.every == 0)
+                rig.filter.CountLostInput(904);
+            rig.Process();
+            upkeep();
         }
-        upkeep();
-        EXPECT_EQ(log.Entries().size(), 1u) << "the same episode";
-        // A block that loses nothing ends it; the next episode loses two blocks' worth before its
-        // upkeep.
-        for (const auto& sender : senders)
-            sender->processor.Settings().emitCount = 100;
-        block();
-        upkeep();
-        EXPECT_EQ(log.Entries().size(), 1u);
-        for (std::size_t i = 0; i < senders.size(); ++i)
-            senders[i]->processor.Settings().emitCount = c.sent[i];
-        block();
-        block();
-        upkeep();
-        EXPECT_EQ(log.Entries(), (std::vector<std::string>{entry(c.lost), entry(2 * c.lost)}));
-        EXPECT_EQ(rig.filter.GetDroppedMIDIEvents(), 4 * c.lost);
+        std::vector<std::string> told;
+        for (const std::int64_t lost : c.told)
+            told.push_back(std::to_string(lost) +
+                           " MIDI messages left out: a block held more than a MIDI bus of the chain or a slot's "
+                           "MIDI input has room for (4,096 messages a block)");
+        EXPECT_EQ(log.Entries(), told);
     }
 }
 

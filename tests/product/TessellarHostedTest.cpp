@@ -3,12 +3,14 @@
 // run time, samples that are not finite, and MIDI sent where no route takes it.
 
 #include "ChainTestSupport.h"
+#include "PageFaults.h"
 
 #include "audio/plugin/AnnouncedLatency.h"
 #include "audio/plugin/AudioPluginInternals.h"
 #include "audio/plugin/AudioPluginTestSupport.h"
 #include "audio/plugin/HostingMessageLog.h"
 #include "audio/pluginhost/MIDIRoutingTable.h"
+#include "audio/vsthost/VSTAudioProcessor.h"
 #include "audio/vsthost/VSTPluginAdapter.h"
 #include "audio/vsthost/VSTPluginPropertyValue.h"
 #include "core/Bundle.h"
@@ -964,6 +966,80 @@ TEST(TessellarHostedMIDI, WhatASlotSentWhereARoutingChangeNoLongerLetsItGoIsRele
     const int readerCalls = ProbeOf(reader).eventCalls;
     ExpectHostReleasedOnce(rig, host, 60);
     EXPECT_EQ(ProbeOf(reader).eventCalls, readerCalls) << "the bus still carries the slot's own release";
+}
+
+// A plug-in that plays the MIDI it is handed without saying it takes MIDI (no "receiveVstEvents",
+// not an instrument; the late-latency fixture) is bypassed in its slot while a note and the sustain
+// pedal are held; their releases come while it is bypassed. The first block it runs again leads
+// with them, so that the note does not sound on: the plug-in was given room for them as soon as the
+// routing table handed it MIDI, off the audio thread (one the table hands nothing holds none), and
+// that block touches no fresh page and allocates nothing.
+TEST(TessellarHostedMIDI, APlugInPlayingMIDIItDoesNotDeclareIsReleasedAfterItsBypass)
+{
+    using PluginHost::CMIDIRoutingTable;
+    using Connection = CMIDIRoutingTable::MIDIConnection;
+    constexpr int kPort = CMIDIRoutingTable::kMIDIPort;
+    constexpr int kSlot = CMIDIRoutingTable::kPluginSlot;
+    constexpr int kBlock = 64;
+    CHostedChain chain(kBlock);
+    auto& rig = chain.rig;
+    chain.Arrange(1, 1);
+    const auto route = [&](int slot)
+    {
+        auto* table = new CMIDIRoutingTable();
+        table->AddConnection(Connection(kPort, 0, kSlot, slot, 0));
+        rig.SetProperty(kRoutingTableProperty, MakeItem(table));
+        // As the core stores it: the upkeep learns of it before a block does.
+        chain.Upkeep();
+        rig.Apply();
+    };
+    route(8);
+    auto& player = chain.Load(0, "VST2FixtureLateLatency.so");
+    Plugin::IAudioProcessor& processor = *player.GetPlugin()->Get().GetAudioProcessor();
+    const auto& vst = dynamic_cast<const VSTHost::CVSTAudioProcessor&>(processor);
+    EXPECT_EQ(vst.GetMissedReleasesCapacity(), 0) << "handed no MIDI, it holds no room for it";
+    route(0);
+    EXPECT_EQ(vst.GetMissedReleasesCapacity(), VSTHost::CVSTAudioProcessor::kMaxMIDIEvents);
+
+    CEventList held;
+    held.Add(2.0, 0x90, 60, 100);
+    held.Add(3.0, 0xB0, 64, 127); // sustain pedal down
+    rig.Process(false, &held);
+    ASSERT_EQ(ProbeOf(player).lastEventCount, 2) << "it is handed MIDI";
+
+    processor.SetBypass(true);
+    CEventList released;
+    released.Add(1.0, 0x80, 60, 0);
+    released.Add(2.0, 0xB0, 64, 0);
+    const int calls = ProbeOf(player).eventCalls;
+    rig.Process(false, &released);
+    ASSERT_EQ(ProbeOf(player).eventCalls, calls) << "bypassed, it hears nothing";
+    processor.SetBypass(false);
+
+    CEventList next;
+    next.Add(5.0, 0x90, 62, 90);
+    std::int64_t faults = 0;
+    {
+        Velto::Tests::CRealTimeRegion region;
+        CRealStackFrames realStack;
+        TouchStack();
+        const std::int64_t before = ThreadPageFaults();
+        rig.Process(false, &next);
+        faults = ThreadPageFaults() - before;
+        region.Close();
+        EXPECT_EQ(region.Allocations(), 0);
+    }
+    EXPECT_EQ(faults, 0);
+    const SVST2FixtureProbe& heard = ProbeOf(player);
+    ASSERT_EQ(heard.lastEventCount, 3);
+    const int expected[3][4] = {{0x80, 60, 0, 0}, {0xB0, 64, 0, 0}, {0x90, 62, 90, 5}};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(static_cast<unsigned char>(heard.lastEvents[i].midiData[b]), expected[i][b]);
+        EXPECT_EQ(heard.lastEvents[i].deltaFrames, expected[i][3]);
+    }
 }
 
 } // namespace

@@ -2,11 +2,15 @@
 // region, so that a chain block can be shown not to allocate once warmed up.
 
 #include "ChainTestSupport.h"
+#include "PageFaults.h"
 #include "support/AllocationHook.h"
+#include "support/HostingTestRig.h"
 
 #include "audio/pluginhost/MIDIRoutingTable.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -27,6 +31,7 @@ namespace
 {
 
 using namespace TessellarParams;
+using Velto::Tests::CEventList;
 
 class CWideChain : public CTessellar
 {
@@ -95,6 +100,169 @@ TEST(TessellarRealTime, WarmBlocksDoNotAllocate)
     }
 
     EXPECT_EQ(allocations, 0);
+}
+
+// What the MIDI distribution writes on the audio thread is resident before the first block that
+// writes it: the first note into each of the 64 slots, the first events on a bus, the first merged
+// input of a slot hearing two, the releases of a slot that runs again after a block without it.
+// That block takes no page fault and allocates nothing.
+TEST(TessellarRealTime, WhatAFirstBlockWritesIsResidentBeforeIt)
+{
+    using Connection = PluginHost::CMIDIRoutingTable::MIDIConnection;
+    constexpr int kPort = PluginHost::CMIDIRoutingTable::kMIDIPort;
+    constexpr int kSlot = PluginHost::CMIDIRoutingTable::kPluginSlot;
+    using Rig = TChainRig<CWideChain>;
+    using Plugins = std::vector<std::shared_ptr<CFakePlugin>>;
+    struct SCase
+    {
+        const char* what;
+        // Loads and routes; the plug-ins, the first being the one whose change makes the block.
+        std::function<Plugins(Rig&)> setUp;
+        // Turns the warmed-up chain into the one whose next block writes first.
+        std::function<void(Rig&, Plugins&)> change;
+        // The host's events of the warm-up blocks and of the measured one.
+        std::vector<std::uint8_t> warm, first;
+    };
+    const auto grid = [](Rig& rig, int rows, int columns)
+    {
+        rig.SetParam(kRows, rows);
+        rig.SetParam(kColumns, columns);
+        for (int r = 0; r < rows; ++r)
+            rig.SetParam(kFirstPower + r, 1.0);
+    };
+    const auto route = [](Rig& rig, std::initializer_list<Connection> connections)
+    {
+        auto* table = new PluginHost::CMIDIRoutingTable();
+        for (const Connection& c : connections)
+            table->AddConnection(c);
+        rig.SetProperty(kRoutingTableProperty, MakeItem(table));
+    };
+    // Slot `slot` sends 60 events in every block once changed: what a busy block brings, also two
+    // of them merged (the room made resident up front is for 128).
+    const auto sender = [](Rig& rig, int slot) { return rig.Load(slot, CFakeSettings()); };
+    const auto sends = [](CFakePlugin& plugin)
+    {
+        plugin.processor.Settings().emitTime = 0.0;
+        plugin.processor.Settings().emitCount = 60;
+        plugin.processor.Settings().emitStep = 0.5;
+    };
+    const SCase cases[] = {
+        {"the first note into every slot",
+         [&](Rig& rig)
+         {
+             grid(rig, 8, 8);
+             Plugins plugins;
+             for (int slot = 0; slot < kSlotCount; ++slot)
+                 plugins.push_back(rig.Load(slot, CFakeSettings()));
+             return plugins;
+         },
+         [](Rig&, Plugins&) {},
+         {0x80, 60, 0},
+         {0x90, 60, 100}},
+        {"the first events on a bus",
+         [&](Rig& rig)
+         {
+             grid(rig, 1, 2);
+             Plugins plugins{sender(rig, 0), rig.Load(56, CFakeSettings())};
+             route(rig, {Connection(kSlot, 0, kPort, 5, 0), Connection(kPort, 5, kSlot, 56, 0)});
+             return plugins;
+         },
+         [&](Rig&, Plugins& plugins) { sends(*plugins[0]); },
+         {},
+         {}},
+        {"the first merged input of a slot hearing two buses",
+         [&](Rig& rig)
+         {
+             grid(rig, 2, 2);
+             Plugins plugins{sender(rig, 0), sender(rig, 1), rig.Load(56, CFakeSettings())};
+             route(rig, {Connection(kSlot, 0, kPort, 5, 0), Connection(kSlot, 1, kPort, 6, 0),
+                         Connection(kPort, 5, kSlot, 56, 0), Connection(kPort, 6, kSlot, 56, 0)});
+             return plugins;
+         },
+         [&](Rig&, Plugins& plugins)
+         {
+             sends(*plugins[0]);
+             sends(*plugins[1]);
+         },
+         {},
+         {}},
+        {"the releases of a slot that runs again",
+         [&](Rig& rig)
+         {
+             grid(rig, 1, 3);
+             return Plugins{rig.Load(8, CFakeSettings())};
+         },
+         [](Rig& rig, Plugins&)
+         {
+             CEventList note;
+             note.Add(0.0, 0x90, 60, 100);
+             rig.Process(false, &note);
+             rig.SetParam(kColumns, 2);
+             rig.Apply();
+             rig.Process();
+             rig.SetParam(kColumns, 3);
+             rig.Apply();
+         },
+         {0x80, 61, 0},
+         {0x80, 61, 0}},
+    };
+    // One chain through the case: warmed up, changed, and the block that writes first. The first
+    // chain rehearses it, so that the code the block runs has run before (its pages of the program
+    // are loaded, as in a host that has played a while); the second is measured.
+    const auto play = [&](const SCase& c, bool measured)
+    {
+        Rig rig;
+        rig.Init(1, 64);
+        Plugins plugins = c.setUp(rig);
+        rig.Apply();
+        rig.Fill(0, 0.5f);
+        rig.Fill(1, 0.25f);
+        // Room for what each plug-in keeps of its input, whatever it hears, written once: the
+        // test's plug-ins must not be the ones that fault.
+        const auto roomForWhatTheyHear = [&]
+        {
+            for (auto& plugin : plugins)
+            {
+                plugin->processor.lastMIDI.resize(512);
+                plugin->processor.lastMIDI.clear();
+            }
+        };
+        roomForWhatTheyHear();
+        CEventList warm;
+        if (!c.warm.empty())
+            warm.Add(1.0, c.warm[0], c.warm[1], c.warm[2]);
+        CEventList first;
+        if (!c.first.empty())
+            first.Add(1.0, c.first[0], c.first[1], c.first[2]);
+
+        CRealStackFrames realStack;
+        TouchStack();
+        for (int b = 0; b < 8; ++b)
+            rig.Process(false, &warm);
+        c.change(rig, plugins);
+        roomForWhatTheyHear();
+        std::int64_t faults = 0;
+        int allocations = 0;
+        {
+            CCountAllocations count;
+            const std::int64_t before = ThreadPageFaults();
+            rig.Process(false, &first);
+            faults = ThreadPageFaults() - before;
+            allocations = count.Count();
+        }
+        // The block did write what it was meant to.
+        EXPECT_FALSE(plugins.back()->processor.lastMIDI.empty());
+        if (!measured)
+            return;
+        EXPECT_EQ(faults, 0);
+        EXPECT_EQ(allocations, 0);
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        play(c, false);
+        play(c, true);
+    }
 }
 
 } // namespace

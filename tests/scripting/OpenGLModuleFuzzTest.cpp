@@ -82,7 +82,13 @@ public:
                         "); " + Call() + Call() + Call() + "glEndList(); ";
                 break;
             case 2:
-                code += "glBegin(" + std::to_string(Pick(0, 9)) + "); " + Call() + Call() + "glEnd(); ";
+                code += "glBegin(" + std::to_string(Pick(0, 14)) + "); " + Call() + Call() + "glEnd(); ";
+                break;
+            case 4:
+                code += LargePrimitive();
+                break;
+            case 5:
+                code += EvaluatorInList();
                 break;
             case 3:
                 code += "glCallList(" + Name() + "); ";
@@ -98,6 +104,39 @@ public:
 private:
     int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
 
+    // Large, wide, smooth or many primitives over the surface, drawn or recorded and called.
+    std::string LargePrimitive()
+    {
+        static const char* const kSetUp[] = {"glPointSize(" , "glLineWidth(", "glEnable(GL_POINT_SMOOTH); glPointSize(",
+                                             "glEnable(GL_LINE_SMOOTH); glLineWidth("};
+        static const char* const kShapes[] = {"glVertex2f(0, 0); ", "glVertex2f(-1, -1); glVertex2f(1, 1); ",
+                                              "glVertex3f(-1e9, -1, 0); glVertex3f(1, 1e9, 0); glVertex4f(0, 0, 0, 0); ",
+                                              "glRectf(-1, -1, 1, 1); ", "glEvalCoord1f(0.5f); "};
+        std::string code = std::string(kSetUp[Pick(0, 3)]) + Real() + "); ";
+        const std::string count = std::to_string(Pick(1, 5000));
+        const std::string shape = kShapes[Pick(0, static_cast<int>(std::size(kShapes)) - 1)];
+        const std::string body = shape.rfind("glRect", 0) == 0 ? shape
+                                                               : "glBegin(" + std::to_string(Pick(0, 9)) + "); " + shape + "glEnd(); ";
+        if (Pick(0, 1) == 0)
+            return code + "for (int i = 0; i < " + count + "; ++i) { " + body + "} ";
+        const std::string list = Name();
+        return code + "glNewList(" + list + ", GL_COMPILE); for (int i = 0; i < " + count + "; ++i) { " + body +
+               "} glEndList(); glCallList(" + list + "); ";
+    }
+
+    // Vertices of evaluators, among others and attributes, in a primitive a list records.
+    std::string EvaluatorInList()
+    {
+        static const char* const kCalls[] = {"glVertex3f(0, 0, 0); ", "glEvalCoord1f(0.5f); ", "glEvalCoord2d(0.5, 1); ",
+                                             "glEvalPoint1(1); ", "glEvalPoint2(1, 1); ", "glNormal3f(0, 0, 1); ",
+                                             "glColor3f(1, 0, 0); ", "glTexCoord2f(0, 1); "};
+        std::string code = "glNewList(" + Name() + ", " + (Pick(0, 1) == 0 ? "GL_COMPILE" : "GL_COMPILE_AND_EXECUTE") +
+                           "); glBegin(" + std::to_string(Pick(0, 14)) + "); ";
+        for (int n = Pick(1, 6); n > 0; --n)
+            code += kCalls[Pick(0, static_cast<int>(std::size(kCalls)) - 1)];
+        return code + "glEnd(); glEndList(); ";
+    }
+
     // List and texture names: the first few, or anywhere.
     std::string Name() { return Pick(0, 3) == 0 ? Integer("uint") : std::to_string(Pick(0, 8)); }
 
@@ -109,7 +148,9 @@ private:
             "glNewList",           "glEndList",         "glCallList",        "glBindTexture",       "glCopyTexImage1D",
             "glCopyTexImage2D",    "glCopyTexSubImage1D", "glCopyTexSubImage2D", "glCopyPixels",       "glEvalMesh1",
             "glEvalMesh2",         "glPixelStorei",     "glPixelStoref",     "glRenderMode",        "glLightfv",
-            "glMaterialiv",        "glMapGrid1f",       "glMapGrid2d",       "glPushClientAttrib",  "glPopClientAttrib"};
+            "glMaterialiv",        "glMapGrid1f",       "glMapGrid2d",       "glPushClientAttrib",  "glPopClientAttrib",
+            "glPixelStoref",       "glPixelStorei",     "glPixelTransferf",  "glPixelZoom",         "glReadBuffer",
+            "glEvalCoord1f",       "glEvalPoint2",      "glRectf",           "glClear",             "glPointSize"};
         if (Pick(0, 9) < 4)
         {
             const std::string wanted = kWeighty[Pick(0, static_cast<int>(std::size(kWeighty)) - 1)];
@@ -123,6 +164,7 @@ private:
     std::string Call()
     {
         const SFunction& function = PickFunction();
+        m_pixelName = function.name.rfind("glPixelStore", 0) == 0 || function.name.rfind("glPixelTransfer", 0) == 0;
         std::string call = function.name + "(";
         for (std::size_t p = 0; p < function.parameters.size(); ++p)
         {
@@ -135,6 +177,18 @@ private:
 
     std::string Argument(const std::string& type)
     {
+        // Pixel storage and transfer: every name with fractional, negative and extreme values.
+        if (m_pixelName && type == "uint")
+        {
+            static const char* const kNames[] = {
+                "GL_PACK_SWAP_BYTES",  "GL_PACK_LSB_FIRST",  "GL_PACK_ROW_LENGTH",  "GL_PACK_SKIP_ROWS",
+                "GL_PACK_SKIP_PIXELS", "GL_PACK_ALIGNMENT",  "GL_UNPACK_SWAP_BYTES", "GL_UNPACK_ROW_LENGTH",
+                "GL_UNPACK_SKIP_ROWS", "GL_UNPACK_ALIGNMENT", "0x806C",             "0x806D",
+                "0x806B",              "0x806E",             "GL_MAP_COLOR",        "GL_RED_SCALE",
+                "GL_INDEX_SHIFT",      "GL_ALPHA_BIAS",      "0x8758",              "0x912B"};
+            m_pixelName = false;
+            return kNames[Pick(0, static_cast<int>(std::size(kNames)) - 1)];
+        }
         if (type.find("array<float>") != std::string::npos)
             return "array<float> = {" + Real() + ", " + Real() + ", " + Real() + ", " + Real() + "}";
         if (type.find("array<int>") != std::string::npos)
@@ -173,12 +227,15 @@ private:
 
     std::string Real()
     {
-        static const char* const kReals[] = {"0", "1", "-1", "0.5", "1e30", "-1e30", "1e-30", "16", "65536", "1e9"};
+        static const char* const kReals[] = {"0",     "1",      "-1",          "0.5",  "1e30", "-1e30", "1e-30",
+                                             "16",    "65536",  "1e9",         "0.49999997", "1.5", "2.5", "-0.5",
+                                             "3.4e38", "4096.5", "2147483647.0", "0.0/0.0",    "1.0/0.0", "2048"};
         return kReals[Pick(0, static_cast<int>(std::size(kReals)) - 1)];
     }
 
     std::mt19937_64 m_random;
     const std::vector<SFunction>& m_functions;
+    bool m_pixelName = false; // the next name argument is a pixel storage or transfer name
 };
 
 double FuzzSeconds()
@@ -195,7 +252,8 @@ std::uint64_t FuzzSeed()
 
 TEST(OpenGLModuleFuzzTest, RandomCallsNeitherCrashNorGoBeyondTheBudget)
 {
-    COffscreenGL gl;
+    // Large enough that large primitives reach the bound on what one call may cover.
+    COffscreenGL gl(256);
     if (!gl.IsReady())
         GTEST_SKIP() << "no surfaceless Mesa context";
     const double seconds = FuzzSeconds();

@@ -261,6 +261,43 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
          "Exception: glEndList: the list's primitive has no glEnd yet"},
         {"a primitive OpenGL does not have, in a list", "glNewList(91, GL_COMPILE); glBegin(13); glVertex4d(1, -1, 1, 1); glEnd(); glEndList();",
          "Exception: glBegin: no primitive 13"},
+        {"lines with adjacency, in a list", "glNewList(91, GL_COMPILE); glBegin(10); glVertex4d(1, -1, 1, 1); glEnd(); glEndList();",
+         "Exception: glBegin: no primitive 10"},
+        {"a line strip with adjacency, in a list", "glNewList(91, GL_COMPILE); glBegin(11); glVertex2i(1, 1); glEnd(); glEndList();",
+         "Exception: glBegin: no primitive 11"},
+        {"triangles with adjacency, in a list", "glNewList(91, GL_COMPILE); glBegin(12); glVertex2i(1, 1); glEnd(); glEndList();",
+         "Exception: glBegin: no primitive 12"},
+        {"patches, in a list", "glNewList(91, GL_COMPILE); glBegin(14); glVertex2i(1, 1); glEnd(); glEndList();",
+         "Exception: glBegin: no primitive 14"},
+        {"an evaluated vertex after a vertex, in a list",
+         "glNewList(92, GL_COMPILE); glBegin(GL_TRIANGLES); glVertex3f(0, 0, 0); glEvalCoord1f(0.5f); glEnd(); glEndList();",
+         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices"},
+        {"an evaluated grid point after a vertex and a colour, in a list",
+         "glNewList(92, GL_COMPILE_AND_EXECUTE); glBegin(GL_POLYGON); glColor3f(1, 0, 0); glVertex3f(0, 0, 0); "
+         "glEvalPoint2(1, 1); glEnd(); glEndList();",
+         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices"},
+        {"an attribute new to a list after an evaluated vertex",
+         "glNewList(92, GL_COMPILE); glBegin(GL_QUADS); glEvalCoord2f(0.5f, 0.5f); glNormal3f(0, 0, 1); glEnd(); glEndList();",
+         "Exception: OpenGL: a list being compiled gives a primitive a new attribute only before its first vertex"},
+        {"half a row skipped, as a float OpenGL rounds up", "glPixelStoref(GL_PACK_SKIP_ROWS, 0.5f);",
+         "Exception: glPixelStoref: a script does not change how pixel transfers are laid out"},
+        {"rows aligned to 8, from 7.5", "glPixelStoref(GL_UNPACK_ALIGNMENT, 7.5f);",
+         "Exception: glPixelStoref: a script does not change how pixel transfers are laid out"},
+        {"images skipped", "glPixelStorei(0x806B, 1);",
+         "Exception: glPixelStorei: a script does not change how pixel transfers are laid out"},
+        {"strips, fans and quads of one vertex, many in a list",
+         "for (int m = 5; m <= 7; ++m) { glNewList(94, GL_COMPILE_AND_EXECUTE); for (int i = 0; i < 100; ++i) { glBegin(m); "
+         "glVertex2f(0, 0); glEnd(); } glEndList(); glCallList(94); }",
+         nullptr},
+        {"an evaluated vertex after an unfinished primitive, in a list",
+         "glNewList(95, GL_COMPILE); glBegin(GL_TRIANGLES); glVertex2f(0, 0); glEnd(); glBegin(GL_TRIANGLES); "
+         "glEvalCoord1f(0.5f); glEnd(); glEndList();",
+         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices"},
+        {"evaluated vertices before the others, rows aligned to 2 from 1.5",
+         "glNewList(93, GL_COMPILE); glBegin(GL_TRIANGLES); glEvalCoord1f(0.5f); glEvalPoint1(1); glVertex3f(0, 0, 0); "
+         "glEnd(); glEndList(); glPixelStoref(GL_PACK_ALIGNMENT, 1.5f); glPixelStoref(GL_PACK_SKIP_PIXELS, 0.49999997f); "
+         "glPixelStoref(GL_PACK_ALIGNMENT, 2.5f);",
+         nullptr},
         {"what a skin draws with",
          "glBindTexture(GL_TEXTURE_2D, 7); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0); "
          "glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 8, 8); glCopyPixels(0, 0, 16, 16, GL_COLOR); "
@@ -462,6 +499,209 @@ TEST_F(OpenGLModuleTest, WorkOfARunIsBounded)
     // A run of its own starts afresh.
     log.Clear();
     EXPECT_TRUE(engine.ExecuteString("glCallList(1); glCallList(1);", &log)) << testing::PrintToString(Texts(log));
+}
+
+// What a script may draw in one call is bounded by the pixels it may cover there (points and lines
+// by their size, polygons and rectangles by where they land, clears by the scissor box), on a view
+// of 1024 x 1024; what stays within it is drawn.
+TEST(OpenGLModuleGuardTest, WhatOneCallMayCoverIsBounded)
+{
+    COffscreenGL gl(1024);
+    if (!gl.IsReady())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    // However long the drawing takes here, the time budget is not what ends these runs.
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    const std::string tooMuch = "may cover more than " + std::to_string(SOpenGLScriptLimits::kMaxCallPixels) + " pixels";
+    const struct
+    {
+        const char* name;
+        const char* code;
+        std::string said; // the start of the exception, or empty when the script finishes
+    } cases[] = {
+        {"4096 points of size 2048", "glPointSize(2048); glBegin(GL_POINTS); for (int i = 0; i < 4096; ++i) glVertex2f(0, 0); glEnd();",
+         "Exception: OpenGL: a primitive between glBegin and glEnd " + tooMuch},
+        {"4096 lines 2048 wide", "glLineWidth(2048); glBegin(GL_LINES); for (int i = 0; i < 4096; ++i) { glVertex2f(-1, 0); "
+         "glVertex2f(1, 0); } glEnd();",
+         "Exception: OpenGL: a primitive between glBegin and glEnd " + tooMuch},
+        {"triangles over the view, one behind the eye", "glBegin(GL_TRIANGLES); for (int i = 0; i < 64; ++i) { "
+         "glVertex4f(-1, -1, 0, 1); glVertex4f(1, -1, 0, -1); glVertex4f(0, 1, 0, 1); } glEnd();",
+         "Exception: OpenGL: a primitive between glBegin and glEnd " + tooMuch},
+        {"a list of 64 rectangles over the view",
+         "glNewList(7, GL_COMPILE); for (int i = 0; i < 64; ++i) glRectf(-1, -1, 1, 1); glEndList(); glCallList(7);",
+         "Exception: glCallList: list 7 " + tooMuch},
+        {"a list that scales its small rectangles over the view",
+         "glNewList(7, GL_COMPILE); glScalef(1000, 1000, 1); for (int i = 0; i < 64; ++i) "
+         "glRectf(0, 0, 0.001f, 0.001f); glEndList(); glCallList(7);",
+         "Exception: glCallList: list 7 " + tooMuch},
+        {"a list of 64 clears", "glNewList(7, GL_COMPILE); for (int i = 0; i < 64; ++i) "
+         "glClear(GL_COLOR_BUFFER_BIT); glEndList(); glCallList(7);",
+         "Exception: glCallList: list 7 " + tooMuch},
+        {"a mesh of 10000 cells", "glEvalMesh2(GL_FILL, 0, 99, 0, 99);", "Exception: glEvalMesh2: " + tooMuch},
+        {"smooth points of size 64", "glEnable(GL_POINT_SMOOTH); glPointSize(64); glBegin(GL_POINTS); "
+         "for (int i = 0; i < 32768; ++i) glVertex2f(0, 0); glEnd();",
+         "Exception: OpenGL: a primitive between glBegin and glEnd " + tooMuch},
+        {"small triangles, drawn and from a list",
+         "uint l = glGenLists(1); glNewList(l, GL_COMPILE_AND_EXECUTE); glBegin(GL_TRIANGLES); for (int i = 0; i < 5000; ++i) { "
+         "float x = -1 + (i % 100) * 0.02f; float y = -1 + (i / 100) * 0.04f; glVertex2f(x, y); glVertex2f(x + 0.02f, y); "
+         "glVertex2f(x, y + 0.02f); } glEnd(); glEndList(); for (int i = 0; i < 4; ++i) glCallList(l);",
+         ""},
+        {"many small points and a few clears within the scissor",
+         "glPointSize(4); glBegin(GL_POINTS); for (int i = 0; i < 20000; ++i) glVertex2f(0, 0); glEnd(); "
+         "glEnable(GL_SCISSOR_TEST); glScissor(0, 0, 64, 64); for (int i = 0; i < 2000; ++i) glClear(GL_COLOR_BUFFER_BIT); "
+         "glDisable(GL_SCISSOR_TEST); for (int i = 0; i < 40; ++i) glRectf(-1, -1, 1, 1);",
+         ""},
+    };
+    for (const auto& c : cases)
+    {
+        const SOutcome outcome = RunOnItsOwn(c.code);
+        EXPECT_EQ(outcome.finished, c.said.empty()) << c.name << "\n" << testing::PrintToString(outcome.said);
+        if (!c.said.empty())
+        {
+            EXPECT_TRUE(Says(outcome, c.said)) << c.name << "\n" << testing::PrintToString(outcome.said);
+        }
+        ResetGL();
+        glPointSize(1);
+        glLineWidth(1);
+        glDisable(GL_POINT_SMOOTH);
+        glDisable(GL_SCISSOR_TEST);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+    }
+}
+
+// A line loop a list records is drawn closed, its closing edge included.
+TEST_F(OpenGLModuleTest, ALineLoopInAListIsDrawnClosed)
+{
+    COffscreenGL gl;
+    if (!gl.IsReady())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    ASSERT_TRUE(engine.ExecuteString(R"(
+        glViewport(0, 0, 16, 16);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 16, 0, 16, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glColor3f(1, 1, 1);
+        uint l = glGenLists(1);
+        glNewList(l, GL_COMPILE);
+        for (int i = 0; i < 3000; ++i) { glBegin(GL_LINE_LOOP); glVertex2f(2.5f, 2.5f); glVertex2f(12.5f, 2.5f);
+            glVertex2f(12.5f, 12.5f); glVertex2f(2.5f, 12.5f); glEnd(); }
+        glEndList();
+        glCallList(l);
+        glFinish();)",
+                                     &log))
+        << testing::PrintToString(Texts(log));
+    // The last edge, from the fourth corner back to the first.
+    unsigned char closing[4] = {};
+    unsigned char inside[4] = {};
+    glReadPixels(2, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, closing);
+    glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, inside);
+    EXPECT_EQ(closing[0], 255);
+    EXPECT_EQ(inside[0], 0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// What a script changes of how pixels are stored, transferred, read and drawn is its own for its
+// run: after it the program's own read of the surface fills exactly its buffer with the picture.
+TEST_F(OpenGLModuleTest, PixelTransferStateOfARunIsPutBack)
+{
+    COffscreenGL gl;
+    if (!gl.IsReady())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    // The program's own settings, which are not OpenGL's defaults.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const GLenum names[] = {GL_PACK_ALIGNMENT,    GL_UNPACK_ALIGNMENT, GL_PACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST,
+                            GL_PACK_ROW_LENGTH,   GL_PACK_SKIP_ROWS,   GL_MAP_COLOR,       GL_INDEX_SHIFT,
+                            GL_READ_BUFFER,       GL_DRAW_BUFFER};
+    std::vector<GLint> before;
+    for (const GLenum name : names)
+    {
+        GLint value = -1;
+        glGetIntegerv(name, &value);
+        before.push_back(value);
+    }
+    for (const char* code : {
+             "glPixelStorei(GL_PACK_ALIGNMENT, 2); glPixelStoref(GL_UNPACK_ALIGNMENT, 4); glPixelStoref(GL_PACK_SWAP_BYTES, 0.5f); "
+             "glPixelStorei(GL_UNPACK_LSB_FIRST, 1); glPixelTransferi(GL_MAP_COLOR, 1); glPixelTransferf(GL_RED_SCALE, 0); "
+             "glPixelTransferf(GL_GREEN_BIAS, -1); glPixelTransferi(GL_INDEX_SHIFT, 3); glPixelZoom(8, -8); "
+             "glReadBuffer(GL_FRONT); glDrawBuffer(GL_NONE);",
+             // Refused half-way, after some of it was changed.
+             "glPixelTransferf(GL_GREEN_SCALE, 0); glPixelStoref(GL_PACK_SKIP_ROWS, 0.5f); glPixelStorei(GL_PACK_ROW_LENGTH, 100000);",
+             // Changed by a list it calls.
+             "uint l = glGenLists(1); glNewList(l, GL_COMPILE); glPixelTransferf(GL_GREEN_SCALE, 0); glPixelZoom(2, 2); "
+             "glEndList(); glCallList(l);"})
+    {
+        log.Clear();
+        engine.ExecuteString(code, &log);
+        for (std::size_t n = 0; n < std::size(names); ++n)
+        {
+            GLint value = -1;
+            glGetIntegerv(names[n], &value);
+            EXPECT_EQ(value, before[n]) << code << "\n" << names[n];
+        }
+        GLfloat scale = -1;
+        GLfloat zoom = -1;
+        glGetFloatv(GL_GREEN_SCALE, &scale);
+        glGetFloatv(GL_ZOOM_X, &zoom);
+        EXPECT_EQ(scale, 1.0f) << code;
+        EXPECT_EQ(zoom, 1.0f) << code;
+        // Exactly the buffer: the sanitizer sees a write past it.
+        std::vector<std::uint32_t> pixels(COffscreenGL::kSize * COffscreenGL::kSize);
+        glReadPixels(0, 0, COffscreenGL::kSize, COffscreenGL::kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        for (const std::uint32_t pixel : pixels)
+            ASSERT_EQ(pixel, 0xFF00FF00u) << code;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << code;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+}
+
+// A list a run leaves open keeps what it recorded and gives back, to the budget, what it held
+// before; a nested run leaves the outer run's list open, and what the outer run records after it
+// is in the list.
+TEST_F(OpenGLModuleTest, AListLeftOpenIsChargedForWhatItHoldsAndANestedRunLeavesItOpen)
+{
+    COffscreenGL gl;
+    if (!gl.IsReady())
+        GTEST_SKIP() << "no surfaceless Mesa context";
+    AngelScript::asIScriptEngine* e = engine.GetEngine();
+    ASSERT_TRUE(engine.ExecuteString("uint l = glGenLists(1); glNewList(l, GL_COMPILE); "
+                                     "for (int i = 0; i < 100; ++i) glVertex2i(i, i); glEndList();",
+                                     &log))
+        << testing::PrintToString(Texts(log));
+    const std::size_t name = SOpenGLScriptLimits::kNameBytes;
+    const std::size_t call = SOpenGLScriptLimits::kRecordedCallBytes;
+    EXPECT_EQ(GetOpenGLChargedBytes(e), name + 100 * call);
+    // Compiled anew and left open: ten calls now, the hundred before given back.
+    ASSERT_TRUE(engine.ExecuteString("glNewList(1, GL_COMPILE); for (int i = 0; i < 10; ++i) glVertex2i(i, i);", &log))
+        << testing::PrintToString(Texts(log));
+    EXPECT_EQ(GetOpenGLChargedBytes(e), name + 10 * call);
+    ASSERT_TRUE(engine.ExecuteString("glDeleteLists(1, 1);", &log)) << testing::PrintToString(Texts(log));
+    EXPECT_EQ(GetOpenGLChargedBytes(e), 0u);
+
+    ASSERT_TRUE(engine.ExecuteString("uint l = glGenLists(1); glNewList(l, GL_COMPILE); glColor3f(1, 0, 0); "
+                                     "exec(\"glColor3f(0, 0, 1);\"); glColor3f(0, 1, 0); glEndList();",
+                                     &log))
+        << testing::PrintToString(Texts(log));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "glEndList ended the list the script began";
+    glColor3f(0, 0, 0);
+    GLint list = 0;
+    glGetIntegerv(GL_LIST_INDEX, &list);
+    ASSERT_EQ(list, 0);
+    glCallList(2);
+    GLfloat colour[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[0], 0.0f);
+    EXPECT_EQ(colour[1], 1.0f) << "the last colour the outer run recorded";
 }
 
 } // namespace OpenGLModuleTest

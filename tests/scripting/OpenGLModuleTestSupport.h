@@ -1,7 +1,7 @@
 #pragma once
 
-// A Mesa context without a window for the OpenGL module's tests: a small pbuffer on the
-// surfaceless platform, made current on the calling thread for the object's life.
+// A Mesa context without a window for the OpenGL module's tests: a pbuffer (small unless asked)
+// on the surfaceless platform, made current on the calling thread for the object's life.
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -14,7 +14,7 @@ class COffscreenGL
 public:
     static constexpr int kSize = 16;
 
-    COffscreenGL()
+    explicit COffscreenGL(int size = kSize)
     {
         auto getDisplay =
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -30,8 +30,8 @@ public:
         if (!eglChooseConfig(m_display, wanted, &config, 1, &count) || count < 1)
             return;
         m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, nullptr);
-        const EGLint size[] = {EGL_WIDTH, kSize, EGL_HEIGHT, kSize, EGL_NONE};
-        m_surface = eglCreatePbufferSurface(m_display, config, size);
+        const EGLint sides[] = {EGL_WIDTH, size, EGL_HEIGHT, size, EGL_NONE};
+        m_surface = eglCreatePbufferSurface(m_display, config, sides);
         m_ready = m_context != EGL_NO_CONTEXT && m_surface != EGL_NO_SURFACE &&
                   eglMakeCurrent(m_display, m_surface, m_surface, m_context);
     }

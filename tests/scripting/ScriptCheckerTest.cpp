@@ -5,19 +5,28 @@
 
 #include "ScriptingTestSupport.h"
 
+#include "core/ManualTimeSource.h"
 #include "core/MessageLog.h"
+#include "core/TimeSource.h"
 #include "scripting/ASAppScriptEngine.h"
 #include "scripting/ASEngine.h"
+#include "scripting/ScriptCheckProtocol.h"
 #include "scripting/ScriptChecker.h"
 #include "scripting/ScriptNesting.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -28,6 +37,7 @@ using Velto::AngelScriptEngine::CScriptChecker;
 using Velto::AngelScriptEngine::SScriptCheckResult;
 using Velto::AngelScriptEngine::ScriptCheck::ECheckKind;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 std::string RepeatText(const std::string& text, int count)
 {
@@ -88,9 +98,76 @@ protected:
     {
         CScriptChecker::Get().SetLimits(CScriptChecker::kDefaultMemoryLimitMB, CScriptChecker::kDefaultStackLimitKB);
         CScriptChecker::Get().SetProgramPath(m_program);
+        // What a test kept or held back is not the next test's.
+        CScriptChecker::Get().Reset();
     }
+    // The probe of the checker's filter, beside the real checker.
+    std::string Probe() const { return (fs::path(m_program).parent_path() / "tessellar-script-check-probe").string(); }
     std::string m_program;
 };
+
+// A checker program of the test's own, a shell script. The checker is started with an empty
+// environment: programs go by their paths.
+std::string FakeChecker(const CCheckFolder& folder, const std::string& name, const std::string& script)
+{
+    folder.Write(name, "#!/bin/sh\n" + script);
+    fs::permissions(folder.File(name), fs::perms::owner_all);
+    return folder.File(name).string();
+}
+
+// A shell printf format that writes the bytes.
+std::string PrintfBytes(const std::string& bytes)
+{
+    std::string format;
+    for (const char byte : bytes)
+    {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(byte));
+        format += octal;
+    }
+    return "printf '" + format + "'\n";
+}
+
+const std::string kSaysReady = "printf '\\001\\000\\000\\000Y'\n";
+// Waits until the request has begun to arrive.
+const std::string kReadsRequest = "/usr/bin/head -c 1 >/dev/null\n";
+
+// The state letter of a process (R, S, Z...), or 0 once it is gone.
+char ProcessState(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
+}
+
+template <typename Done>
+bool WaitUntil(Done done, std::chrono::seconds limit = 30s)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// The time budget of a test's engine whose budget is not what it tests: a checker's start under
+// the sanitizers on a loaded machine may take seconds.
+constexpr std::int64_t kAmpleBudgetMs = 60000;
+
+// A checker running (started by a harmless text): its process.
+int RunningChecker(const std::string& text)
+{
+    CASEngine engine;
+    CCheckLog log;
+    engine.SetTimeBudget(kAmpleBudgetMs);
+    if (!engine.Create(&log) || !engine.ExecuteString(text.c_str(), &log))
+        ADD_FAILURE() << log.All();
+    return CScriptChecker::Get().GetCheckerProcess();
+}
 
 // The reproducers of texts that ended the host: each is refused with a message, and this process
 // goes on.
@@ -205,17 +282,38 @@ TEST_F(ScriptCheckerTest, ATextCheckedOnceIsNotCheckedAgain)
     EXPECT_EQ(CScriptChecker::Get().GetCheckCount(), before + 2) << "another interface";
 }
 
-// What the checker is stopped by, and a checker that is missing or is not one: each refuses the
-// text with its reason, and nothing is compiled unchecked.
-TEST_F(ScriptCheckerTest, EachWayTheCheckerFailsRefusesTheText)
+// Every way a check can end without an answer: the text is refused with what happened, and only a
+// verdict about the text itself is kept. Kept answers are carried from row to row: after each
+// failure of the checker's surroundings, the same text, and the next harmless one, compile on a new
+// checker; a verdict about the text answers it again without a check.
+TEST_F(ScriptCheckerTest, EachWayACheckEndsIsToldAndOnlyVerdictsAboutTheTextAreKept)
 {
+    using namespace Velto::AngelScriptEngine::ScriptCheck;
     CCheckFolder folder;
-    folder.Write("crashes", "#!/bin/sh\nkill -SEGV $$\n");
-    // Ready, then an answer of a kind no checker gives.
-    folder.Write("babbles", "#!/bin/sh\nprintf '\\001\\000\\000\\000Y'\nhead -c 1 >/dev/null\n"
-                            "printf '\\001\\000\\000\\000Z'\ncat >/dev/null\n");
-    fs::permissions(folder.File("crashes"), fs::perms::owner_all);
-    fs::permissions(folder.File("babbles"), fs::perms::owner_all);
+    // An answer one byte beyond the bound that reads as "compiled" with one long message.
+    const std::uint32_t overlong = kMaxAnswerBytes + 1;
+    CFrameWriter header;
+    header.Number(overlong);
+    header.Byte(static_cast<std::uint8_t>(EFrame::kResult));
+    header.Byte(1);
+    header.Number(1);
+    header.Number(0);
+    header.Number(overlong - 14);
+    const std::string fakes[][2] = {
+        {"crashes", "kill -SEGV $$\n"},
+        {"never-ready", "exec /bin/sleep 30\n"},
+        // Ready, then an answer of a kind no checker gives.
+        {"babbles", kSaysReady + kReadsRequest + "printf '\\001\\000\\000\\000Z'\n/bin/cat >/dev/null\n"},
+        {"ends", kSaysReady + kReadsRequest + "exit 0\n"},
+        {"closes", kSaysReady + kReadsRequest + "exec 0<&- 1>&-\n/bin/sleep 30\n"},
+        {"killed", kSaysReady + kReadsRequest + "kill -KILL $$\n"},
+        {"misreads", kSaysReady + kReadsRequest + "exit " + std::to_string(kExitRequest) + "\n"},
+        {"silent", kSaysReady + "/bin/cat >/dev/null\n"},
+        {"overlong", kSaysReady + kReadsRequest + PrintfBytes(header.GetBytes()) + "/usr/bin/head -c " +
+                         std::to_string(overlong - 14) + " /dev/zero\n/bin/cat >/dev/null\n"},
+    };
+    for (const auto& [name, script] : fakes)
+        FakeChecker(folder, name, script);
     struct SCase
     {
         const char* name;
@@ -225,6 +323,7 @@ TEST_F(ScriptCheckerTest, EachWayTheCheckerFailsRefusesTheText)
         std::int64_t timeBudgetMs;
         std::string text;
         const char* reason;
+        bool kept; // a verdict about the text: answered again without a check
     };
     const std::string large = "void f() { " + [] {
         std::string body;
@@ -234,29 +333,359 @@ TEST_F(ScriptCheckerTest, EachWayTheCheckerFailsRefusesTheText)
     }() + " }";
     // As deep as the engine's own scan lets a text go: the compiler recurses into every level.
     const std::string deep = "void f() { int x = " + RepeatText("(1 + ", 95) + "1" + RepeatText(")", 95) + "; }";
+    const auto fake = [&folder](const char* name) { return folder.File(name).string(); };
     const SCase cases[] = {
         {"missing", (folder.File("nothing") / CScriptChecker::kProgramName).string(), 512, 65536, 2000,
-         "void f() {}", "is missing"},
-        {"dying at its start", folder.File("crashes").string(), 512, 65536, 2000, "void f() {}", "did not start"},
-        {"speaking nonsense", folder.File("babbles").string(), 512, 65536, 2000, "void f() {}", "could not be read"},
-        {"over its time", "", 512, 65536, 20, large, "compiling it took longer than "},
-        {"over its memory", "", 1, 65536, 60000, large, "compiling it took more than 1 MB of memory"},
-        {"over its stack", "", 512, 128, 60000, deep, "compiling it needed more than 128 KB of stack"},
+         "int missing = 1;", "is missing", false},
+        {"dying at its start", fake("crashes"), 512, 65536, 2000, "int dying = 1;", "did not start (SIGSEGV)", false},
+        {"never ready", fake("never-ready"), 512, 65536, 400, "int neverReady = 1;", "did not start within ", false},
+        {"speaking nonsense", fake("babbles"), 512, 65536, 2000, "int nonsense = 1;", "could not be read", false},
+        {"ending cleanly", fake("ends"), 512, 65536, 2000, "int ending = 1;",
+         "the script checker ended before it answered", false},
+        {"closing its connection", fake("closes"), 512, 65536, 2000, "int closing = 1;",
+         "the script checker closed its connection without an answer", false},
+        {"killed as it compiles", fake("killed"), 512, 65536, 2000, "int killed = 1;",
+         "the script checker was killed while it compiled it (SIGKILL)", false},
+        {"not reading the request", fake("misreads"), 512, 65536, 2000, "int misread = 1;",
+         "the script checker could not read what it was asked", false},
+        {"not answering", fake("silent"), 512, 65536, 400, "int silent = 1;", "compiling it took longer than ", false},
+        {"answering beyond the bound", fake("overlong"), 512, 65536, 2000, "int overlong = 1;", "could not be read",
+         false},
+        {"over its time", "", 512, 65536, 100, large, "compiling it took longer than ", false},
+        {"over its memory", "", 1, 65536, 60000, large, "compiling it took more than 1 MB of memory", true},
+        {"over its stack", "", 512, 128, 60000, deep, "compiling it needed more than 128 KB of stack", true},
+        {"crashing", "", 512, 65536, 60000, "void f() { int z = ++null; }", "the script compiler crashed on it (SIG",
+         true},
+        {"faulting at a low address", Probe(), 512, 65536, 60000, "// probe: fault at a low address\nint low = 1;",
+         "the script compiler crashed on it (SIGSEGV)", true},
+        {"opening a file", Probe(), 512, 65536, 60000, "// probe: open a file\nint file = 1;",
+         "the script compiler made a call it may not make (openat)", true},
+        {"opening a socket", Probe(), 512, 65536, 60000, "// probe: open a socket\nint net = 1;",
+         "the script compiler made a call it may not make (socket)", true},
     };
+    CScriptChecker& checker = CScriptChecker::Get();
+    int row = 0;
     for (const SCase& c : cases)
     {
-        CScriptChecker::Get().SetProgramPath(c.program.empty() ? m_program : c.program);
-        CScriptChecker::Get().SetLimits(c.memoryMB, c.stackKB);
+        SCOPED_TRACE(c.name);
+        ++row;
+        checker.SetProgramPath(c.program.empty() ? m_program : c.program);
+        checker.SetLimits(c.memoryMB, c.stackKB);
+        if (c.program.empty() || c.program == Probe())
+            // Running before the text comes, so that its time is the compiler's alone.
+            RunningChecker("int warm" + std::to_string(row) + " = 1;");
+        {
+            CCheckLog log;
+            CASEngine engine;
+            ASSERT_TRUE(engine.Create(&log));
+            engine.SetTimeBudget(c.timeBudgetMs);
+            ASSERT_TRUE(engine.AddScriptSection(c.name, c.text.c_str(), &log));
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_FALSE(engine.BuildModule(&log));
+            EXPECT_TRUE(log.Says("Error: Script not compiled: the script c") || log.Says("Error: Script not compiled: compiling it "))
+                << log.All();
+            EXPECT_TRUE(log.Says(c.reason) && log.Says(std::string(" in ") + c.name)) << log.All();
+            // Never the 30 s a start may take, nor more than the time given and the grace of an end.
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+        }
+
+        // The surroundings as a user has them: the same text again.
+        checker.SetProgramPath(m_program);
+        checker.SetLimits(CScriptChecker::kDefaultMemoryLimitMB, CScriptChecker::kDefaultStackLimitKB);
+        const std::uint64_t checks = checker.GetCheckCount();
+        const std::uint64_t started = checker.GetStartedCount();
+        {
+            CCheckLog log;
+            CASEngine engine;
+            ASSERT_TRUE(engine.Create(&log));
+            engine.SetTimeBudget(kAmpleBudgetMs);
+            ASSERT_TRUE(engine.AddScriptSection(c.name, c.text.c_str(), &log));
+            EXPECT_EQ(engine.BuildModule(&log), !c.kept) << log.All();
+            EXPECT_EQ(log.Says(c.reason), c.kept) << log.All();
+            EXPECT_EQ(checker.GetCheckCount(), checks + (c.kept ? 0 : 1));
+        }
+        // The next harmless text compiles, on a new checker.
         CCheckLog log;
         CASEngine engine;
         ASSERT_TRUE(engine.Create(&log));
-        engine.SetTimeBudget(c.timeBudgetMs);
-        ASSERT_TRUE(engine.AddScriptSection(c.name, c.text.c_str(), &log));
-        EXPECT_FALSE(engine.BuildModule(&log)) << c.name;
-        EXPECT_TRUE(log.Says("Error: Script not compiled: ")) << c.name << "\n" << log.All();
-        EXPECT_TRUE(log.Says(c.reason)) << c.name << "\n" << log.All();
-        EXPECT_TRUE(log.Says(std::string(" in ") + c.name)) << c.name << "\n" << log.All();
+        engine.SetTimeBudget(kAmpleBudgetMs);
+        EXPECT_TRUE(engine.ExecuteString(("int b" + std::to_string(row) + " = 2;").c_str(), &log)) << log.All();
+        EXPECT_GT(checker.GetStartedCount(), started);
     }
+
+    // A checker killed while it waits for a text (by a user, or for memory): the next text does
+    // not notice.
+    const int idle = RunningChecker("int beforeKill = 1;");
+    ASSERT_GT(idle, 0);
+    ::kill(idle, SIGKILL);
+    // Gone, all its threads with it (the last closes its files), but not collected.
+    ASSERT_TRUE(WaitUntil([idle] {
+        std::error_code error;
+        auto tasks = fs::directory_iterator("/proc/" + std::to_string(idle) + "/task", error);
+        return ProcessState(idle) == 'Z' && std::distance(tasks, fs::directory_iterator()) == 1;
+    }));
+    CCheckLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.Create(&log));
+    engine.SetTimeBudget(kAmpleBudgetMs);
+    EXPECT_TRUE(engine.ExecuteString("int b = 2;", &log)) << log.All();
+    EXPECT_NE(checker.GetCheckerProcess(), idle);
+
+    // A text handed over once most of the script's budget was spent: what was left is named.
+    checker.SetProgramPath(fake("silent"));
+    const SScriptCheckResult late = checker.Check(engine.GetInterfaceRecord(), ECheckKind::kFunction, "late", 1,
+                                                  "void f() {}", 1500ms, 30000ms);
+    EXPECT_EQ(late.reason, "compiling it took longer than the 1.5 s left of the script's time budget");
+}
+
+// After checkers ended on texts in quick succession, no new one is started for a while, longer
+// each time: texts meanwhile are refused with the reason, and not kept; texts already answered
+// are answered still.
+TEST_F(ScriptCheckerTest, StartsAreHeldBackAfterCheckersEndOnTexts)
+{
+    Velto::System::CManualTimeSource clock(1000000000);
+    const Velto::System::CScopedTimeSource scoped(clock);
+    CScriptChecker& checker = CScriptChecker::Get();
+    CASEngine engine;
+    CCheckLog log;
+    ASSERT_TRUE(engine.Create(&log));
+    engine.SetTimeBudget(kAmpleBudgetMs);
+    ASSERT_TRUE(engine.ExecuteString("int known = 1;", &log)) << log.All();
+    int tick = 0;
+    const auto crash = [&]
+    {
+        const std::string text = "int z = ++null; // " + std::to_string(++tick);
+        return engine.ExecuteString(text.c_str(), &log);
+    };
+    const std::string held = "; a new script checker is started in a moment";
+    // The first endings of a spell start a new checker at once.
+    for (int n = 0; n < 3; ++n)
+    {
+        const std::uint64_t started = checker.GetStartedCount();
+        log.texts.clear();
+        EXPECT_FALSE(crash());
+        EXPECT_TRUE(log.Says("the script compiler crashed on it (SIG")) << log.All();
+        // The first on the checker already running.
+        EXPECT_EQ(checker.GetStartedCount(), started + (n == 0 ? 0 : 1));
+    }
+    // Held back, twice as long each time; then started in the background, the texts meanwhile
+    // refused as before, and no thread waiting for it.
+    for (const std::uint32_t hold : {500u, 1000u, 2000u})
+    {
+        const std::uint64_t started = checker.GetStartedCount();
+        log.texts.clear();
+        EXPECT_FALSE(crash());
+        EXPECT_FALSE(engine.ExecuteString("int fine = 1;", &log));
+        EXPECT_TRUE(log.Says("the script compiler crashed on an earlier text (SIG")) << log.All();
+        EXPECT_TRUE(log.Says(held)) << log.All();
+        EXPECT_TRUE(engine.ExecuteString("int known = 1;", &log)) << "answered as before\n" << log.All();
+        EXPECT_EQ(checker.GetStartedCount(), started);
+        clock.AdvanceMilliseconds(hold - 1);
+        EXPECT_FALSE(crash());
+        EXPECT_EQ(checker.GetStartedCount(), started);
+        clock.AdvanceMilliseconds(1);
+        bool crashed = false;
+        EXPECT_TRUE(WaitUntil([&] {
+            log.texts.clear();
+            EXPECT_FALSE(crash());
+            crashed = log.Says("the script compiler crashed on it (SIG");
+            EXPECT_TRUE(crashed || log.Says(held)) << log.All();
+            return crashed;
+        }));
+        EXPECT_EQ(checker.GetStartedCount(), started + 1);
+    }
+    // A quiet spell: a text refused meanwhile was not kept, and compiles.
+    clock.AdvanceMilliseconds(60000);
+    EXPECT_TRUE(engine.ExecuteString("int fine = 1;", &log)) << log.All();
+}
+
+// More engines than the checker keeps interfaces and engines for, each with globals of its own:
+// a record the checker no longer holds is sent again, and each text compiles against its own.
+TEST_F(ScriptCheckerTest, MoreEnginesThanTheCheckerKeepsEachCompileAgainstTheirOwn)
+{
+    constexpr int kEngines = 20;
+    std::vector<std::unique_ptr<CASEngine>> engines;
+    int values[kEngines] = {};
+    CCheckLog log;
+    for (int round = 0; round < 2; ++round)
+        for (int n = 0; n < kEngines; ++n)
+        {
+            if (round == 0)
+            {
+                engines.push_back(std::make_unique<CASEngine>());
+                ASSERT_TRUE(engines.back()->Create(&log));
+                engines.back()->SetTimeBudget(kAmpleBudgetMs);
+                const std::string global = "int own" + std::to_string(n);
+                ASSERT_TRUE(engines.back()->RegisterGlobalProperty(global.c_str(), &values[n], &log));
+            }
+            const std::string text = "own" + std::to_string(n) + " = " + std::to_string(round + 1) + ";";
+            EXPECT_TRUE(engines[static_cast<std::size_t>(n)]->ExecuteString(text.c_str(), &log)) << n << "\n" << log.All();
+            EXPECT_EQ(values[n], round + 1);
+            // Another's global is not this engine's.
+            const std::string other = "own" + std::to_string((n + 1) % kEngines) + " = 3;";
+            EXPECT_FALSE(engines[static_cast<std::size_t>(n)]->ExecuteString(other.c_str(), nullptr)) << n;
+        }
+}
+
+// A record dropped from those kept takes its address with it: a new record at the same address is
+// checked against what it holds, also while the checker still holds the dropped one.
+TEST_F(ScriptCheckerTest, ARecordDroppedTakesItsAddressWithIt)
+{
+    CScriptChecker& checker = CScriptChecker::Get();
+    const auto recordOf = [](const std::string& global)
+    {
+        CASEngine engine;
+        int value = 0;
+        EXPECT_TRUE(engine.Create(nullptr));
+        EXPECT_TRUE(engine.RegisterGlobalProperty(global.c_str(), &value, nullptr));
+        return std::string(*engine.GetInterfaceRecord());
+    };
+    // Records made at one address, one after the other.
+    std::optional<std::string> place;
+    const auto at = [&place](std::string content)
+    {
+        place.emplace(std::move(content));
+        return std::shared_ptr<const std::string>(&*place, [](const std::string*) {});
+    };
+    int others = 0;
+    const auto checkOthers = [&](int count)
+    {
+        for (int n = 0; n < count; ++n, ++others)
+            checker.Check(std::make_shared<const std::string>(recordOf("int other" + std::to_string(others))),
+                          ECheckKind::kFunction, "other", 1, "void f() {}", 60s);
+    };
+    const auto first = at(recordOf("int first"));
+    EXPECT_EQ(checker.Check(first, ECheckKind::kFunction, "first", 1, "void f() { first = 1; }", 60s).verdict,
+              SScriptCheckResult::EVerdict::kCompiled);
+    // The checker lets the first record go and is given it again; this process then drops it.
+    checkOthers(60);
+    EXPECT_EQ(checker.Check(first, ECheckKind::kFunction, "first", 1, "void f() { first = 2; }", 60s).verdict,
+              SScriptCheckResult::EVerdict::kCompiled);
+    checkOthers(8);
+    const SScriptCheckResult second = checker.Check(at(recordOf("int second")), ECheckKind::kFunction, "second", 1,
+                                                    "void f() { second = 1; }", 60s);
+    EXPECT_EQ(second.verdict, SScriptCheckResult::EVerdict::kCompiled) << second.reason;
+    for (const auto& [severity, message] : second.messages)
+        ADD_FAILURE() << message;
+}
+
+// What one answer carries of the compiler's messages is bounded: a text with thousands of errors
+// is answered with the first of them.
+TEST_F(ScriptCheckerTest, TheMessagesOfAnAnswerAreBounded)
+{
+    CASEngine engine;
+    ASSERT_TRUE(engine.Create(nullptr));
+    std::string text = "void f() {";
+    for (int n = 0; n < 3000; ++n)
+        text += " undeclared" + std::to_string(n) + " = 1;";
+    text += " }";
+    const SScriptCheckResult result = CScriptChecker::Get().Check(engine.GetInterfaceRecord(), ECheckKind::kFunction,
+                                                                  "many", 1, text, 60s);
+    ASSERT_EQ(result.verdict, SScriptCheckResult::EVerdict::kNotCompiled) << result.reason;
+    EXPECT_EQ(result.messages.size(), Velto::AngelScriptEngine::ScriptCheck::kMaxMessages);
+    EXPECT_NE(result.messages.back().second.find("undeclared"), std::string::npos) << result.messages.back().second;
+}
+
+// The memory limit counts what a check adds to what the checker held when it was ready, not the
+// checker's own size: a harmless text compiles under a limit far below that size.
+TEST_F(ScriptCheckerTest, TheMemoryLimitCountsFromTheCheckersSizeWhenReady)
+{
+    CScriptChecker& checker = CScriptChecker::Get();
+    checker.SetLimits(24, CScriptChecker::kDefaultStackLimitKB);
+    const int pid = RunningChecker("int small = 1;");
+    ASSERT_GT(pid, 0);
+    // The checker's own size is beyond the limit.
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    long pages = 0;
+    statm >> pages;
+    EXPECT_GT(pages * ::sysconf(_SC_PAGESIZE), 24L << 20);
+    CCheckLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.Create(&log));
+    engine.SetTimeBudget(kAmpleBudgetMs);
+    ASSERT_TRUE(engine.AddScriptSection("small.as", "class C { array<string> a; } void f() { C c; }", &log));
+    EXPECT_TRUE(engine.BuildModule(&log)) << log.All();
+}
+
+// The checker holds the socket it answers on and /dev/null, and no other file of the process that
+// started it, also when that process opened files without closing them on exec.
+TEST_F(ScriptCheckerTest, TheCheckerInheritsOnlyItsSocketAndDevNull)
+{
+    CCheckFolder folder;
+    folder.Write("open.wav", "RIFF");
+    const int open = ::open(folder.File("open.wav").c_str(), O_RDONLY);
+    ASSERT_GE(open, 0);
+    // A checker that closes nothing itself shows what it was given; it says when it has loaded.
+    const std::string loaded = folder.File("loaded").string();
+    const std::string plain = FakeChecker(folder, "plain", kSaysReady + "echo > " + loaded + "\nread line\n");
+    CScriptChecker& checker = CScriptChecker::Get();
+    for (const std::string& program : {plain, m_program})
+    {
+        SCOPED_TRACE(program);
+        checker.SetProgramPath(program);
+        int pid = 0;
+        if (program == plain)
+        {
+            // As it was spawned.
+            CScriptChecker::StartSoon();
+            ASSERT_TRUE(WaitUntil([&] { return (pid = checker.GetCheckerProcess()) > 0 && fs::exists(loaded); }));
+        }
+        else
+        {
+            // Once it has served a text (while it loads, the loader holds its libraries open).
+            pid = RunningChecker("int descriptors = 1;");
+        }
+        std::vector<std::string> held;
+        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        {
+            std::error_code error;
+            const std::string target = fs::read_symlink(entry.path(), error).string();
+            const std::string number = entry.path().filename().string();
+            held.push_back(number + " " + target);
+            if (number == "0" || number == "1")
+                EXPECT_EQ(target.rfind("socket:", 0), 0u) << target;
+            else if (number == "2")
+                EXPECT_EQ(target, "/dev/null");
+            // The shell's own script, and the checker's own count of its memory.
+            else
+                EXPECT_TRUE(target == program || target.find("/proc/") == 0) << number << " " << target;
+        }
+        EXPECT_GE(held.size(), 3u);
+    }
+    ::close(open);
+}
+
+// What a checker starts ends with it: a checker that forks leaves nothing behind once it is
+// stopped.
+TEST_F(ScriptCheckerTest, WhatACheckerStartsEndsWithIt)
+{
+    CCheckFolder folder;
+    const std::string pidFile = folder.File("child").string();
+    CScriptChecker& checker = CScriptChecker::Get();
+    checker.SetProgramPath(FakeChecker(folder, "forks", "/bin/sleep 60 &\necho $! > " + pidFile + "\n" + kSaysReady +
+                                                            "/bin/cat >/dev/null\n"));
+    CScriptChecker::StartSoon();
+    int child = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (std::ifstream(pidFile) >> child) && child > 0; }));
+    ASSERT_NE(ProcessState(child), 0);
+    checker.Reset();
+    EXPECT_TRUE(WaitUntil([child] { return ProcessState(child) == 0 || ProcessState(child) == 'Z'; }))
+        << "the checker's child still runs";
+}
+
+// A skin's scripts begin to load: the checker starts meanwhile, and the first text uses it.
+TEST_F(ScriptCheckerTest, ACheckerStartedSoonIsTheOneTheFirstTextUses)
+{
+    CScriptChecker& checker = CScriptChecker::Get();
+    const std::uint64_t started = checker.GetStartedCount();
+    CScriptChecker::StartSoon();
+    CScriptChecker::StartSoon();
+    CCheckLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.Create(&log));
+    engine.SetTimeBudget(kAmpleBudgetMs);
+    EXPECT_TRUE(engine.ExecuteString("int soon = 1;", &log)) << log.All();
+    EXPECT_EQ(checker.GetStartedCount(), started + 1);
 }
 
 } // namespace

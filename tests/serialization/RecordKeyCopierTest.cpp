@@ -3,11 +3,13 @@
 
 #include "serialization/RecordKeyCopier.h"
 #include "SerializationTestUtil.h"
+#include "serialization/IncrementalMemDataObject.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/RefusedRecord.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -60,6 +62,54 @@ TEST(RecordKeyCopier, ChildElementsOfAKeptRecordGoBackWithIt)
     CXmlDataObject outAgain("Value");
     EXPECT_TRUE(again.SerializeTo(outAgain));
     EXPECT_EQ(ToXmlString(outAgain), expected);
+}
+
+// A kept record read from XML is written back into XML as the element was: repeated child
+// elements (at any depth), texts, CDATA sections and comments, in their order, values as their
+// texts were written; tabs and line feeds in values read back as they were. A change of the record
+// (an undo step that sets one key) writes its entries instead, with the change.
+TEST(RecordKeyCopier, AKeptRecordGoesBackIntoXMLAsTheElementWas)
+{
+    const char* const documents[] = {
+        "<Value><twin n=\"1\"/><twin n=\"2\"/></Value>",
+        "<Value><state><bank i=\"1\"/><bank i=\"2\"/><bank i=\"3\"/></state></Value>",
+        "<Value><alpha>some text</alpha><raw><![CDATA[<not markup> & more]]></raw></Value>",
+        "<Value p0=\"0.1\" b=\"1e-3\" a=\"x\"><!-- a remark --><zeta/><alpha/></Value>",
+        "<Value note=\"tab&#9;line&#10;cr&#xD;end\"/>",
+    };
+    for (const char* document : documents)
+    {
+        SCOPED_TRACE(document);
+        CXmlDataObject in("Value");
+        ASSERT_TRUE(in.Parse(document, std::strlen(document)));
+        CKeptEntries kept;
+        EXPECT_TRUE(kept.DeSerializeFrom(in));
+        CXmlDataObject out("Value");
+        EXPECT_TRUE(kept.SerializeTo(out));
+        const std::string saved = ToXmlString(out);
+        EXPECT_EQ(saved, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + document);
+
+        // Read again by the parser, the values are the ones first read.
+        CXmlDataObject reread("Value");
+        ASSERT_TRUE(reread.Parse(saved.data(), saved.size()));
+        CKeptEntries again;
+        EXPECT_TRUE(again.DeSerializeFrom(reread));
+        CXmlDataObject outAgain("Value");
+        EXPECT_TRUE(again.SerializeTo(outAgain));
+        EXPECT_EQ(ToXmlString(outAgain), saved);
+    }
+
+    const std::string document = "<Value a=\"1\"><twin n=\"1\"/><twin n=\"2\"/></Value>";
+    CXmlDataObject in("Value");
+    ASSERT_TRUE(in.Parse(document.data(), document.size()));
+    CKeptEntries kept;
+    ASSERT_TRUE(kept.DeSerializeFrom(in));
+    CIncrementalMemDataObject step(nullptr, true, nullptr);
+    step.WriteString("a", "2");
+    ASSERT_TRUE(kept.DeSerializeFrom(step));
+    CXmlDataObject out("Value");
+    EXPECT_TRUE(kept.SerializeTo(out));
+    EXPECT_EQ(ToXmlString(out), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Value a=\"2\"><twin n=\"2\"/></Value>");
 }
 
 // What a plug-in writes as its state: the entries given, in order ("key=value", integers).

@@ -17,4 +17,10 @@ void SetOpenProgramForTesting(const char* program)
     GetOpenCommandHooks().program = program != nullptr ? program : "xdg-open";
 }
 
+void SetForegroundOpenerTimeForTesting(std::chrono::milliseconds after)
+{
+    std::lock_guard<std::mutex> guard(GetOpenCommandHooks().lock);
+    GetOpenCommandHooks().foregroundAfter = after;
+}
+
 } // namespace CocoaStandIn

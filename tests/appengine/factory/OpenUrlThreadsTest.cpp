@@ -119,7 +119,8 @@ private:
 
 // The URL reaches the opener as one argument of its own (no shell ever reads it), on another
 // thread, and the caller does not wait for the opener to finish. Only the user's own input opens
-// anything, and one opener at a time; each refusal is logged once.
+// anything, and one opener at a time; each refusal is logged once, but each of the user's picks
+// that finds the opener busy is told.
 TEST(OpenUrlThreads, OpensOffTheCallingThreadOneAtATimeAndOnlyForTheUser)
 {
     CLogCapture log;
@@ -158,7 +159,7 @@ TEST(OpenUrlThreads, OpensOffTheCallingThreadOneAtATimeAndOnlyForTheUser)
     EXPECT_EQ(log.Count("OpenUrl: \"" + hostile + "\" is not opened: only the user's own click or key"), 1);
     EXPECT_EQ(log.Count("OpenUrl: \"mailto:someone@example.org\" is not opened: the desktop's opener is still "
                         "busy with another item."),
-              1);
+              2);
 }
 
 TEST(OpenUrlThreads, RefusedAddressesNeverReachTheOpener)

@@ -44,7 +44,7 @@ TEST_P(SkinFactoryDocumentTest, BuildsExactlyWhatIsReferencedAndReports)
     for (const char* id : c.absent)
         EXPECT_EQ(rig.model.GetObjects().FindObject(id), nullptr) << id;
     for (const char* text : c.messages)
-        EXPECT_TRUE(rig.Logged(text)) << text;
+        EXPECT_TRUE(rig.Logged(text)) << text << testing::PrintToString(rig.Messages(Core::kSeverityError));
     EXPECT_EQ(rig.Logged("Fatal error: model parsing failed"), !c.result);
 }
 
@@ -109,9 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                       false,
                       {},
                       {},
-                      {"Nope: unkown action type"}},
+                      {"Nope: unkown action type (line 1)"}},
         SDocumentCase{
-            "ActionWithoutType", R"(<ACTION id="x"/>)", true, false, {}, {}, {": unkown action type"}},
+            "ActionWithoutType", R"(<ACTION id="x"/>)", true, false, {}, {}, {": unkown action type (line 1)"}},
+        SDocumentCase{"UnknownActionTypeNamesTheLineOfItsAction",
+                      "<PARAM id=\"a\"/>\n\n<ACTION type=\"RunProgram\" id=\"x\"/>",
+                      true,
+                      false,
+                      {},
+                      {},
+                      {"RunProgram: unkown action type (line 3)"}},
         SDocumentCase{"ParamWithoutId",
                       R"(<PARAM min="0"/>)",
                       false,

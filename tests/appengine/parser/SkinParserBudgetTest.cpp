@@ -126,6 +126,68 @@ TEST(SkinParserBudget, FilesIncludingThePreviousOneTwiceAreRefusedAtTheReadLimit
     EXPECT_LT(reader.items, 500);
 }
 
+// Text the XML library writes into attributes beyond what the document holds (its entities) is
+// bound after an INCLUDE as before it, and the document's own text is not taken for such growth:
+// the included file's reader has left.
+TEST(SkinParserBudget, AttributeTextAfterAnIncludeIsBoundAsTheDocumentsOwn)
+{
+    CSkinFolder folder;
+    folder.Write("inc.xml", R"(<ROW><ITEM text="inside"/></ROW>)");
+    std::string references;
+    for (int i = 0; i < 50; ++i)
+        references += "&e;";
+    struct SCase
+    {
+        const char* name;
+        std::string item;
+        bool accepted;
+    };
+    const SCase cases[] = {
+        {"EntitiesBeyondTheBound", "<ITEM text=\"" + references + "\"/>", false},
+        {"OwnTextOfTheSameSize", "<ITEM text=\"" + std::string(5000, 'p') + "\"/>", true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string main = folder.Write(
+            "main.xml", "<!DOCTYPE SKIN [<!ENTITY e \"" + std::string(100, 'e') + "\">]><SKIN><INCLUDE file=\"inc.xml\"/>" +
+                            c.item + "</SKIN>");
+        CCountingReader reader;
+        reader.parser.SetBudgetLimit(CDocumentBudget::kAttributeBytes, 1000);
+        EXPECT_EQ(reader.parser.ParseFile(main.c_str()), c.accepted);
+        const std::vector<std::string> errors = reader.Errors();
+        if (c.accepted)
+        {
+            EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+            EXPECT_EQ(reader.items, 2);
+            EXPECT_EQ(reader.longest, 5000u);
+        }
+        else
+        {
+            EXPECT_NE(std::find(errors.begin(), errors.end(), Limit(CDocumentBudget::kAttributeBytes, 1000)), errors.end())
+                << testing::PrintToString(errors);
+            EXPECT_LE(reader.longest, 1000u);
+        }
+    }
+}
+
+// What the XML library holds while it reads is given back after each read: a thread that reads a
+// large skin again and again is not refused for memory the reads before it held. Together these
+// reads hold more than the library may at once on a thread (256 MiB), each at least twice its
+// attribute's characters (the library's text is UTF-16).
+TEST(SkinParserBudget, WhatAReadHoldsIsGivenBackAfterIt)
+{
+    constexpr std::size_t kLibraryLimit = std::size_t{256} << 20;
+    const std::string value(std::size_t{1} << 20, 'x');
+    const std::string text = "<SKIN><ITEM text=\"" + value + "\"/></SKIN>";
+    const std::size_t reads = kLibraryLimit / (2 * value.size()) + 16;
+    CCountingReader reader;
+    for (std::size_t read = 0; read < reads; ++read)
+        ASSERT_TRUE(reader.parser.ParseText(text.c_str())) << "read " << read << ": " << testing::PrintToString(reader.Errors());
+    EXPECT_EQ(reader.items, static_cast<long>(reads));
+    EXPECT_EQ(reader.longest, value.size());
+}
+
 // The one Error comes where the budget runs out; what the document holds after that point never
 // reaches a handler, included files and replays alike.
 TEST(SkinParserBudget, NothingAfterTheRefusalReachesAHandler)

@@ -310,5 +310,26 @@ TEST(SkinParserState, LoadReport)
     Velto::AppEngine::SetReportBoxPresenter(previous);
 }
 
+// A message that came again (a refused file included 276 times) is one line of the report where it
+// first came, with its count; the same text of another severity is a line of its own.
+TEST(SkinParserState, LoadReportFoldsRepeatedMessages)
+{
+    const auto previous = Velto::AppEngine::SetReportBoxPresenter(&RecordBox);
+    const char* reserved = "Invalid file: 'SKIN' is reserved for root element";
+    CMemMessageLog log;
+    for (int i = 0; i < 276; ++i)
+        log.Log(0, reserved, 0);
+    log.Log(1, "odd", 0);
+    log.Log(0, "other", 0);
+    log.Log(1, "odd", 0);
+    log.Log(1, reserved, 0);
+    g_shown.clear();
+    Velto::AppEngine::ShowSkinLoadingReport(log, nullptr, true, false, "main.xml");
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_EQ(g_shown[0].detail, std::string("There were errors while loading main.xml:\n- error: ") + reserved +
+                                     " (276 times)\n- warning: odd (2 times)\n- error: other\n- warning: " + reserved);
+    Velto::AppEngine::SetReportBoxPresenter(previous);
+}
+
 } // namespace
 } // namespace SkinParserTest

@@ -257,7 +257,7 @@ TEST(CustomActionTypes, NamesMatchExactlyAndAnActionNeedsAnId)
     CActionRig rig;
     EXPECT_FALSE(rig.LoadModel(R"(<ACTION type="openurl" id="a" exposed="true" url="https://x.test"/>)"));
     EXPECT_EQ(rig.Find<IConstAction>("a"), nullptr);
-    EXPECT_TRUE(rig.Logged("openurl: unkown action type"));
+    EXPECT_TRUE(rig.Logged("openurl: unkown action type (line 1)"));
     CActionRig unnamed;
     EXPECT_FALSE(unnamed.LoadModel(R"(<ACTION type="OpenUrl" url="https://x.test"/>)"));
     EXPECT_TRUE(unnamed.Logged("Cannot create action of type OpenUrl: id field is empty."));
@@ -778,6 +778,31 @@ TEST(CustomActionOpeners, AStatePutBackDuringTheUsersPickOpensNothing)
     fs::remove(skin);
 }
 
+// A skin loaded while the user's pick is handled (a skin chosen from a menu): what its load sets off
+// is the skin's own doing, and opens nothing.
+TEST(CustomActionOpeners, ASkinLoadedByTheUsersPickOpensNothingAsItLoads)
+{
+    TessellarTest::CHeadlessSkinScene scene(200, 100);
+    scene.skin.SetShowLoadingReport(false);
+    const fs::path skin = TessellarTest::ProcessTempPath("customactions-loaded.xml");
+    std::ofstream(skin) << R"(<SKIN width="200" height="100"><MODEL>
+  <EXPOSED_OBJECTS object_ids="window.loaded"/>
+  <ACTION type="OpenUrl" id="web" url="https://example.test/loaded"/>
+  <ACTION_TRIGGER event_id="window.loaded.value_changed" action_id="web"/></MODEL></SKIN>)";
+    COpenRecorder opener;
+    CHostingLogCapture log;
+    {
+        const GUI::CUserInputScope picked;
+        ASSERT_TRUE(scene.Open(skin.string()));
+    }
+    EXPECT_TRUE(opener.Calls().empty());
+    EXPECT_EQ(log.Count("\"https://example.test/loaded\" is not opened: only the user's own click or key"), 1)
+        << testing::PrintToString(log.Lines());
+    scene.skin.GetLoader().Reset();
+    scene.skin.GetSkinData().Release();
+    fs::remove(skin);
+}
+
 // The plug-in's own pages, which the factory skin reaches through its menu: "Check for Updates"
 // picked in the menu (opened after the click, as posted work) opens the web site; the published
 // OpenWebsite action run by the skin itself opens nothing.
@@ -842,6 +867,15 @@ TEST(CustomActionOpeners, ProgramsAndLaunchersAreNotOpened)
     fs::permissions(disk / "tools/run", fs::perms::owner_exec, fs::perm_options::add);
     std::ofstream(disk / "tools/App.desktop") << "[Desktop Entry]\nType=Application\nExec=true\n";
     std::ofstream(disk / "tools/entry") << "# made by a skin\n[Desktop Entry]\nType=Application\nExec=true\n";
+    // A desktop reads an entry whole: its group may come after any number of comment lines.
+    std::ofstream(disk / "tools/late-entry") << std::string(200, '#') + "\n" + std::string(8000, '#') + "\n\n" +
+                                                    "  [Desktop Entry] \r\nType=Application\nExec=true\n";
+    std::ofstream(disk / "docs/notes") << "notes on launchers\n" + std::string(8000, '#') +
+                                              "\n[Desktop Entry]\nExec=true\n";
+    disk.Touch("tools/group-run");
+    fs::permissions(disk / "tools/group-run", fs::perms::group_exec, fs::perm_options::add);
+    disk.Touch("tools/others-run");
+    fs::permissions(disk / "tools/others-run", fs::perms::others_exec, fs::perm_options::add);
     std::ofstream(disk / "tools/Setup.EXE") << "MZ";
     fs::create_symlink(disk / "tools/App.desktop", disk / "docs/guide.txt");
     ASSERT_EQ(::mkfifo((disk / "docs/pipe").c_str(), 0600), 0);
@@ -860,12 +894,18 @@ TEST(CustomActionOpeners, ProgramsAndLaunchersAreNotOpened)
         {disk / "tools/run", launcher},
         {disk / "tools/App.desktop", launcher},
         {disk / "tools/entry", launcher},
+        {disk / "tools/late-entry", launcher},
+        {disk / "docs/notes", ""},
+        {disk / "tools/group-run", launcher},
+        {disk / "tools/others-run", launcher},
         {disk / "tools/Setup.EXE", launcher},
         {disk / "docs/guide.txt", launcher},
         {"file://" + (disk / "tools/run"), launcher},
         {"FILE://" + (disk / "tools/App.desktop") + "#x", launcher},
         {"file://" + (disk / "tools/%41pp.desktop"), launcher},
         {"file://server" + (disk / "docs/read me.txt"), unknown},
+        {"file://localhost.example.test" + (disk / "docs/read me.txt"), unknown},
+        {"file://LocalHost" + (disk / "docs/read me.txt"), ""},
         {"file://" + (disk / "docs/%4"), unknown},
         {"file://" + (disk / "docs/%00"), unknown},
         {disk / "docs/pipe", unknown},
@@ -895,7 +935,8 @@ TEST(CustomActionOpeners, ProgramsAndLaunchersAreNotOpened)
     }
 }
 
-// One opener at a time: a click while the last one still runs opens nothing and says why once.
+// One opener at a time: a click while the last one still runs opens nothing, and its user is told
+// why each time.
 TEST(CustomActionOpeners, AClickWhileTheOpenerRunsOpensNothing)
 {
     struct SHeld
@@ -920,6 +961,7 @@ TEST(CustomActionOpeners, AClickWhileTheOpenerRunsOpensNothing)
     CActionRig rig;
     ASSERT_TRUE(rig.LoadModel(R"(<ACTION type="OpenUrl" id="web" exposed="true" url="https://example.test/"/>)"));
     CHostingLogCapture log;
+    CAlertScript alerts;
     {
         GUI::CUserInputScope click;
         rig.Run("web");
@@ -938,8 +980,12 @@ TEST(CustomActionOpeners, AClickWhileTheOpenerRunsOpensNothing)
         CocoaStandIn::GetOpenCommandHooks().recorder = {};
     }
     EXPECT_EQ(held->calls, 1);
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{"OpenUrl: \"https://example.test/\" is not opened: the desktop's "
-                                                    "opener is still busy with another item."});
+    const std::string busy = "OpenUrl: \"https://example.test/\" is not opened: the desktop's opener is still busy "
+                             "with another item.";
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{busy, busy}));
+    const std::string alert =
+        "Open Error|Cannot open \"https://example.test/\": the desktop's opener is still busy with another item.";
+    EXPECT_EQ(alerts.shown, (std::vector<std::string>{alert, alert}));
 }
 
 // ---------------------------------------------------------------------------------------------

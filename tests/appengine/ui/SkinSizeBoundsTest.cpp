@@ -2,9 +2,10 @@
 // an element's or the skin's surface beyond 2^25 pixels and a font beyond 1,000 pixels (also one
 // grown by percent or sign) are brought to the bound, a negative size is left out, each with a
 // warning in the load report, and the skin widget (the size the host's view is given) never
-// exceeds the bound, however its content adds up. Numbers count in whatever notation they are
-// written ("1e9" is a billion) and whatever follows them ("20000px" is 20000); a value that is no
-// number of its kind takes the element's default and is reported.
+// exceeds the bound, however its content adds up. Numbers count as the element reads them: a
+// size, a position or a font as an integer, whatever follows it ("20000px" is 20000); a value that
+// is no number of its kind ("1e9", "2e2" for an integer) takes the element's default and is
+// reported, whatever its size would be in another notation.
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,18 @@ const SCase kCases[] = {
     {"a skin of a billion pixels",
      R"(<SKIN width="1000000000" height="1000000000" background_color="#203040"/>)", C2DSize(5792, 5792),
      R"(SKIN: width="1000000000" is beyond the limit of 16384 pixels; 16384 is used.)"},
-    {"a skin of a billion pixels in exponent notation",
-     R"(<SKIN width="1e9" height="1e9" background_color="#203040"/>)", C2DSize(5792, 5792),
-     R"(SKIN: width="1e9" is beyond the limit of 16384 pixels; 16384 is used.)"},
-    {"a text a billion pixels wide in exponent notation",
+    {"a skin of a billion pixels in exponent notation, which is no integer",
+     R"(<SKIN width="1e9" height="1e9" background_color="#203040"/>)", C2DSize(0, 0),
+     R"(SKIN: width="1e9" is not an integer; its default is used.)"},
+    {"a text a billion pixels wide in exponent notation, which is no integer",
      R"(<SKIN background_color="#203040"><TEXT value="Wide" width="1e9" height="20"/></SKIN>)",
-     C2DSize(16384, 20), R"(TEXT: width="1e9" is beyond the limit of 16384 pixels; 16384 is used.)"},
+     C2DSize(0, 0), R"(TEXT: width="1e9" is not an integer; its default is used.)"},
+    {"a size in exponent notation beyond the bound, read as below it",
+     R"(<SKIN background_color="#203040" margin="5"><BOX color="#FF0000" width="2e4" height="20"/></SKIN>)",
+     C2DSize(0, 0), R"(BOX: width="2e4" is not an integer; its default is used.)"},
+    {"a size in exponent notation within the bound",
+     R"(<SKIN background_color="#203040" margin="5"><BOX color="#FF0000" width="2e2" height="20"/></SKIN>)",
+     C2DSize(0, 0), R"(BOX: width="2e2" is not an integer; its default is used.)"},
     {"a row of 16384 pixels a side",
      R"(<SKIN><ROW width="16384" height="16384" background_color="#203040"/></SKIN>)", C2DSize(0, 0),
      R"(ROW: width x height of 16384 x 16384 pixels is beyond the limit of 33554432 pixels; 5792 x 5792 is used.)"},
@@ -74,9 +81,16 @@ const SCase kCases[] = {
        <BOX color="#FF0000" width="30" height="20"/></SKIN>)",
      C2DSize(0, 0), R"(SKIN: margin="-20000" is beyond the limit of 16384 pixels; -16384 is used.)"},
     {"a negative spacing beyond the bound",
+     R"(<SKIN background_color="#203040" layout_type="row" spacing="-1000000">
+       <BOX color="#FF0000" width="30" height="20"/><BOX color="#FF0000" width="30" height="20"/></SKIN>)",
+     C2DSize(0, 0), R"(SKIN: spacing="-1000000" is beyond the limit of 16384 pixels; -16384 is used.)"},
+    {"a negative spacing in exponent notation, which is no integer",
      R"(<SKIN background_color="#203040" layout_type="row" spacing="-1e6">
        <BOX color="#FF0000" width="30" height="20"/><BOX color="#FF0000" width="30" height="20"/></SKIN>)",
-     C2DSize(0, 0), R"(SKIN: spacing="-1e6" is beyond the limit of 16384 pixels; -16384 is used.)"},
+     C2DSize(0, 0), R"(SKIN: spacing="-1e6" is not an integer; its default is used.)"},
+    {"a font in exponent notation beyond the bound, which is no font size",
+     R"(<SKIN background_color="#203040"><TEXT value="Big" font_size="1e6"/></SKIN>)", C2DSize(0, 0),
+     R"(TEXT: font_size="1e6" is not a font size (n, +n, -n or n%); it is left out.)"},
     {"a negative horizontal offset beyond the bound", R"(<SKIN background_color="#203040" margin="10">
        <BOX color="#FF0000" width="30" height="20" h_offset="-20000"/></SKIN>)",
      C2DSize(50, 40), R"(BOX: h_offset="-20000" is beyond the limit of 16384 pixels; -16384 is used.)"},

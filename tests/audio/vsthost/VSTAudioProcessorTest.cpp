@@ -702,19 +702,16 @@ struct CMIDIAnsweringEffect
     }
 };
 
-// The releases an effect missed while bypassed here are followed only for an effect that says it
-// takes MIDI: one that does not holds no room for them, and the first block it runs after a bypass
-// reaches it as it comes, every event of its own included. An effect that starts taking MIDI is
-// followed from its next set-up.
-TEST(VSTProcessor, FollowsTheReleasesItMissesOnlyForAnEffectThatTakesMIDI)
+// The releases an effect missed while bypassed here are followed for an effect that says it takes
+// MIDI, and for one its owner hands MIDI (as a chain does, whatever the effect says): any other
+// holds no room for them, and the first block it runs after a bypass reaches it as it comes, every
+// event of its own included. An effect that starts taking MIDI is followed from its next set-up.
+TEST(VSTProcessor, FollowsTheReleasesItMissesWhenItTakesOrIsHandedMIDI)
 {
     using Velto::Audio::VSTHost::CVSTAudioProcessor;
-    CMIDIAnsweringEffect fake;
-    CVSTAudioProcessor processor(&fake.effect, VSTHostCallback);
-    ASSERT_FALSE(processor.HasSoftBypass());
     CBlock block(2, 2, 256);
     CEventList events;
-    const auto play = [&](const std::vector<std::vector<int>>& messages, double time)
+    const auto play = [&](CVSTAudioProcessor& processor, const std::vector<std::vector<int>>& messages, double time)
     {
         events.Clear();
         for (const std::vector<int>& m : messages)
@@ -727,29 +724,38 @@ TEST(VSTProcessor, FollowsTheReleasesItMissesOnlyForAnEffectThatTakesMIDI)
     {
         const char* what;
         bool takesMIDI;
+        bool handedMIDI; // its owner says it hands it MIDI, after the set-up
         int releasesRoom;
         std::vector<std::vector<int>> heard; // by the first block after the bypass
     };
-    const SStep steps[] = {
-        {"takes no MIDI", false, 0, {{5, 0x90, 64}}},
-        {"took MIDI by its next set-up",
-         true,
-         CVSTAudioProcessor::kMaxMIDIEvents,
-         {{0, 0x80, 60}, {0, 0xB0, 64}, {5, 0x90, 64}}},
+    const std::vector<std::vector<int>> released = {{0, 0x80, 60}, {0, 0xB0, 64}, {5, 0x90, 64}};
+    // Each run of steps goes to one effect, in order.
+    const std::vector<std::vector<SStep>> runs = {
+        {{"takes no MIDI", false, false, 0, {{5, 0x90, 64}}},
+         {"took MIDI by its next set-up", true, false, CVSTAudioProcessor::kMaxMIDIEvents, released}},
+        {{"says it takes none and is handed MIDI", false, true, CVSTAudioProcessor::kMaxMIDIEvents, released}},
     };
-    for (const SStep& step : steps)
+    for (const std::vector<SStep>& run : runs)
     {
-        SCOPED_TRACE(step.what);
-        fake.takesMIDI = step.takesMIDI;
-        processor.Init(48000.0, MakeSetup(256));
-        EXPECT_EQ(processor.GetMissedReleasesCapacity(), step.releasesRoom);
-        play({{0x90, 60, 100}, {0xB0, 64, 127}}, 0.0);
-        processor.SetBypass(true);
-        play({{0x80, 60, 0}, {0xB0, 64, 0}}, 10.0);
-        processor.SetBypass(false);
-        fake.received.clear();
-        play({{0x90, 64, 90}}, 5.0);
-        EXPECT_EQ(fake.received, step.heard);
+        CMIDIAnsweringEffect fake;
+        CVSTAudioProcessor processor(&fake.effect, VSTHostCallback);
+        ASSERT_FALSE(processor.HasSoftBypass());
+        for (const SStep& step : run)
+        {
+            SCOPED_TRACE(step.what);
+            fake.takesMIDI = step.takesMIDI;
+            processor.Init(48000.0, MakeSetup(256));
+            if (step.handedMIDI)
+                processor.MakeMissedReleasesRoom();
+            EXPECT_EQ(processor.GetMissedReleasesCapacity(), step.releasesRoom);
+            play(processor, {{0x90, 60, 100}, {0xB0, 64, 127}}, 0.0);
+            processor.SetBypass(true);
+            play(processor, {{0x80, 60, 0}, {0xB0, 64, 0}}, 10.0);
+            processor.SetBypass(false);
+            fake.received.clear();
+            play(processor, {{0x90, 64, 90}}, 5.0);
+            EXPECT_EQ(fake.received, step.heard);
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "support/OpenedProcesses.h"
 #include "platform/cocoa/OpenCommand.h"
 #include "platform/cocoa/CocoaTesting.h"
 
@@ -107,6 +108,23 @@ TEST(OpenCommand, MissingProgramFails)
     CocoaStandIn::SetOpenProgramForTesting("/nonexistent/open-program");
     EXPECT_NE(CocoaStandIn::RunOpenCommand({"/x"}), 0);
     CocoaStandIn::SetOpenProgramForTesting(nullptr);
+}
+
+// An application is started and not waited for, by this process or any of its threads: it runs on
+// by itself, and one that cannot be started says so.
+TEST(OpenCommand, AnApplicationIsStartedWithoutBeingWaitedFor)
+{
+    const fs::path folder = fs::temp_directory_path() / ("open-command-application-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const fs::path application = OpenedProcesses::WriteStandInProgram(folder, -1);
+    EXPECT_EQ(CocoaStandIn::RunOpenCommand({"-a", application.string(), "/x"}), 0);
+    const OpenedProcesses::SStarted started = OpenedProcesses::WaitUntilStarted(folder);
+    ASSERT_GT(started.process, 0);
+    EXPECT_NE(started.parent, getpid());
+    EXPECT_TRUE(OpenedProcesses::EndAndWaitUntilGone(started.process));
+    EXPECT_EQ(OpenedProcesses::OwnZombies(), std::vector<pid_t>{});
+    EXPECT_EQ(CocoaStandIn::RunOpenCommand({"-a", (folder / "missing").string()}), 127);
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -1,13 +1,19 @@
 // The "open" command started without waiting for it: the caller returns while the opener runs on a
 // thread of its own, only one runs at a time, and its exit status reaches the caller's callback.
+// The opener is no child of the caller's process: one that never ends keeps the process from
+// ending no more than one that ended leaves a zombie in it.
 
+#include "support/OpenedProcesses.h"
 #include "platform/cocoa/CocoaTesting.h"
 #include "platform/cocoa/OpenCommand.h"
 
 #include <gtest/gtest.h>
+#include <linux/close_range.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -141,6 +147,101 @@ TEST(StartedOpenCommand, ArgumentsItRefusesStartNothingAndAFailureReachesTheCall
     CocoaStandIn::SetOpenProgramForTesting(nullptr);
     ASSERT_EQ(statuses.Get().size(), 1u);
     EXPECT_NE(statuses.Get()[0], 0);
+}
+
+// A real opener that ends: its status reaches the caller, and what waited for it was not the
+// caller's process, which keeps no zombie of it.
+TEST(StartedOpenCommand, ARealOpenerIsWaitedForByAProcessOfItsOwn)
+{
+    const OpenedProcesses::fs::path folder =
+        OpenedProcesses::fs::temp_directory_path() / ("open-command-real-" + std::to_string(getpid()));
+    OpenedProcesses::fs::create_directories(folder);
+    CocoaStandIn::SetOpenProgramForTesting(OpenedProcesses::WriteStandInProgram(folder, 5).c_str());
+    CStatuses statuses;
+    EXPECT_EQ(StartOpenCommand({"/x"}, statuses.Callback()), EOpenStart::kStarted);
+    const OpenedProcesses::SStarted started = OpenedProcesses::WaitUntilStarted(folder);
+    ASSERT_TRUE(CHeldOpener::WaitUntilIdle());
+    CocoaStandIn::SetOpenProgramForTesting(nullptr);
+    ASSERT_GT(started.process, 0);
+    EXPECT_NE(started.parent, getpid());
+    EXPECT_EQ(statuses.Get(), std::vector<int>{5});
+    EXPECT_EQ(OpenedProcesses::OwnZombies(), std::vector<pid_t>{});
+    OpenedProcesses::fs::remove_all(folder);
+}
+
+// An opener that stays in the foreground (as some desktops' do while the application they started
+// runs) keeps a later pick waiting only for a while: past it, the pick lets it go and starts, and
+// the first runs on by itself, no child of this process.
+TEST(StartedOpenCommand, AnOpenerThatStaysIsLetGoByALaterPick)
+{
+    const OpenedProcesses::fs::path root =
+        OpenedProcesses::fs::temp_directory_path() / ("open-command-stays-" + std::to_string(getpid()));
+    const OpenedProcesses::fs::path first = root / "first";
+    const OpenedProcesses::fs::path second = root / "second";
+    OpenedProcesses::fs::create_directories(first);
+    OpenedProcesses::fs::create_directories(second);
+    CocoaStandIn::SetForegroundOpenerTimeForTesting(std::chrono::hours(1));
+    CocoaStandIn::SetOpenProgramForTesting(OpenedProcesses::WriteStandInProgram(first, -1).c_str());
+    CStatuses statuses;
+    ASSERT_EQ(StartOpenCommand({"/x"}, statuses.Callback()), EOpenStart::kStarted);
+    const OpenedProcesses::SStarted stays = OpenedProcesses::WaitUntilStarted(first);
+    ASSERT_GT(stays.process, 0);
+    EXPECT_EQ(StartOpenCommand({"/y"}, statuses.Callback()), EOpenStart::kBusy) << "not yet let go";
+
+    CocoaStandIn::SetForegroundOpenerTimeForTesting(std::chrono::milliseconds(0));
+    CocoaStandIn::SetOpenProgramForTesting(OpenedProcesses::WriteStandInProgram(second, 7).c_str());
+    EXPECT_EQ(StartOpenCommand({"/y"}, statuses.Callback()), EOpenStart::kStarted);
+    EXPECT_GT(OpenedProcesses::WaitUntilStarted(second).process, 0);
+    ASSERT_TRUE(CHeldOpener::WaitUntilIdle());
+    EXPECT_EQ(statuses.Get(), std::vector<int>{7}) << "the first one's end is not waited for";
+    const OpenedProcesses::SProcessState state = OpenedProcesses::ReadProcessState(stays.process);
+    EXPECT_TRUE(state.state != 0 && state.state != 'Z') << state.state;
+    EXPECT_NE(state.parent, getpid());
+
+    CocoaStandIn::SetForegroundOpenerTimeForTesting(std::chrono::milliseconds(-1));
+    CocoaStandIn::SetOpenProgramForTesting(nullptr);
+    EXPECT_TRUE(OpenedProcesses::EndAndWaitUntilGone(stays.process));
+    EXPECT_EQ(OpenedProcesses::OwnZombies(), std::vector<pid_t>{});
+    OpenedProcesses::fs::remove_all(root);
+}
+
+// Where the process ending at once and its opener meet: a folder named by the test's process,
+// which the death test's child (a process the test started) names by its parent.
+OpenedProcesses::fs::path EndingFolder(pid_t testProcess)
+{
+    return OpenedProcesses::fs::temp_directory_path() / ("open-command-ending-" + std::to_string(testProcess));
+}
+
+// Starts an opener that never ends, waits until it runs and ends the process, as a host that quits
+// (or unloads this code) right after a pick. A process still there after the alarm fails the test.
+[[noreturn]] void StartAnEndlessOpenerAndEnd()
+{
+    alarm(30);
+    // The test watches this process's end, not the pipe it reports through, which an opener that
+    // inherited it would hold open.
+    close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
+    const OpenedProcesses::fs::path folder = EndingFolder(getppid());
+    OpenedProcesses::fs::create_directories(folder);
+    CocoaStandIn::SetOpenProgramForTesting(OpenedProcesses::WriteStandInProgram(folder, -1).c_str());
+    if (StartOpenCommand({"/x"}) != EOpenStart::kStarted)
+        std::_Exit(3);
+    std::exit(OpenedProcesses::WaitUntilStarted(folder).process > 0 ? 0 : 4);
+}
+
+TEST(StartedOpenCommand, AnOpenerThatNeverEndsLetsTheProcessEndAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const OpenedProcesses::fs::path folder = EndingFolder(getpid());
+    EXPECT_EXIT(StartAnEndlessOpenerAndEnd(), testing::ExitedWithCode(0), "");
+    const OpenedProcesses::SStarted started = OpenedProcesses::WaitUntilStarted(folder);
+    ASSERT_GT(started.process, 0);
+    // It runs on, by itself: neither ended with the process nor left to this one.
+    const OpenedProcesses::SProcessState state = OpenedProcesses::ReadProcessState(started.process);
+    EXPECT_TRUE(state.state != 0 && state.state != 'Z') << state.state;
+    EXPECT_NE(state.parent, getpid());
+    EXPECT_TRUE(OpenedProcesses::EndAndWaitUntilGone(started.process)) << "the opener's end was not heard of";
+    EXPECT_EQ(OpenedProcesses::OwnZombies(), std::vector<pid_t>{});
+    OpenedProcesses::fs::remove_all(folder);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "audio/midi/LostMIDI.h"
 #include "audio/plugin/AudioPluginTestSupport.h"
 #include "platform/protools/HostMIDI.h"
 #include "protools/adapter/RTASMIDITarget.h"
@@ -338,6 +339,59 @@ TEST_F(RTASPluginInstanceTest, HostMIDIInIsBoundedAndReachesTheCore)
     m_instance->Render(block);
     EXPECT_EQ(m_instance->GetCore().GetMIDIController().GetLastCCMessage().GetValue(), 127);
     EXPECT_DOUBLE_EQ(m_instance->GetInputAdapters().GetAt(1).GetValue(), 1.0);
+}
+
+// A filter that counts the MIDI the instance leaves out of its blocks.
+class CLostMIDIFilter : public CTestFilter, public MIDI::ILostMIDICounter
+{
+public:
+    using CTestFilter::CTestFilter;
+    void CountLostInput(std::int64_t events) override { told.push_back(events); }
+    std::vector<std::int64_t> told;
+};
+
+// The instance keeps 4,096 of the host's events a block (as many as a MIDI bus of the chain
+// carries) out of the host's buffer; what it leaves out is counted for the filter, which tells the
+// user, before the block it belonged to. A count the host claims beyond its buffer is not trusted.
+TEST_F(RTASPluginInstanceTest, HostMIDIBeyondTheBlocksRoomIsCountedForTheFilter)
+{
+    constexpr int kBuffer = 8192;
+    struct SCase
+    {
+        const char* what;
+        std::int32_t count; // as the host says
+        std::vector<std::int64_t> told;
+    };
+    const SCase cases[] = {
+        {"as many as the room", CRTASPluginInstance::kMaxBlockEvents, {}},
+        {"5,000", 5000, {5000 - CRTASPluginInstance::kMaxBlockEvents}},
+        {"20,000 said, the buffer full", 20000, {kBuffer - CRTASPluginInstance::kMaxBlockEvents}},
+    };
+    std::vector<SFicMIDIPacket> packets(kBuffer);
+    for (std::size_t p = 0; p < packets.size(); ++p)
+    {
+        packets[p].fTimeStamp = static_cast<SInt32>(p % kFrames);
+        packets[p].fLength = 3;
+        packets[p].fBytes[0] = 0x90;
+        packets[p].fBytes[1] = static_cast<std::uint8_t>(p % 128);
+        packets[p].fBytes[2] = 1;
+    }
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* filter = new CLostMIDIFilter();
+        Make(filter, 2, 2);
+        CRTASPluginInstance::SBlock block = Block();
+        block.midiPackets = packets.data();
+        block.midiPacketCount = c.count;
+        block.midiPacketCapacity = kBuffer;
+        m_instance->Render(block);
+        EXPECT_EQ(filter->told, c.told);
+        EXPECT_EQ(m_instance->GetLostMIDIInput(), c.told.empty() ? 0 : c.told[0]);
+        // The next block loses nothing: nothing more is told.
+        m_instance->Render(Block());
+        EXPECT_EQ(filter->told, c.told);
+    }
 }
 
 // Blocks in which no input moved compare no values, and a block compares only the values stored

@@ -10,6 +10,8 @@
 #include "protools/adapter/RTASTestSupport.h"
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -169,6 +171,106 @@ TEST(RTASThreads, RenderedOutputsReachTheHostControlsFromTheMainThread)
     EXPECT_TRUE(host.calls.empty());
     instance.DeliverPending();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"set 3 2147483647"}));
+}
+
+// A filter that notes the MIDI each block hands it: (block, time, status, data 1).
+class CMIDINotingFilter : public Velto::Audio::Plugin::Test::CTestFilter
+{
+public:
+    // A filter with a state of its own is called under the core's lock.
+    explicit CMIDINotingFilter(bool ownState) : CTestFilter(Config(ownState)) {}
+    static Velto::Audio::Plugin::Test::CTestFilterConfig Config(bool ownState)
+    {
+        Velto::Audio::Plugin::Test::CTestFilterConfig config;
+        config.internalState = ownState;
+        return config;
+    }
+    void ProcessBlock(const Velto::Audio::DSP::CProcessData& data) override
+    {
+        CTestFilter::ProcessBlock(data);
+        for (int i = 0; data.midiInput != nullptr && i < data.midiInput->GetCount(); ++i)
+        {
+            const Velto::Audio::MIDI::IConstMIDIEvent& event = data.midiInput->GetAt(i);
+            heard.push_back({blocks, event.GetTime(), event.GetData()[0], event.GetData()[1]});
+        }
+        ++blocks;
+    }
+    struct SHeard
+    {
+        int block;
+        double time;
+        int status;
+        int key;
+        bool operator==(const SHeard&) const = default;
+    };
+    int blocks = 0;
+    std::vector<SHeard> heard;
+};
+
+// A block that does not run, because another thread holds the core while it applies new settings
+// (or holds the core itself), hands its MIDI to the next block, at its start: a note-off lost with
+// it would leave its note sounding.
+TEST(RTASThreads, MIDIOfABlockThatDoesNotRunReachesTheNextOne)
+{
+    using namespace Velto::Audio;
+    struct SCase
+    {
+        const char* what;
+        bool processingLock; // else the core lock
+    };
+    for (const SCase c : {SCase{"new settings applied", true}, SCase{"the core busy", false}})
+    {
+        SCOPED_TRACE(c.what);
+        Plugin::Test::CTestStaticSettings settings;
+        auto* filter = new CMIDINotingFilter(!c.processingLock);
+        Plugin::CPluginInternalsParams params = Plugin::Test::MakeParams(filter);
+        CRecordingHost host;
+        auto* core = new Plugin::CAudioPluginInternalsBase(params, settings);
+        CRTASPluginInstance instance(params, &host, 0x74726E77, core);
+        instance.Configure(48000.0, 32, 2, 2);
+        ASSERT_EQ(core->UsesCoreLock(), !c.processingLock);
+
+        // Sound, so that the filter runs rather than skipping a silent block.
+        std::array<std::array<float, 32>, 2> in{};
+        in[0].fill(0.25f);
+        std::array<std::array<float, 32>, 2> out{};
+        const std::array<const float*, 2> inputs = {in[0].data(), in[1].data()};
+        const std::array<float*, 2> outputs = {out[0].data(), out[1].data()};
+        CRTASPluginInstance::SBlock block;
+        block.inputs = inputs.data();
+        block.hostInputs = 2;
+        block.outputs = outputs.data();
+        block.hostOutputs = 2;
+        block.frames = 32;
+        std::array<SFicMIDIPacket, 2> packets{};
+        packets[0] = {5, 3, {0x90, 60, 100}, 0};
+        packets[1] = {20, 3, {0x80, 60, 0}, 0};
+
+        instance.Render(block); // the first block, which sets the filter up
+        std::atomic<bool> held{false};
+        std::atomic<bool> release{false};
+        Velto::System::CCriticalSection& lock = c.processingLock ? core->GetProcessingLock() : core->GetCoreLock();
+        std::thread holder([&] {
+            lock.Lock();
+            held = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            lock.Unlock();
+        });
+        while (!held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        CRTASPluginInstance::SBlock busy = block;
+        busy.midiPackets = packets.data();
+        busy.midiPacketCount = 2;
+        busy.midiPacketCapacity = 2;
+        instance.Render(busy);
+        release = true;
+        holder.join();
+        const int ran = filter->blocks;
+        instance.Render(block);
+        using SHeard = CMIDINotingFilter::SHeard;
+        EXPECT_EQ(filter->heard, (std::vector<SHeard>{{ran, 0.0, 0x90, 60}, {ran, 0.0, 0x80, 60}}));
+    }
 }
 
 } // namespace

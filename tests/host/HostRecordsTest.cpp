@@ -1,0 +1,261 @@
+// Records of plug-ins that are not on this machine, as a user's tessellar-host loads and saves
+// them (--save-preset): what the product does not read goes back as it came, and saved again it
+// stays so; a missing plug-in is named by what its record holds.
+
+#include "HostTestSettings.h"
+#include "core/TypeSerializer.h"
+#include "support/RunProgram.h"
+#include "support/ScopedEnvironment.h"
+#include "host/SoundFile.h"
+#include "serialization/XmlDataObject.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace HostRecordsTests
+{
+
+using HostTest::CRun;
+using HostTest::CScratch;
+using HostTest::MakePreset;
+using HostTest::Ramp;
+using HostTest::RunHost;
+using HostTest::Says;
+using Velto::Serialization::CXmlDataObject;
+
+constexpr const char* kVST2Class = "{37B3E375-2258-4189-8507-350088B68F4C}";
+constexpr const char* kVST3Class = "{F3E2022D-A285-4F68-9D9A-9BD01C3C1479}";
+constexpr const char* kAUClass = "{79935EFF-4C1D-46F0-8D57-A07A821A3345}";
+
+// Slot 0 holding a record of the class: `content` goes inside the record's element, `attributes`
+// on it.
+std::string SlotZero(const char* classId, const std::string& attributes, const std::string& content)
+{
+    const std::unique_ptr<char[]> key(Velto::Serialization::MakeContentKey(classId));
+    return std::string("<obj0 isNull=\"0\" type=\"") + classId + "\"><" + key.get() + " " + attributes + ">" +
+           content + "</" + key.get() + "></obj0>";
+}
+
+// The element of slot 0 of a preset text, as the product's XML writer prints it compactly.
+std::string SlotZeroOf(const std::string& preset)
+{
+    CXmlDataObject xml("Preset");
+    if (!xml.Parse(preset.data(), preset.size()))
+        return "(no document)";
+    char* text = nullptr;
+    xml.SaveToString(text);
+    const std::string printed(text);
+    delete[] text;
+    const std::size_t from = printed.find("<obj0 ");
+    const std::size_t to = printed.find("</obj0>");
+    return from == std::string::npos || to == std::string::npos ? "(no slot 0)"
+                                                                 : printed.substr(from, to + 7 - from);
+}
+
+// What nothing here reads, in a plug-in's state: a remark, repeated elements (also inside another),
+// text, a CDATA section, values with a tab, a line feed and a carriage return, numbers as a user
+// wrote them, and an order of its own.
+const std::string kForeignState =
+    "<!-- the user's remark --><zeta/><twin n=\"1\"/><twin n=\"2\"/><alpha>some text</alpha>"
+    "<raw><![CDATA[<not markup> & more]]></raw><state><bank i=\"1\"/><bank i=\"2\"/><bank i=\"3\"/></state>";
+const std::string kForeignValues = "p0=\"0.1\" p1=\"1e-3\" note=\"tab&#9;newline&#10;cr&#xD;end\"";
+// Beside the reference, and in its I/O map.
+const std::string kForeignMap = "<ioMap inputsCount=\"-1\" outputsCount=\"-1\"><routing kind=\"later\"/></ioMap>";
+const std::string kForeignBeside = "<extra k=\"1\"/><extra k=\"2\"/>";
+
+TEST(HostRecords, AMissingPlugInsRecordIsSavedAsItCameAndStaysSo)
+{
+    struct SCase
+    {
+        const char* kind;
+        std::string record;
+    };
+    const SCase cases[] = {
+        {"VST 2",
+         SlotZero(kVST2Class,
+                  "type=\"vst\" path=\"/nonexistent/folder/Missing\" pluginID=\"42\" savedState=\"1\" "
+                  "pluginName=\"Gone\" future=\"yes\"",
+                  kForeignMap + "<plugin42 version=\"2\" bypassed=\"0\" uniqueID=\"42\" " + kForeignValues +
+                      " programNumber=\"0\" programName=\"A&#9;B\">" + kForeignState + "</plugin42>" +
+                      kForeignBeside)},
+        // A Mac's absolute path goes back as it was written too, not as a path in a VST 3 folder
+        // here.
+        {"VST 3",
+         SlotZero(kVST3Class,
+                  "type=\"vst3\" path=\"/Library/Audio/Plug-Ins/VST3/MacOnly.vst3\" "
+                  "pluginID=\"00112233445566778899AABBCCDDEEFF\" savedState=\"1\" pluginName=\"Mac Only\"",
+                  kForeignMap + "<plugin00112233445566778899AABBCCDDEEFF version=\"1\" bypassed=\"0\" " +
+                      kForeignValues + ">" + kForeignState + "</plugin00112233445566778899AABBCCDDEEFF>" +
+                      kForeignBeside)},
+        {"Audio Unit",
+         SlotZero(kAUClass,
+                  "type=\"au\" pluginName=\"Mac Delay\" pluginID.type=\"1635083896\" "
+                  "pluginID.subType=\"1684368505\" pluginID.manufacturer=\"1634758764\" savedState=\"1\"",
+                  kForeignMap +
+                      "<plugin1635083896_1634758764_1684368505 version=\"0\" bypassed=\"0\" "
+                      "auId.type=\"1635083896\" auId.subType=\"1684368505\" auId.manufacturer=\"1634758764\" " +
+                      kForeignValues + ">" + kForeignState + "</plugin1635083896_1634758764_1684368505>" +
+                      kForeignBeside)},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        CScratch scratch;
+        std::string error;
+        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.02), error))
+            << error;
+        const std::string input = MakePreset("p1=\"1\" p2=\"1\"", c.record);
+        scratch.Write("preset.xml", input);
+        const CRun first = RunHost({"--save-preset", "saved.xml", "input.wav", "out.wav", "preset.xml"}, scratch.Path());
+        EXPECT_EQ(first.status, 1) << "a plug-in is missing\n" << first.out << first.err;
+        EXPECT_TRUE(Says(first.out, "0 plug-ins running, 1 missing")) << first.out;
+        const std::string saved = HostTest::ReadText(scratch.File("saved.xml"));
+        EXPECT_EQ(SlotZeroOf(saved), SlotZeroOf(input)) << saved;
+        // A reader that turns white space in values into spaces reads what was written.
+        EXPECT_TRUE(Says(saved, "note=\"tab&#9;newline&#10;cr&#xD;end\"")) << saved;
+
+        const CRun second = RunHost({"--save-preset", "again.xml", "input.wav", "out.wav", "saved.xml"}, scratch.Path());
+        EXPECT_EQ(second.status, 1) << second.out << second.err;
+        EXPECT_EQ(HostTest::ReadText(scratch.File("again.xml")), saved);
+    }
+}
+
+// A missing VST 3 plug-in is looked for where its record says, saved or not, and an Audio Unit
+// is named by what its record holds: its name and its component's codes.
+TEST(HostRecords, AMissingPlugInIsNamedByWhatItsRecordHolds)
+{
+    struct SCase
+    {
+        const char* kind;
+        std::string record;
+        std::string said;
+    };
+    const SCase cases[] = {
+        {"VST 3",
+         SlotZero(kVST3Class,
+                  "type=\"vst3\" path=\"/Library/Audio/Plug-Ins/VST3/MacOnly.vst3\" "
+                  "pluginID=\"00112233445566778899AABBCCDDEEFF\" savedState=\"0\" pluginName=\"Mac Only\"",
+                  "<ioMap inputsCount=\"-1\" outputsCount=\"-1\"/>"),
+         "plug-in missing: Mac Only (no such file); the preset names "
+         "\"/Library/Audio/Plug-Ins/VST3/MacOnly.vst3\" (VST 3); looked for "
+         "/Library/Audio/Plug-Ins/VST3/MacOnly.vst3.vst3"},
+        {"Audio Unit",
+         SlotZero(kAUClass,
+                  "type=\"au\" pluginName=\"Mac Delay\" pluginID.type=\"1635083896\" "
+                  "pluginID.subType=\"1684368505\" pluginID.manufacturer=\"-2\" savedState=\"0\"",
+                  "<ioMap inputsCount=\"-1\" outputsCount=\"-1\"/>"),
+         "plug-in missing: Mac Delay (failed to load); the preset names the Audio Unit \"Mac Delay\" "
+         "(type 'aufx', subtype 'dely', manufacturer 4294967294)"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        CScratch scratch;
+        std::string error;
+        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.02), error))
+            << error;
+        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", c.record));
+        const CRun first = RunHost({"--save-preset", "saved.xml", "input.wav", "out.wav", "preset.xml"}, scratch.Path());
+        EXPECT_TRUE(Says(first.err, c.said)) << first.err;
+        const CRun again = RunHost({"input.wav", "out.wav", "saved.xml"}, scratch.Path());
+        EXPECT_TRUE(Says(again.err, c.said)) << "saved and loaded again\n" << again.err;
+    }
+}
+
+// A skin that loaded shows, whatever its load report says: the picture is taken, the report
+// printed, and the run does not fail for it (a refused skin, which leaves nothing to picture, does).
+TEST(HostRecords, APictureOfASkinThatLoadedWithWarningsEndsTheRunWell)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.05), error))
+        << error;
+    const std::string skin =
+        scratch.Write("own.xml", R"(<SKIN width="200px" height="100" background_color="#203040"/>)");
+    scratch.Write("preset.xml", "<Preset version=\"4\" progName=\"Own\"><inputParams count=\"88\"/>"
+                                "<inputCustomProperties count=\"66\"/><GUI version=\"1\" useDefault=\"0\" skinFile=\"" +
+                                    skin + "\" changedSincePresetLoaded=\"0\"/></Preset>");
+    const CRun run = RunHost({"--gui-png", "window.png", "input.wav", "output.wav", "preset.xml"}, scratch.Path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(Says(run.out, "skin: Warning: ")) << run.out;
+    EXPECT_TRUE(Says(run.out, "width=\"200px\"")) << run.out;
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(scratch.File("window.png").c_str());
+    EXPECT_EQ(cairo_image_surface_get_width(picture), 200);
+    cairo_surface_destroy(picture);
+}
+
+// A MIDI file that is a pipe no program writes to is refused at once, as a preset that is one is,
+// instead of holding the run until a writer comes.
+TEST(HostRecords, AMIDIFileThatIsAPipeIsRefusedAtOnce)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.05), error))
+        << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    ASSERT_EQ(mkfifo(scratch.File("pipe.mid").c_str(), 0600), 0);
+    HostTest::CLaunch launch;
+    launch.arguments = {"--midi", "pipe.mid", "input.wav", "out.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    HostTest::CHostProcess host;
+    ASSERT_TRUE(host.Start(launch));
+    ASSERT_TRUE(host.Wait(60.0)) << "the run waits on the pipe";
+    const CRun run = host.Result();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Says(run.err, "cannot open the MIDI file pipe.mid: it is not a regular file")) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch.File("out.wav")));
+}
+
+// An input of more channels than any effect type takes ends the run at once, and what the bundle
+// made as it loaded is not lost with it (under LeakSanitizer, nothing leaks).
+TEST(HostRecords, ARunThatFindsNoEffectTypeEndsCleanly)
+{
+    for (const int channels : {9, 32})
+    {
+        SCOPED_TRACE(channels);
+        CScratch scratch;
+        std::string error;
+        ASSERT_TRUE(
+            Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(channels, 0.01), error))
+            << error;
+        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+        const CRun run = RunHost({"input.wav", "out.wav", "preset.xml"}, scratch.Path());
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_TRUE(Says(run.err, "no effect type for " + std::to_string(channels) + " channels")) << run.err;
+        EXPECT_FALSE(Says(run.err, "LeakSanitizer")) << run.err.substr(0, 4000);
+    }
+}
+
+// A test program started by hand, from a shell whose environment leaves Mesa's shader cache on,
+// still keeps its GL contexts (and the host it starts) from the user's cache.
+TEST(HostRecords, ATestProgramStartedByHandTurnsTheShaderCacheOff)
+{
+    if (const char* probe = std::getenv("TESSELLAR_SHADER_CACHE_PROBE"))
+    {
+        const char* value = std::getenv("MESA_SHADER_CACHE_DISABLE");
+        std::ofstream(probe, std::ios::binary) << (value != nullptr ? value : "(unset)");
+        return;
+    }
+    CScratch scratch;
+    const std::string answer = scratch.File("answer");
+    {
+        const TessellarTest::CScopedEnvironment on("MESA_SHADER_CACHE_DISABLE", "false");
+        const TessellarTest::CScopedEnvironment probe("TESSELLAR_SHADER_CACHE_PROBE", answer);
+        // The one test runs, whichever shard of the suite starts it.
+        const TessellarTest::CScopedEnvironment shards("GTEST_TOTAL_SHARDS", "1");
+        const TessellarTest::CScopedEnvironment shard("GTEST_SHARD_INDEX", "0");
+        ASSERT_EQ(Velto::Tests::RunProgram({std::filesystem::read_symlink("/proc/self/exe").string(),
+                                            "--gtest_filter=HostRecords.ATestProgramStartedByHandTurnsTheShaderCacheOff"}),
+                  0);
+    }
+    EXPECT_EQ(HostTest::ReadText(answer), "true");
+}
+
+} // namespace HostRecordsTests
