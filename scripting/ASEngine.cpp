@@ -618,7 +618,7 @@ bool CASEngine::CheckCompiled(std::uint64_t start, const char* section)
 }
 
 bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* section, int line,
-                                      const std::string& text, std::uint64_t start)
+                                      const std::string& text, std::uint64_t& start)
 {
     // The time the checker may take is what is left of the budget: the run's when a script asks.
     const System::ITimeSource& clock = System::GetTimeSource();
@@ -636,6 +636,16 @@ bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* 
         result = CScriptChecker::Get().Check(RecordForCheck(), kind, section != nullptr ? section : "", line, text,
                                              std::chrono::milliseconds(static_cast<std::int64_t>(leftMs)),
                                              std::chrono::milliseconds(m_timeBudgetMs));
+        // A checker's start is a process start, whose time the machine's load decides, not the
+        // text: the budget leaves it out, as far as this engine's clock saw it pass.
+        const std::uint64_t after = clock.GetAbsoluteTime();
+        const long double waitUnits = static_cast<long double>(result.startWait.count()) * (denom != 0 ? denom : 1) /
+                                      (numer != 0 ? numer : 1);
+        const std::uint64_t passed = after > now ? after - now : 0;
+        const std::uint64_t excluded = std::min<std::uint64_t>(passed, static_cast<std::uint64_t>(waitUnits));
+        start += excluded;
+        if (m_runDepth > 0)
+            m_runStart += excluded;
     }
     else
     {
@@ -1006,7 +1016,7 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
     // AngelScript refuses to build a module without any code.
     if (m_builder->AddSectionFromMemory("_Module_", "void _Module_() {}", 0, 0) < 0)
         return false;
-    const std::uint64_t start = System::GetTimeSource().GetAbsoluteTime();
+    std::uint64_t start = System::GetTimeSource().GetAbsoluteTime();
     const std::size_t recorded = m_interface ? m_interface->size() : 0;
     if (!m_forChecker)
         NoteDeclarations();
@@ -1082,7 +1092,7 @@ asIScriptFunction* CASEngine::CompileFunctionText(const std::string& text, const
     if (module == nullptr)
         return nullptr;
     asIScriptFunction* function = nullptr;
-    const std::uint64_t start = System::GetTimeSource().GetAbsoluteTime();
+    std::uint64_t start = System::GetTimeSource().GetAbsoluteTime();
     if (!m_forChecker && !CompileElsewhereFirst(ScriptCheck::ECheckKind::kFunction, name, line, text, start))
         return nullptr;
     const bool wasExceeded = m_memory->IsExceeded();

@@ -202,9 +202,10 @@ private:
     bool MayCompile(std::size_t tokens, const char* section);
     // Compiles the text in the checking process first (see ScriptChecker.h): true when it compiled
     // there; false with the compiler's messages, or the reason it was refused, logged. The time it
-    // may take is what is left of the time budget since `start` (in a run: the run's).
+    // may take is what is left of the time budget since `start` (in a run: the run's); the time it
+    // waited for a checker to start is no part of the budget: `start` (and the run's) move past it.
     bool CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* section, int line, const std::string& text,
-                               std::uint64_t start);
+                               std::uint64_t& start);
     // Where a refused text was: the sections of the module, or the exec() call that handed it over.
     std::string DescribePlace(ScriptCheck::ECheckKind kind, const char* section, int line) const;
     bool AddSection(const char* section, std::string_view code);

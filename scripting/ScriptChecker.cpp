@@ -51,9 +51,6 @@ constexpr std::size_t kMaxKeptAnswerBytes = std::size_t{32} << 20;
 constexpr int kFreeEndings = 2;
 constexpr std::chrono::milliseconds kFirstHold{500};
 constexpr std::chrono::seconds kQuietSpell{30};
-// How long texts wait, one after the other, for a start that is slow to come: a skin's load is
-// held no longer by a checker that never says it is ready.
-constexpr std::chrono::milliseconds kStartPatience{4000};
 // How long a checker whose connection closed may take to end on its own before it is ended.
 constexpr std::chrono::milliseconds kEndGrace{1000};
 
@@ -235,10 +232,13 @@ public:
         const auto began = std::chrono::steady_clock::now();
         timeLimit = std::max(timeLimit, std::chrono::milliseconds(1));
         bool aboutText = true;
-        SScriptCheckResult result = Ask(lock, id, *record, key, timeLimit, std::max(budget, timeLimit), aboutText);
+        std::chrono::nanoseconds startWait{0};
+        SScriptCheckResult result =
+            Ask(lock, id, *record, key, timeLimit, std::max(budget, timeLimit), aboutText, startWait);
         m_waited += std::chrono::steady_clock::now() - began;
         if (aboutText)
             Keep(std::move(key), result);
+        result.startWait = startWait;
         return result;
     }
 
@@ -487,14 +487,17 @@ private:
         m_holdReason = ending.earlier + "; a new script checker is started in a moment";
     }
 
-    // Whether checkers ended on texts beyond the first few of a spell that is still going on.
-    bool InSpell() const
+    // How many checkers ended on texts (or would not start) in a spell that is still going on.
+    int EndingsInSpell() const
     {
         const System::ITimeSource& clock = System::GetTimeSource();
         const std::uint64_t now = Now(clock);
-        return m_endings > kFreeEndings && m_holdClock == &clock && now >= m_lastEnding &&
-               now - m_lastEnding <= Units(clock, kQuietSpell);
+        const bool going = m_holdClock == &clock && now >= m_lastEnding && now - m_lastEnding <= Units(clock, kQuietSpell);
+        return going ? m_endings : 0;
     }
+
+    // Whether checkers ended on texts beyond the first few of a spell that is still going on.
+    bool InSpell() const { return EndingsInSpell() > kFreeEndings; }
 
     // Whether new starts are held back now, and the reason the texts meanwhile are refused with.
     bool Held(std::string& why) const
@@ -647,8 +650,10 @@ private:
         m_startedOrFailed.notify_all();
     }
 
-    // A running checker, started or waited for within the check's time; false with the reason.
-    bool AwaitChecker(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline,
+    // A running checker, started or waited for; false with the reason. The wait is bounded by
+    // kStartPatience from the start's beginning, and by `textDeadline` when it counts in the text's
+    // time (null otherwise).
+    bool AwaitChecker(std::unique_lock<std::mutex>& lock, const std::chrono::steady_clock::time_point* textDeadline,
                       std::chrono::milliseconds limit, std::chrono::milliseconds budget, std::string& why)
     {
         for (;;)
@@ -674,15 +679,15 @@ private:
                 return false;
             }
             // A start that texts already waited for a good while holds no other: the load goes on.
-            if (std::chrono::steady_clock::now() - m_startBegan > kStartPatience)
-            {
-                why = "the script checker " + ProgramPath() + " has not started in " + TimeText(kStartPatience);
-                return false;
-            }
+            const auto patience = m_startBegan + kStartPatience;
+            const bool textFirst = textDeadline != nullptr && *textDeadline < patience;
             const std::uint64_t sequence = m_startSequence;
-            if (!m_startedOrFailed.wait_until(lock, deadline, [&] { return !m_starting || m_startSequence != sequence; }))
+            if (!m_startedOrFailed.wait_until(lock, textFirst ? *textDeadline : patience,
+                                              [&] { return !m_starting || m_startSequence != sequence; }))
             {
-                why = "the script checker did not start within " + LimitText(limit, budget);
+                why = textFirst ? "the script checker did not start within " + LimitText(limit, budget)
+                                : "the script checker " + ProgramPath() + " has not started in " +
+                                      TimeText(kStartPatience);
                 return false;
             }
             if (m_socket < 0 && m_failedSequence == sequence)
@@ -698,16 +703,28 @@ private:
 
     SScriptCheckResult Ask(std::unique_lock<std::mutex>& lock, std::uint64_t id, const std::string& record,
                            const SAnswerKey& key, std::chrono::milliseconds limit, std::chrono::milliseconds budget,
-                           bool& aboutText)
+                           bool& aboutText, std::chrono::nanoseconds& startWait)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
         // A checker that ended while it waited (killed by a user or for memory) is replaced: the
         // text has nothing to do with it.
         ReplaceIfEndedWhileIdle();
+        auto deadline = std::chrono::steady_clock::now() + limit;
         if (m_socket < 0)
         {
+            // A start is the machine's work: it is waited for under a bound of its own and left out
+            // of the text's time, which counts from when the checker is ready. One that replaces a
+            // checker that ended on a text in this spell is the texts' doing (a script may hand a
+            // text that crashes the compiler on every tick): it counts in the text's time.
+            const bool texts = EndingsInSpell() > 0;
+            const auto asked = std::chrono::steady_clock::now();
             std::string why;
-            if (!AwaitChecker(lock, deadline, limit, budget, why))
+            const bool started = AwaitChecker(lock, texts ? &deadline : nullptr, limit, budget, why);
+            if (!texts)
+            {
+                startWait = std::chrono::steady_clock::now() - asked;
+                deadline = std::chrono::steady_clock::now() + limit;
+            }
+            if (!started)
             {
                 aboutText = false;
                 return Refused(why);

@@ -29,7 +29,10 @@
 //
 // Starts are bounded: after checkers ended on texts in quick succession, no new one is started
 // for a while (longer each time, up to kMaxHold) and texts are refused with the reason meanwhile,
-// so that a text made new on every timer tick cannot keep the host starting checkers.
+// so that a text made new on every timer tick cannot keep the host starting checkers. The wait for
+// a start is no part of a script's time budget (a process start, whose time the machine's load
+// decides, not the text): it is bounded by kStartPatience. The wait for a start that replaces a
+// checker that ended on a text in the spell is the texts' doing: it counts in the text's time.
 //
 // Threads: any; checks are made one at a time.
 
@@ -57,6 +60,10 @@ struct SScriptCheckResult
     std::vector<std::pair<int, std::string>> messages;
     // What ended the check, for a refused text ("the script compiler crashed on it").
     std::string reason;
+    // How long the check waited for a checker to start where that wait is no part of the script's
+    // time budget (the engine leaves it out): a process start, whose time the machine's load
+    // decides, not the text. Zero for an answer kept, and where the wait counted in the text's time.
+    std::chrono::nanoseconds startWait{0};
 };
 
 class CScriptChecker
@@ -67,10 +74,12 @@ public:
     static constexpr std::uint32_t kDefaultMemoryLimitMB = 512;
     // The stack of the thread that compiles in the checker (kilobytes).
     static constexpr std::uint32_t kDefaultStackLimitKB = 64 * 1024;
-    // How long a new checker may take to start before it counts as one that cannot be started. A
-    // text waits for a start at most the time it was given, and texts stop waiting for a start
-    // that has taken a few seconds already.
+    // How long a new checker may take to start before it counts as one that cannot be started.
     static constexpr std::chrono::seconds kStartTimeout{15};
+    // How long texts wait for a start, one after the other, outside their time budget: a sanitized
+    // checker on a loaded machine takes seconds to start, and a skin's scripts are not refused for
+    // that; a start that has taken this long holds no text any more.
+    static constexpr std::chrono::seconds kStartPatience{10};
     // The longest a new start is held back after checkers ended on texts.
     static constexpr std::chrono::seconds kMaxHold{8};
 
@@ -82,7 +91,9 @@ public:
 
     // Checks a text against an interface record, within the time given (at least a millisecond):
     // what was left of a script's time budget of `budget` (none: the time given is the whole
-    // budget). The record is shared, not copied, while the answer is kept.
+    // budget). The time is the compile's: it counts from when a checker is ready, and a start
+    // waited for is bounded by kStartPatience instead (result.startWait), unless it replaces a
+    // checker that ended on a text. The record is shared, not copied, while the answer is kept.
     SScriptCheckResult Check(const std::shared_ptr<const std::string>& record, ScriptCheck::ECheckKind kind,
                              const std::string& section, int line, const std::string& text,
                              std::chrono::milliseconds timeLimit,

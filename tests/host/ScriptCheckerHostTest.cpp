@@ -100,6 +100,35 @@ TEST(ScriptCheckerHost, NothingOfACheckerOutlivesTheHost)
         ::kill(child, SIGKILL);
 }
 
+// A checker slower to start than a script's time budget, as a sanitized one is on a loaded machine,
+// for a live window on a display: the skin's scripts wait for it and the skin loads. (A skin that
+// failed to load would ask the user for another one in a dialog that no one answers here.)
+TEST(ScriptCheckerHost, ACheckerSlowerToStartThanTheTimeBudgetLetsTheSkinLoad)
+{
+    TessellarTest::CXvfbServer server;
+    if (const std::string why = server.Start(); !why.empty())
+        GTEST_SKIP() << why;
+    CScratch scratch;
+    MakeBundleWithChecker(scratch, kHead + R"(<SCRIPT src="main.as"/>)" + kTail,
+                          {{"main.as", "int counted = 0;\nvoid Count() { counted++; }\n"}},
+                          "/bin/sleep 2.5\nexec " + (kShippedMacOS / "tessellar-script-check").string() + " \"$@\"\n");
+    std::string error;
+    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    HostTest::CLaunch launch;
+    launch.arguments = {"--bundles",  scratch.File("bundles"), "--gui",      "--gui-png",
+                        "window.png", "input.wav",             "output.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    launch.environment = {"DISPLAY=" + server.GetName(), "TESSELLAR_HEADLESS"};
+    HostTest::CHostProcess host;
+    ASSERT_TRUE(host.Start(launch));
+    const bool ended = host.Wait(120.0);
+    const HostTest::CRun run = host.Result();
+    EXPECT_TRUE(ended) << "the host still runs\n" << run.out << run.err;
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_TRUE(Says(run.out, "skin: loaded with no error and no warning")) << run.out << run.err;
+}
+
 // How many times `part` occurs in `text`.
 int Count(const std::string& text, const std::string& part)
 {

@@ -408,6 +408,9 @@ TEST_F(ProductEngineTest, ClassesDerivedInACircleAreRefused)
 // list ends where it ends, whatever comes after it.
 TEST_F(ProductEngineTest, ALongFlatRunOfStatementsCompiles)
 {
+    // The checking process compiles it first against the real time left of the budget: a minute,
+    // so that a loaded machine compiles it too.
+    Engine().SetTimeBudget(60000);
     const std::string text =
         "int x = 0; bool c = true; array<int> a = {0};\n" +
         Repeat("if (c) x = 1; else x = 2; while (x < 0) x++; for (; x < 0;) x = x = 1; do x--; while (x > 9);"

@@ -63,6 +63,13 @@ struct SNestingCase
 class ScriptNestingTest : public ScriptBudgetsTest, public testing::WithParamInterface<SNestingCase>
 {
 protected:
+    // The checking process compiles a text first, against the real time left of the budget: the
+    // budget is a minute, so that a long text is given what it takes on a loaded machine.
+    void SetUp() override
+    {
+        ScriptBudgetsTest::SetUp();
+        engine.SetTimeBudget(60000);
+    }
     // Time stands still: compiling a long text takes what it takes on a loaded machine.
     Velto::System::CManualTimeSource clock;
     Velto::System::CScopedTimeSource scopedClock{clock};

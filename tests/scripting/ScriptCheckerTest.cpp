@@ -338,7 +338,8 @@ TEST_F(ScriptCheckerTest, EachWayACheckEndsIsToldAndOnlyVerdictsAboutTheTextAreK
         {"missing", (folder.File("nothing") / CScriptChecker::kProgramName).string(), 512, 65536, 2000,
          "int missing = 1;", "is missing", false},
         {"dying at its start", fake("crashes"), 512, 65536, 2000, "int dying = 1;", "did not start (SIGSEGV)", false},
-        {"never ready", fake("never-ready"), 512, 65536, 400, "int neverReady = 1;", "did not start within ", false},
+        // The start is bounded on its own, not by the script's time budget.
+        {"never ready", fake("never-ready"), 512, 65536, 400, "int neverReady = 1;", "has not started in 10 s", false},
         {"speaking nonsense", fake("babbles"), 512, 65536, 2000, "int nonsense = 1;", "could not be read", false},
         {"ending cleanly", fake("ends"), 512, 65536, 2000, "int ending = 1;",
          "the script checker ended before it answered", false},
@@ -688,6 +689,66 @@ TEST_F(ScriptCheckerTest, ACheckerStartedSoonIsTheOneTheFirstTextUses)
     EXPECT_EQ(checker.GetStartedCount(), started + 1);
 }
 
+// Ends the running checker, from a script: the next text waits for a new one to start.
+void EndChecker()
+{
+    CScriptChecker::Get().Reset();
+}
+
+// A checker slower to start than a script's time budget, as a sanitized checker is on a loaded
+// machine: the wait for the start is no part of the budget, for a module, for a text a running
+// script hands over (the run goes on within its budget) and for the engine's own compile after
+// the check. A start that replaces a checker that ended on a text counts in the text's time, and a
+// text that takes longer than its budget to compile is still stopped once the checker has started.
+TEST_F(ScriptCheckerTest, TheWaitForAStartIsNoPartOfTheTimeBudget)
+{
+    CCheckFolder folder;
+    CScriptChecker& checker = CScriptChecker::Get();
+    const std::string slow = FakeChecker(folder, "slow", "/bin/sleep 1\nexec " + m_program + " \"$@\"\n");
+    checker.SetProgramPath(slow);
+    {
+        CCheckLog log;
+        CASEngine engine;
+        ASSERT_TRUE(engine.Create(&log));
+        engine.SetTimeBudget(700);
+        ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void endChecker()", AngelScript::asFUNCTION(EndChecker),
+                                                             AngelScript::asCALL_CDECL),
+                  0);
+        ASSERT_TRUE(engine.AddScriptSection("slow.as", "int built = 1;", &log));
+        const std::uint64_t started = checker.GetStartedCount();
+        EXPECT_TRUE(engine.BuildModule(&log)) << log.All();
+        checker.SetProgramPath(slow);
+        EXPECT_TRUE(engine.ExecuteString("endChecker(); if (exec(\"built = 2;\")) print(\"compiled\");", &log))
+            << log.All();
+        EXPECT_TRUE(log.Says("compiled")) << log.All();
+        EXPECT_FALSE(log.Says("Error") || log.Says("Exception")) << log.All();
+        EXPECT_EQ(checker.GetStartedCount(), started + 3) << "the module, the run's text and the text it handed over";
+    }
+    checker.SetProgramPath(slow);
+    {
+        CCheckLog log;
+        CASEngine engine;
+        ASSERT_TRUE(engine.Create(&log));
+        engine.SetTimeBudget(700);
+        EXPECT_FALSE(engine.ExecuteString("int z = ++null;", &log));
+        EXPECT_TRUE(log.Says("the script compiler crashed on it")) << log.All();
+        EXPECT_FALSE(engine.ExecuteString("int after = 1;", &log));
+        EXPECT_TRUE(log.Says("Error: Script not compiled: the script checker did not start within ")) << log.All();
+    }
+    checker.SetProgramPath(slow);
+    CCheckLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.Create(&log));
+    engine.SetTimeBudget(100);
+    std::string large = "void f() { ";
+    for (int i = 0; i < 1500; ++i)
+        large += "string s" + std::to_string(i) + " = \"" + std::to_string(i) + "\" + " + std::to_string(i) + ";";
+    ASSERT_TRUE(engine.AddScriptSection("large.as", (large + " }").c_str(), &log));
+    EXPECT_FALSE(engine.BuildModule(&log));
+    EXPECT_TRUE(log.Says("Error: Script not compiled: compiling it took longer than ") && log.Says(" ms in large.as"))
+        << log.All();
+}
+
 } // namespace
 
 namespace
@@ -707,6 +768,7 @@ TEST(ScriptModuleBounds, MembersInheritedFromAnotherSectionCount)
         CCheckLog log;
         CASEngine engine;
         ASSERT_TRUE(engine.Create(&log));
+        engine.SetTimeBudget(kAmpleBudgetMs);
         ASSERT_TRUE(engine.AddScriptSection("base.as", ("class B { " + members("b", inherited) + " }").c_str(), &log));
         ASSERT_TRUE(engine.AddScriptSection("derived.as", ("class D : B { " + members("d", 500) + " }").c_str(), &log));
         const bool built = engine.BuildModule(&log);
