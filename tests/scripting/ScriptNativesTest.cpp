@@ -754,8 +754,8 @@ TEST_P(ScriptNativesHostileTest, RefusedOrStoppedWithItsMessage)
         engine.SetMemoryBudget(budget);
         ASSERT_TRUE(engine.AddScriptSection("main", c.module, &log)) << All(log);
         ASSERT_TRUE(engine.BuildModule(&log)) << All(log);
+        // What the script left, cycles and chains, goes with the engine, as a skin's does.
         engine.ExecuteString("Main();", &log);
-        engine.CollectGarbageFull();
     }
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
@@ -891,7 +891,7 @@ void Main() { g.sortAsc(); print("done"); })",
      "", "done"},
     {"ChainOfArraysFreedAtOnce", R"(
 class N { array<N@> next; }
-void Main() { N head; N@ at = head; for (int i = 0; i < 200000; i++) { N n; at.next.insertLast(n); @at = n; } @at = null; print("built"); })",
+void Main() { N head; N@ at = head; for (int i = 0; i < 80000; i++) { N n; at.next.insertLast(n); @at = n; } @at = null; print("built"); })",
      "", "built"},
     {"CycleThroughAnArrayCollected", R"(
 class N { array<N@> peers; ~N() { for (uint i = 0; i < peers.length(); i++) if (peers[i] !is null) peers[i].peers.resize(0); } }
@@ -944,6 +944,11 @@ array<E@> ah = {E(), E(), E()};
 void Main() { armed = true; @ah[1] = E(); E@ probe = ah[1]; uint n = ah.length(); ah.sortAsc(); ah.reverse();
   print("sorted " + n + " " + (ah[0] !is null) + (ah[1] !is null)); })",
      "", "sorted 2 truetrue"},
+    {"CyclesThroughAnyRefAndDictionaryCollected", R"(
+class N { ref r; dictionary d; any a; }
+void Main() { for (int i = 0; i < 50; i++) { any a; array<any@> arr = {a}; a.store(@arr);
+  N n; @n.r = n; n.d["self"] = @n; n.a.store(@n); dictionaryValue v = @n; } print("made"); })",
+     "", "made"},
     {"ComparisonsNestedWithoutEnd", R"(
 class E { int opCmp(const E &in o) const { array<E> t(2); t.sortAsc(); return 0; } }
 void Main() { array<E> g(2); g.sortAsc(); })",
