@@ -644,6 +644,8 @@ void Fuzz(bool inSkin, double seconds, int quickSeeds)
         std::filesystem::temp_directory_path() / ("tessellar-natives-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     int seeds = 0;
+    int builtSeeds = 0;
+    int runsDone = 0;
     for (std::uint64_t round = 0;; ++round, ++seeds)
     {
         if (replay != nullptr ? seeds >= 1
@@ -667,6 +669,7 @@ void Fuzz(bool inSkin, double seconds, int quickSeeds)
                 std::fprintf(stderr, "seed %llu module:\n%s\n", static_cast<unsigned long long>(seed + round),
                              module.c_str());
             const bool built = target->Load(module, log);
+            builtSeeds += built ? 1 : 0;
             if (show)
             {
                 std::fprintf(stderr, "  (loaded %d)\n", built);
@@ -687,6 +690,7 @@ void Fuzz(bool inSkin, double seconds, int quickSeeds)
                     std::fprintf(stderr, "seed %llu run %d: %s\n",
                                  static_cast<unsigned long long>(seed + round), run, code.c_str());
                 engine.ExecuteString(code.c_str(), &log);
+                ++runsDone;
                 for (const std::string& text : ScriptingTest::Texts(log))
                     exceeded = exceeded || text.find(kMemoryBudgetException) != std::string::npos;
                 if (show)
@@ -724,6 +728,12 @@ void Fuzz(bool inSkin, double seconds, int quickSeeds)
     }
     std::filesystem::remove_all(folder);
     testing::Test::RecordProperty("seeds", seeds);
+    testing::Test::RecordProperty("built", builtSeeds);
+    testing::Test::RecordProperty("runs", runsDone);
+    std::fprintf(stderr, "%d seeds from %llu, %d modules built, %d runs\n", seeds,
+                 static_cast<unsigned long long>(seed), builtSeeds, runsDone);
+    // A module that never builds (no script checker beside the program, say) tests nothing.
+    EXPECT_GT(builtSeeds, seeds / 2) << "modules built";
 }
 
 // Half of the time asked for each: the containers on their own, then in a skin.
