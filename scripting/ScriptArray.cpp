@@ -1072,6 +1072,9 @@ void CScriptArrayObject::Sort(asUINT start, asUINT count, bool ascending, asIScr
 {
     if (!MayChange())
         return;
+    // Objects the engine replaced go first: a destructor they run may change the array, so the
+    // range is measured after.
+    ReconcileAll();
     if (start > m_length)
     {
         SetScriptError(kOutOfBounds);
@@ -1080,7 +1083,6 @@ void CScriptArrayObject::Sort(asUINT start, asUINT count, bool ascending, asIScr
     count = std::min(count, m_length - start);
     if (count < 2)
         return;
-    ReconcileAll();
     // Held to the end: a comparison may let go of the array. The sort orders the elements'
     // places, read afresh at each comparison (a comparison may assign an element).
     const CUse use(*this);
@@ -1200,9 +1202,12 @@ bool CScriptArrayObject::Compare(SCompare& compare, const void* a, const void* b
 
 void CScriptArrayObject::Reverse()
 {
-    if (!MayChange() || m_length < 2)
+    if (!MayChange())
         return;
+    // As in Sort: the length is read after the replaced objects' destructors ran.
     ReconcileAll();
+    if (m_length < 2)
+        return;
     unsigned char swap[sizeof(double) > sizeof(void*) ? sizeof(double) : sizeof(void*)];
     for (asUINT low = 0, high = m_length - 1; low < high; ++low, --high)
     {

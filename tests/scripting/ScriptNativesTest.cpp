@@ -944,6 +944,24 @@ array<E@> ah = {E(), E(), E()};
 void Main() { armed = true; @ah[1] = E(); E@ probe = ah[1]; uint n = ah.length(); ah.sortAsc(); ah.reverse();
   print("sorted " + n + " " + (ah[0] !is null) + (ah[1] !is null)); })",
      "", "sorted 2 truetrue"},
+    {"ReverseWhileTheReplacedObjectsDestructorEmptiesTheArray", R"(
+class E { ~E() { if (armed) { armed = false; ah.resize(0); } } }
+bool armed = false;
+array<E@> ah = {E(), E()};
+void Main() { armed = true; @ah[0] = E(); ah.reverse(); print("length " + ah.length()); })",
+     "", "length 0"},
+    {"SortWhileTheReplacedObjectsDestructorEmptiesTheArray", R"(
+class E { int v; int opCmp(const E &in o) const { return v - o.v; } ~E() { if (armed) { armed = false; ah.resize(1); } } }
+bool armed = false;
+array<E@> ah = {E(), E(), E(), E()};
+void Main() { armed = true; @ah[0] = E(); ah.sortAsc(); print("length " + ah.length() + " " + (ah[0] !is null)); })",
+     "", "length 1 true"},
+    {"LengthWhileTheReplacedObjectsDestructorDropsTheArray", R"(
+class E { ~E() { if (armed) { armed = false; @g = null; } } }
+bool armed = false;
+array<E@>@ g = {E()};
+void Main() { armed = true; @g[0] = E(); uint n = g.length(); print("n " + n); })",
+     "", "n 1"},
     {"CyclesThroughAnyRefAndDictionaryCollected", R"(
 class N { ref r; dictionary d; any a; }
 void Main() { for (int i = 0; i < 50; i++) { any a; array<any@> arr = {a}; a.store(@arr);
