@@ -7,18 +7,18 @@
 #include "core/TimeSource.h"
 #include "scripting/OpenGLModule.h"
 #include "scripting/OpenGLModuleGuard.h"
+#include "scripting/ScriptAny.h"
+#include "scripting/ScriptArray.h"
 #include "scripting/ScriptCheckProtocol.h"
 #include "scripting/ScriptChecker.h"
 #include "scripting/ScriptDictionary.h"
 #include "scripting/ScriptNesting.h"
+#include "scripting/ScriptRef.h"
 #include "scripting/ScriptString.h"
 #include "scripting/ScriptStringType.h"
 
 #include <angelscript/scriptany.h>
-#include <angelscript/scriptarray.h>
 #include <angelscript/scriptbuilder.h>
-#include <angelscript/scriptdictionary.h>
-#include <angelscript/scripthandle.h>
 #include <angelscript/scriptmath.h>
 
 #include <algorithm>
@@ -289,15 +289,18 @@ bool CASEngine::Create(Core::IMessageLog* log)
     m_checkRecord.reset();
     m_checkRecordBase = nullptr;
 
-    RegisterScriptArray(m_engine, true);
+    // The array, ref, any and dictionary types are ours (the any's objects the add-on's): their
+    // natives keep what they walk whole while the script code they run changes it.
+    if (!RegisterScriptArrayType(m_engine))
+        return false;
     m_strings = CreateScriptStringFactory();
     if (!RegisterScriptString(m_engine, *m_strings))
         return false;
     RegisterScriptMath(m_engine);
     // No file add-on: a skin's script reads and writes no file of the user.
-    RegisterScriptHandle(m_engine);
-    RegisterScriptAny(m_engine);
-    // The add-on's types, with the keys a script puts in a dictionary charged.
+    if (!RegisterScriptRef(m_engine) || !RegisterGuardedAny(m_engine))
+        return false;
+    // With the keys a script puts in a dictionary charged.
     RegisterChargedDictionary(m_engine);
     m_anyHandleTypeId = m_engine->GetTypeIdByDecl("any@");
 

@@ -1,10 +1,10 @@
 #include "scripting/OpenGLModule.h"
 
 #include "scripting/OpenGLModuleGuard.h"
+#include "scripting/ScriptArray.h"
 
 #include <GL/gl.h>
 #include <angelscript.h>
-#include <angelscript/scriptarray.h>
 
 #include <cstdint>
 #include <cstring>
@@ -856,7 +856,7 @@ unsigned ValuesRead(GLenum pname)
 }
 
 // The array's first element when it holds what the name reads; else a script exception.
-const void* Values(const CScriptArray& values, GLenum pname)
+const void* Values(const CScriptArrayObject& values, GLenum pname)
 {
     if (values.GetSize() < ValuesRead(pname))
     {
@@ -867,26 +867,26 @@ const void* Values(const CScriptArray& values, GLenum pname)
     return values.At(0);
 }
 
-void LightfvFromArray(GLenum light, GLenum pname, const CScriptArray& values)
+void LightfvFromArray(GLenum light, GLenum pname, const CScriptArrayObject& values)
 {
     if (const void* first = Values(values, pname); first != nullptr && OpenGLGuarded::Enter())
         glLightfv(light, pname, static_cast<const GLfloat*>(first));
 }
 
-void LightivFromArray(GLenum light, GLenum pname, const CScriptArray& values)
+void LightivFromArray(GLenum light, GLenum pname, const CScriptArrayObject& values)
 {
     if (const void* first = Values(values, pname); first != nullptr && OpenGLGuarded::Enter())
         glLightiv(light, pname, static_cast<const GLint*>(first));
 }
 
-void MaterialfvFromArray(GLenum face, GLenum pname, const CScriptArray& values)
+void MaterialfvFromArray(GLenum face, GLenum pname, const CScriptArrayObject& values)
 {
     if (const void* first = Values(values, pname);
         first != nullptr && OpenGLGuarded::Enter(true, OpenGLGuarded::kMaterial))
         glMaterialfv(face, pname, static_cast<const GLfloat*>(first));
 }
 
-void MaterialivFromArray(GLenum face, GLenum pname, const CScriptArray& values)
+void MaterialivFromArray(GLenum face, GLenum pname, const CScriptArrayObject& values)
 {
     if (const void* first = Values(values, pname);
         first != nullptr && OpenGLGuarded::Enter(true, OpenGLGuarded::kMaterial))

@@ -1,12 +1,18 @@
 #pragma once
 
-// The script type "dictionary" (with "dictionaryValue") of AngelScript's dictionary add-on,
-// registered by us so that its keys are charged: the add-on keeps every key in a plain string of
-// its own, outside AngelScript's memory functions, so 200 keys of 16 MiB would cost 3.2 GB that
-// the memory budget of the skin (ScriptMemory.h) never sees. A key a dictionary takes in is charged
-// with the bookkeeping of its entry, and given back when the key leaves the dictionary or the
-// dictionary goes; a key the budget cannot take ends the script with "Script exceeded its memory
-// budget" and leaves the dictionary as it was. Everything else is the add-on's own.
+// The script types "dictionary" and "dictionaryValue", with the methods, operators, behaviours
+// and list factory scripts know from AngelScript's dictionary add-on, written for skins from
+// anywhere:
+//
+// - A key a dictionary takes in is charged to the skin's memory budget (ScriptMemory.h) with the
+//   bookkeeping of its entry, and given back when the key leaves; a key the budget cannot take
+//   ends the script with "Script exceeded its memory budget" and leaves the dictionary as it was.
+//   Values are objects of the script heap, charged as such.
+// - Script code a native runs (a value's copy, an opAssign, a destructor) never runs on a value the
+//   native still reads or writes: a new value is made before it replaces the old one, the old one
+//   is released after, an object being read is held by a reference, and a dictionary being copied
+//   is in use (a change to it ends the script with "Cannot change the dictionary while it is in
+//   use"). A dictionaryValue that script code destroys while its own native runs is left alone.
 //
 // Threads: the thread that runs the engine.
 
@@ -15,7 +21,9 @@
 namespace Velto::AngelScriptEngine
 {
 
-// After the string and array types, instead of the add-on's RegisterScriptDictionary.
+// After the string and array types.
 void RegisterChargedDictionary(AngelScript::asIScriptEngine* engine);
+
+inline constexpr const char* kDictionaryInUse = "Cannot change the dictionary while it is in use";
 
 } // namespace Velto::AngelScriptEngine

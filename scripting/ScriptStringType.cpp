@@ -1,8 +1,8 @@
 #include "scripting/ScriptStringType.h"
 
+#include "scripting/ASEngine.h"
+#include "scripting/ScriptArray.h"
 #include "scripting/ScriptMemory.h"
-
-#include <angelscript/scriptarray.h>
 
 #include <algorithm>
 #include <charconv>
@@ -15,8 +15,10 @@
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <string.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Velto::AngelScriptEngine
 {
@@ -160,6 +162,90 @@ template <class Operation> bool Guarded(Operation&& operation)
     return false;
 }
 
+// Counts a native's work on that many bytes against the run's time budget; false once the run
+// ended on it (the native returns at once).
+bool ChargeBytes(std::size_t bytes)
+{
+    return CASEngine::ChargeNativeWork(bytes / 8 + 1);
+}
+
+// The first place at or after `from` where the needle starts, in time linear in both (glibc's
+// memmem is a two-way search), or npos.
+std::size_t FindForward(std::string_view text, std::string_view needle, std::size_t from)
+{
+    if (from > text.size() || needle.size() > text.size() - from)
+        return string::npos;
+    if (needle.empty())
+        return from;
+    ChargeBytes(text.size() - from + needle.size());
+    const void* at = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+    return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : string::npos;
+}
+
+// The last place at or before `last` where the needle starts, or npos: a short needle is compared
+// at every place (a few bytes each), a long one found by a forward search over both reversed.
+std::size_t FindBackward(std::string_view text, std::string_view needle, std::size_t last)
+{
+    if (needle.size() > text.size())
+        return string::npos;
+    const std::size_t latest = std::min(last, text.size() - needle.size());
+    if (needle.empty())
+        return latest;
+    constexpr std::size_t kShortNeedle = 32;
+    if (needle.size() <= kShortNeedle)
+    {
+        ChargeBytes((latest + 1) * needle.size());
+        for (std::size_t at = latest + 1; at-- > 0;)
+            if (text[at] == needle[0] && std::memcmp(text.data() + at, needle.data(), needle.size()) == 0)
+                return at;
+        return string::npos;
+    }
+    const std::size_t end = latest + needle.size();
+    std::string reversedText(text.rbegin() + static_cast<std::ptrdiff_t>(text.size() - end), text.rend());
+    std::string reversedNeedle(needle.rbegin(), needle.rend());
+    const std::size_t found = FindForward(reversedText, reversedNeedle, 0);
+    return found == string::npos ? string::npos : end - found - needle.size();
+}
+
+// The bytes of a set, for the searches of any byte of a set: a table read once per byte of text.
+struct SByteSet
+{
+    explicit SByteSet(std::string_view set)
+    {
+        for (const char c : set)
+            member[static_cast<unsigned char>(c)] = true;
+        ChargeBytes(set.size());
+    }
+    bool member[256] = {};
+};
+
+// The first place at or after `from` whose byte is (or is not) in the set.
+std::size_t FindOf(std::string_view text, std::string_view set, std::size_t from, bool in)
+{
+    const SByteSet bytes(set);
+    if (from >= text.size())
+        return string::npos;
+    ChargeBytes(text.size() - from);
+    for (std::size_t at = from; at < text.size(); ++at)
+        if (bytes.member[static_cast<unsigned char>(text[at])] == in)
+            return at;
+    return string::npos;
+}
+
+// The last place at or before `last` whose byte is (or is not) in the set.
+std::size_t FindLastOfSet(std::string_view text, std::string_view set, std::size_t last, bool in)
+{
+    const SByteSet bytes(set);
+    if (text.empty())
+        return string::npos;
+    const std::size_t latest = std::min(last, text.size() - 1);
+    ChargeBytes(latest + 1);
+    for (std::size_t at = latest + 1; at-- > 0;)
+        if (bytes.member[static_cast<unsigned char>(text[at])] == in)
+            return at;
+    return string::npos;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Behaviours and methods
 
@@ -172,6 +258,7 @@ void CopyConstruct(const string& other, string* self)
 {
     new (self) string();
     Guarded([&] { *self = other; });
+    ChargeBytes(other.size());
 }
 
 void Destruct(string* self)
@@ -182,12 +269,14 @@ void Destruct(string* self)
 string& Assign(const string& other, string& self)
 {
     Guarded([&] { self = other; });
+    ChargeBytes(other.size());
     return self;
 }
 
 string& AddAssign(const string& other, string& self)
 {
     Guarded([&] { self += other; });
+    ChargeBytes(other.size());
     return self;
 }
 
@@ -198,16 +287,19 @@ string Add(const string& other, const string& self)
         result.reserve(self.size() + other.size());
         result.append(self).append(other);
     });
+    ChargeBytes(result.size());
     return result;
 }
 
 bool Equals(const string& other, const string& self)
 {
+    ChargeBytes(std::min(self.size(), other.size()));
     return self == other;
 }
 
 int Compare(const string& other, const string& self)
 {
+    ChargeBytes(std::min(self.size(), other.size()));
     const int cmp = self.compare(other);
     return cmp < 0 ? -1 : cmp > 0 ? 1 : 0;
 }
@@ -220,6 +312,7 @@ asUINT Length(const string& self)
 void Resize(asUINT size, string& self)
 {
     Guarded([&] { self.resize(size); });
+    ChargeBytes(size);
 }
 
 bool IsEmpty(const string& self)
@@ -279,37 +372,40 @@ string Substring(asUINT start, int count, const string& self)
         return result;
     const std::size_t length = count < 0 ? string::npos : static_cast<std::size_t>(count);
     Guarded([&] { result.assign(self, start, length); });
+    ChargeBytes(result.size());
     return result;
 }
 
+// The searches answer an int, -1 for none, as the add-on's do; a negative start of the backward
+// ones means from the end.
 int FindFirst(const string& sub, asUINT start, const string& self)
 {
-    return static_cast<int>(self.find(sub, start));
+    return static_cast<int>(FindForward(self, sub, start));
 }
 
 int FindFirstOf(const string& sub, asUINT start, const string& self)
 {
-    return static_cast<int>(self.find_first_of(sub, start));
+    return static_cast<int>(FindOf(self, sub, start, true));
 }
 
 int FindFirstNotOf(const string& sub, asUINT start, const string& self)
 {
-    return static_cast<int>(self.find_first_not_of(sub, start));
+    return static_cast<int>(FindOf(self, sub, start, false));
 }
 
 int FindLast(const string& sub, int start, const string& self)
 {
-    return static_cast<int>(self.rfind(sub, static_cast<std::size_t>(start)));
+    return static_cast<int>(FindBackward(self, sub, static_cast<std::size_t>(start)));
 }
 
 int FindLastOf(const string& sub, int start, const string& self)
 {
-    return static_cast<int>(self.find_last_of(sub, static_cast<std::size_t>(start)));
+    return static_cast<int>(FindLastOfSet(self, sub, static_cast<std::size_t>(start), true));
 }
 
 int FindLastNotOf(const string& sub, int start, const string& self)
 {
-    return static_cast<int>(self.find_last_not_of(sub, static_cast<std::size_t>(start)));
+    return static_cast<int>(FindLastOfSet(self, sub, static_cast<std::size_t>(start), false));
 }
 
 void Insert(asUINT position, const string& other, string& self)
@@ -320,6 +416,7 @@ void Insert(asUINT position, const string& other, string& self)
         return;
     }
     Guarded([&] { self.insert(position, other); });
+    ChargeBytes(self.size());
 }
 
 void Erase(asUINT position, int count, string& self)
@@ -330,41 +427,51 @@ void Erase(asUINT position, int count, string& self)
         return;
     }
     self.erase(position, count < 0 ? string::npos : static_cast<std::size_t>(count));
+    ChargeBytes(self.size() - position);
 }
 
-CScriptArray* Split(const string& delimiter, const string& self)
+CScriptArrayObject* Split(const string& delimiter, const string& self)
 {
     asIScriptContext* context = asGetActiveContext();
     if (context == nullptr)
         return nullptr;
     asITypeInfo* type = context->GetEngine()->GetTypeInfoByDecl("array<string>");
-    CScriptArray* parts = CScriptArray::Create(type);
+    CScriptArrayObject* parts = CScriptArrayObject::Create(type);
     if (parts == nullptr)
         return nullptr;
-    // Resizing the array may fail for the budget too: it has set the script's exception then.
-    const auto append = [parts](std::string_view part) {
-        const asUINT index = parts->GetSize();
-        parts->Resize(index + 1);
-        return parts->GetSize() == index + 1 &&
-               Guarded([&] { static_cast<string*>(parts->At(index))->assign(part.data(), part.size()); });
-    };
-    // An empty delimiter would find itself everywhere: the text stays whole.
-    std::size_t from = 0;
-    bool ok = true;
-    if (!delimiter.empty())
+    const std::string_view text(self.data(), self.size());
+    const std::string_view separator(delimiter.data(), delimiter.size());
+    // The parts are counted first, so that the array is made at its length in one go (one element
+    // at a time would copy it at every step); an empty delimiter would find itself everywhere: the
+    // text stays whole.
+    asUINT count = 1;
+    if (!separator.empty())
     {
-        for (std::size_t at = self.find(delimiter); ok && at != string::npos; at = self.find(delimiter, from))
+        for (std::size_t at = FindForward(text, separator, 0); at != string::npos;
+             at = FindForward(text, separator, at + separator.size()))
         {
-            ok = append(std::string_view(self).substr(from, at - from));
-            from = at + delimiter.size();
+            ++count;
+            if (count == 0xFFFFFFFFu || !ChargeBytes(separator.size()))
+                return parts;
         }
     }
-    if (ok)
-        append(std::string_view(self).substr(from));
+    // Making the elements may fail for the budget: it has set the script's exception then.
+    if (!parts->Resize(count))
+        return parts;
+    std::size_t from = 0;
+    for (asUINT i = 0; i < count; ++i)
+    {
+        const std::size_t at = i + 1 < count ? FindForward(text, separator, from) : text.size();
+        const std::string_view part = text.substr(from, at - from);
+        if (!Guarded([&] { static_cast<string*>(parts->At(i))->assign(part.data(), part.size()); }) ||
+            !ChargeBytes(part.size() + 32))
+            break;
+        from = at + separator.size();
+    }
     return parts;
 }
 
-string Join(const CScriptArray& parts, const string& delimiter)
+string Join(const CScriptArrayObject& parts, const string& delimiter)
 {
     string result;
     Guarded([&] {
@@ -379,6 +486,7 @@ string Join(const CScriptArray& parts, const string& delimiter)
                 result += delimiter;
             result += *static_cast<const string*>(parts.At(i));
         }
+        ChargeBytes(size + std::size_t{count} * 32);
     });
     return result;
 }
@@ -424,6 +532,7 @@ string Pad(std::string_view digits, bool negative, const SFormatOptions& options
         else
             out.append(fill, ' ').append(sign).append(digits.data(), digits.size());
     });
+    ChargeBytes(out.size());
     return out;
 }
 
@@ -475,6 +584,7 @@ string FormatFloat(double value, const string& optionText, asUINT width, asUINT 
 
 std::uint64_t ParseDigits(const char*& at, const char* end, asUINT base)
 {
+    const char* const start = at;
     std::uint64_t result = 0;
     for (; at < end; ++at)
     {
@@ -491,6 +601,7 @@ std::uint64_t ParseDigits(const char*& at, const char* end, asUINT base)
         // Wraps around like the add-on's arithmetic, without overflowing a signed number.
         result = result * base + static_cast<std::uint64_t>(digit);
     }
+    ChargeBytes(static_cast<std::size_t>(at - start));
     return result;
 }
 
@@ -539,6 +650,7 @@ double ParseFloat(const string& text, asUINT* byteCount)
         ++at;
     double value = 0.0;
     const auto [stop, error] = std::from_chars(at, end, value, std::chars_format::general);
+    ChargeBytes(static_cast<std::size_t>(stop - at));
     const bool read = error == std::errc() || error == std::errc::result_out_of_range;
     if (byteCount != nullptr)
         *byteCount = read ? static_cast<asUINT>(stop - begin) : 0;
@@ -546,6 +658,11 @@ double ParseFloat(const string& text, asUINT* byteCount)
 }
 
 } // namespace
+
+bool SetScriptStringText(void* text, std::string_view value)
+{
+    return text != nullptr && Guarded([&] { static_cast<string*>(text)->assign(value.data(), value.size()); });
+}
 
 bool RegisterScriptString(asIScriptEngine* engine, CScriptStringFactory& constants)
 {

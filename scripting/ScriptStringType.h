@@ -11,14 +11,20 @@
 
 #include <angelscript.h>
 
+#include <string_view>
+
 namespace Velto::AngelScriptEngine
 {
 
 class CScriptStringFactory;
 
-// Registers the type and its functions; the array add-on must be registered before. The factory
+// Registers the type and its functions; the array type must be registered before. The factory
 // keeps the string constants of the engine's scripts and must outlive the engine.
 bool RegisterScriptString(AngelScript::asIScriptEngine* engine, CScriptStringFactory& constants);
+
+// Sets the text of a script string (an object of the type, such as an array's element), charged
+// as a script's; false, with the script's exception set, when the budget refuses it.
+bool SetScriptStringText(void* text, std::string_view value);
 
 // The string constants of one engine.
 class CScriptStringFactory;

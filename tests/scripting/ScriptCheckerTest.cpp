@@ -541,9 +541,9 @@ TEST_F(ScriptCheckerTest, ARecordDroppedTakesItsAddressWithIt)
         EXPECT_TRUE(engine.RegisterGlobalProperty(global.c_str(), &value, nullptr));
         return std::string(*engine.GetInterfaceRecord());
     };
-    // Records made at one address, one after the other.
-    std::optional<std::string> place;
-    const auto at = [&place](std::string content)
+    // Records made at one address, one after the other; the checker keeps the last after the test.
+    static std::optional<std::string> place;
+    const auto at = [](std::string content)
     {
         place.emplace(std::move(content));
         return std::shared_ptr<const std::string>(&*place, [](const std::string*) {});
