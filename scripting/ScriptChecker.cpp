@@ -347,8 +347,15 @@ private:
         StopChecker();
         ++m_generation;
         if (m_starting)
+        {
             if (const pid_t launching = g_launching.load(); launching > 0)
                 ::kill(-launching, SIGKILL);
+            // The start is abandoned here, not when its thread comes back (a while later on a
+            // loaded machine): a text meanwhile starts the new checker instead of waiting for the
+            // old one and being refused for its patience.
+            m_starting = false;
+            m_startedOrFailed.notify_all();
+        }
         m_endings = 0;
         m_holdDelay = std::chrono::milliseconds(0);
     }
@@ -611,7 +618,8 @@ private:
             status = EndProcessGroup(pid);
         else
             EndProcessGroup(pid);
-        g_launching = 0;
+        pid_t own = pid;
+        g_launching.compare_exchange_strong(own, 0);
         launch.why = "the script checker " + program + " did not start";
         if (read == EReadResult::kTimedOut)
             launch.why += " within " + TimeText(std::chrono::milliseconds(kStartTimeout));
@@ -646,7 +654,9 @@ private:
             m_failedSequence = sequence;
             NoteEnding({launch.why, launch.why, false, true});
         }
-        g_launching = 0;
+        // Only its own: a start abandoned comes back while a newer one may be launching.
+        if (pid_t own = launch.pid; own > 0)
+            g_launching.compare_exchange_strong(own, 0);
         m_startedOrFailed.notify_all();
     }
 
