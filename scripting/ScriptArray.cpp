@@ -834,31 +834,7 @@ CScriptArrayObject& CScriptArrayObject::Assign(const CScriptArrayObject& other)
         SetScriptError(kOutOfMemory);
         return *this;
     }
-    asUINT done = 0;
-    {
-        CNativeNesting nesting;
-        bool ok = m_kind != EKind::kObject || nesting.Enter();
-        const CUse otherUse(other);
-        for (; ok && done < count; ++done)
-        {
-            if (m_kind == EKind::kObject && IsOverMemory())
-            {
-                SetScriptError(kMemoryBudgetException);
-                ok = false;
-            }
-            else if (!CASEngine::ChargeNativeWork(kObjectWork))
-            {
-                ok = false;
-            }
-            else if (!MakeCopy(&made[std::size_t{done} * m_slotSize], other.ObjectAt(done)))
-            {
-                SetScriptError(kElementFailed);
-                ok = false;
-            }
-            if (!ok)
-                break;
-        }
-    }
+    const asUINT done = CopyElementsOf(other, count, made.data());
     const bool complete = done == count;
     if (complete && Grow(count))
     {
@@ -911,6 +887,31 @@ void CScriptArrayObject::InsertLastValue(void* value)
     InsertAt(m_length, value);
 }
 
+asUINT CScriptArrayObject::CopyElementsOf(const CScriptArrayObject& other, asUINT count, unsigned char* made)
+{
+    CNativeNesting nesting;
+    if (m_kind == EKind::kObject && !nesting.Enter())
+        return 0;
+    const CUse otherUse(other);
+    asUINT done = 0;
+    for (; done < count; ++done)
+    {
+        if (m_kind == EKind::kObject && IsOverMemory())
+        {
+            SetScriptError(kMemoryBudgetException);
+            break;
+        }
+        if (!CASEngine::ChargeNativeWork(kObjectWork))
+            break;
+        if (!MakeCopy(&made[std::size_t{done} * m_slotSize], other.ObjectAt(done)))
+        {
+            SetScriptError(kElementFailed);
+            break;
+        }
+    }
+    return done;
+}
+
 void CScriptArrayObject::InsertArrayAt(asUINT index, const CScriptArrayObject& other)
 {
     Settle();
@@ -944,29 +945,8 @@ void CScriptArrayObject::InsertArrayAt(asUINT index, const CScriptArrayObject& o
     }
     else
     {
-        CNativeNesting nesting;
-        bool ok = m_kind != EKind::kObject || nesting.Enter();
         const CUse use(*this);
-        const CUse otherUse(other);
-        for (; ok && done < count; ++done)
-        {
-            if (m_kind == EKind::kObject && IsOverMemory())
-            {
-                SetScriptError(kMemoryBudgetException);
-                ok = false;
-            }
-            else if (!CASEngine::ChargeNativeWork(kObjectWork))
-            {
-                ok = false;
-            }
-            else if (!MakeCopy(&made[std::size_t{done} * m_slotSize], other.ObjectAt(done)))
-            {
-                SetScriptError(kElementFailed);
-                ok = false;
-            }
-            if (!ok)
-                break;
-        }
+        done = CopyElementsOf(other, count, made.data());
     }
     if (done == count && InsertSlots(index, made.data(), count))
         return;

@@ -123,6 +123,11 @@ private:
     // One element made into a slot-sized place: a default, or a copy of a value as At gives it.
     bool MakeDefault(unsigned char* slot);
     bool MakeCopy(unsigned char* slot, const void* value);
+    // Copies of the first `count` elements of `other` (not of primitives) made into `made`, one
+    // slot each, while `other` is in use (their copies are script code): how many were made before
+    // one failed, with the script's exception set, or the run's time ran out.
+    AngelScript::asUINT CopyElementsOf(const CScriptArrayObject& other, AngelScript::asUINT count,
+                                       unsigned char* made);
     // Releases (later) what a slot-sized place holds.
     void Drop(const unsigned char* slot);
     // A handle element: the array's own reference beside the one in the slot (see m_owned).

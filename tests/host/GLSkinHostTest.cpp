@@ -43,7 +43,8 @@ std::string SkinDrawingOn(int width, int height, const std::string& script)
 {
     return R"(<SKIN width=")" + std::to_string(width + 40) + R"(" height=")" + std::to_string(height + 30) +
            R"(" background_color="#203040"><VIEW_3D width=")" + std::to_string(width) + R"(" height=")" +
-           std::to_string(height) + R"(">)" + R"(<GL_OBJECT_3D render_script=")" + script + R"("/></VIEW_3D></SKIN>)";
+           std::to_string(height) + R"(">)" + R"(<GL_OBJECT_3D render_script=")" + script +
+           R"("/></VIEW_3D></SKIN>)";
 }
 
 // The first frame's time the host reports (seconds); negative when it does not say.
@@ -114,6 +115,19 @@ SRun RunHostWatched(const std::vector<std::string>& arguments, const std::string
     return watched;
 }
 
+// The host run with `skin` as the effect's factory skin, in `scratch`, its window's picture taken.
+SRun RunSkin(const CScratch& scratch, const std::string& skin)
+{
+    HostTest::MakeBundleWithSkin(scratch.File("bundles"), skin);
+    std::string error;
+    EXPECT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error))
+        << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    return RunHostWatched({"--bundles", scratch.File("bundles"), "--gui-png", "window.png", "input.wav",
+                           "output.wav", "preset.xml"},
+                          scratch.Path());
+}
+
 // The colour of the picture's pixel at (x, y), as 0xRRGGBB.
 unsigned PixelAt(const std::string& png, int x, int y)
 {
@@ -123,7 +137,8 @@ unsigned PixelAt(const std::string& png, int x, int y)
         y < cairo_image_surface_get_height(image))
     {
         cairo_surface_flush(image);
-        const unsigned char* row = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+        const unsigned char* row =
+            cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
         std::uint32_t pixel = 0;
         std::memcpy(&pixel, row + 4 * x, sizeof(pixel));
         colour = pixel & 0xFFFFFF;
@@ -150,7 +165,8 @@ TEST(GLSkinHost, OpenGLCallsOfARenderScriptStayWithinTheSkinsBounds)
          "Exception: glArrayElement: a client array is enabled, and a script gives none in "},
         {"two billion display lists made", "glGenLists(2147483647);",
          "Exception: glGenLists: a script makes at most 4096 lists in "},
-        {"a mesh of two billion points", "glMapGrid1f(2147483647, 0, 1); glEvalMesh1(GL_POINT, 0, 2147483647);",
+        {"a mesh of two billion points",
+         "glMapGrid1f(2147483647, 0, 1); glEvalMesh1(GL_POINT, 0, 2147483647);",
          "Exception: glEvalMesh1: 2147483648 points, more than 65536 in one call in "},
         {"two billion display lists deleted", "glDeleteLists(1, 2147483647);" + returned,
          "Exception: Index out of bounds in "},
@@ -162,14 +178,7 @@ TEST(GLSkinHost, OpenGLCallsOfARenderScriptStayWithinTheSkinsBounds)
     for (const auto& c : cases)
     {
         CScratch scratch;
-        HostTest::MakeBundleWithSkin(scratch.File("bundles"), SkinDrawing(c.script));
-        std::string error;
-        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
-        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-
-        const SRun watched = RunHostWatched({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
-                                             "input.wav", "output.wav", "preset.xml"},
-                                            scratch.Path());
+        const SRun watched = RunSkin(scratch, SkinDrawing(c.script));
         const std::string said = watched.run.out + watched.run.err;
         EXPECT_EQ(watched.run.signal, 0) << c.name << "\n" << said;
         EXPECT_GE(watched.run.status, 0) << c.name << "\n" << said;
@@ -188,7 +197,8 @@ TEST(GLSkinHost, OpenGLCallsOfARenderScriptStayWithinTheSkinsBounds)
 // matters.
 TEST(GLSkinHost, RenderScriptsNeitherReachOutsideBuffersNorHoldTheWindow)
 {
-    const std::string blended = "glEnable(GL_BLEND); glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); glColor4f(1, 0, 0, 0.5f); ";
+    const std::string blended =
+        "glEnable(GL_BLEND); glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); glColor4f(1, 0, 0, 0.5f); ";
     const struct
     {
         const char* name;
@@ -200,20 +210,27 @@ TEST(GLSkinHost, RenderScriptsNeitherReachOutsideBuffersNorHoldTheWindow)
         {"half a row skipped in the view's read", 120, 100, "glPixelStoref(GL_PACK_SKIP_ROWS, 0.5f);",
          "Exception: glPixelStoref: a script does not change how pixel transfers are laid out in "},
         {"an evaluated vertex after a vertex in a list", 160, 120,
-         "glNewList(1, GL_COMPILE); glBegin(GL_TRIANGLES); glVertex3f(0, 0, 0); glEvalCoord1f(0.5f); glEnd(); glEndList();",
-         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices in "},
+         "glNewList(1, GL_COMPILE); glBegin(GL_TRIANGLES); glVertex3f(0, 0, 0); glEvalCoord1f(0.5f); "
+         "glEnd(); glEndList();",
+         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices "
+         "in "},
         {"an evaluated grid point after a vertex in a list", 160, 120,
-         "glNewList(1, GL_COMPILE); glBegin(GL_POLYGON); glVertex3f(0, 0, 0); glEvalPoint2(1, 1); glEnd(); glEndList();",
-         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices in "},
-        {"1024 blended rectangles over the view", 1024, 1024, blended + "for (int i = 0; i &lt; 1024; ++i) glRectf(-1, -1, 1, 1);",
-         nullptr},
-        {"8192 blended rectangles over the view", 1024, 1024, blended + "for (int i = 0; i &lt; 8192; ++i) glRectf(-1, -1, 1, 1);",
+         "glNewList(1, GL_COMPILE); glBegin(GL_POLYGON); glVertex3f(0, 0, 0); glEvalPoint2(1, 1); glEnd(); "
+         "glEndList();",
+         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices "
+         "in "},
+        {"1024 blended rectangles over the view", 1024, 1024,
+         blended + "for (int i = 0; i &lt; 1024; ++i) glRectf(-1, -1, 1, 1);", nullptr},
+        {"8192 blended rectangles over the view", 1024, 1024,
+         blended + "for (int i = 0; i &lt; 8192; ++i) glRectf(-1, -1, 1, 1);",
          "Exception: Script exceeded its time budget in "},
         {"4096 points of size 2048", 1024, 1024,
-         "glPointSize(2048); glBegin(GL_POINTS); for (int i = 0; i &lt; 4096; ++i) glVertex2f(0, 0); glEnd();",
+         "glPointSize(2048); glBegin(GL_POINTS); for (int i = 0; i &lt; 4096; ++i) glVertex2f(0, 0); "
+         "glEnd();",
          "Exception: OpenGL: a primitive between glBegin and glEnd may cover more than "},
         {"4096 lines 2048 wide", 1024, 1024,
-         "glLineWidth(2048); glBegin(GL_LINES); for (int i = 0; i &lt; 4096; ++i) { glVertex2f(-1, 0); glVertex2f(1, 0); } glEnd();",
+         "glLineWidth(2048); glBegin(GL_LINES); for (int i = 0; i &lt; 4096; ++i) { glVertex2f(-1, 0); "
+         "glVertex2f(1, 0); } glEnd();",
          "Exception: OpenGL: a primitive between glBegin and glEnd may cover more than "},
         {"32768 smooth points", 1024, 1024,
          "glEnable(GL_POINT_SMOOTH); glPointSize(64); glBegin(GL_POINTS); for (int i = 0; i &lt; 32768; ++i) "
@@ -223,22 +240,18 @@ TEST(GLSkinHost, RenderScriptsNeitherReachOutsideBuffersNorHoldTheWindow)
          blended + "while (true) { glClear(GL_COLOR_BUFFER_BIT); glRectf(-1, -1, 1, 1); }",
          "Exception: Script exceeded its time budget in "},
         {"a view of 8192 x 4096", 8192, 4096, "glFinish();",
-         "Cannot instantiate a 3D viewer of 8192 x 4096: its surfaces take more than the skin's memory budget holds"},
+         "Cannot instantiate a 3D viewer of 8192 x 4096: its surfaces take more than the skin's memory "
+         "budget holds"},
         {"a list of rectangles over the view called again and again", 1024, 1024,
-         blended + "glNewList(1, GL_COMPILE); for (int i = 0; i &lt; 16; ++i) glRectf(-1, -1, 1, 1); glEndList(); "
-                   "for (int i = 0; i &lt; 1000; ++i) glCallList(1);",
+         blended +
+             "glNewList(1, GL_COMPILE); for (int i = 0; i &lt; 16; ++i) glRectf(-1, -1, 1, 1); glEndList(); "
+             "for (int i = 0; i &lt; 1000; ++i) glCallList(1);",
          "Exception: Script exceeded its time budget in "},
     };
     for (const auto& c : cases)
     {
         CScratch scratch;
-        HostTest::MakeBundleWithSkin(scratch.File("bundles"), SkinDrawingOn(c.width, c.height, c.script));
-        std::string error;
-        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
-        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-        const SRun watched = RunHostWatched({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
-                                             "input.wav", "output.wav", "preset.xml"},
-                                            scratch.Path());
+        const SRun watched = RunSkin(scratch, SkinDrawingOn(c.width, c.height, c.script));
         const std::string said = watched.run.out + watched.run.err;
         EXPECT_EQ(watched.run.signal, 0) << c.name << "\n" << said;
         EXPECT_GE(watched.run.status, 0) << c.name << "\n" << said;
@@ -268,7 +281,8 @@ TEST(GLSkinHost, TheRenderScriptsOfAViewShareOneBudgetForItsFrame)
         const char* script;
     } cases[] = {
         {"script code", "while (true) {}"},
-        {"drawing", "glEnable(GL_BLEND); while (true) { glClear(GL_COLOR_BUFFER_BIT); glRectf(-1, -1, 1, 1); }"},
+        {"drawing",
+         "glEnable(GL_BLEND); while (true) { glClear(GL_COLOR_BUFFER_BIT); glRectf(-1, -1, 1, 1); }"},
     };
     constexpr int kObjects = 16;
     for (const auto& c : cases)
@@ -277,23 +291,18 @@ TEST(GLSkinHost, TheRenderScriptsOfAViewShareOneBudgetForItsFrame)
         for (int i = 0; i < kObjects; ++i)
             objects += R"(<GL_OBJECT_3D render_script=")" + std::string(c.script) + R"("/>)";
         CScratch scratch;
-        HostTest::MakeBundleWithSkin(scratch.File("bundles"),
-                                     R"(<SKIN width="200" height="150" background_color="#203040">)"
-                                     R"(<VIEW_3D width="160" height="120">)" +
-                                         objects + "</VIEW_3D></SKIN>");
-        std::string error;
-        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
-        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-        const SRun watched = RunHostWatched({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
-                                             "input.wav", "output.wav", "preset.xml"},
-                                            scratch.Path());
+        const SRun watched = RunSkin(scratch, R"(<SKIN width="200" height="150" background_color="#203040">)"
+                                              R"(<VIEW_3D width="160" height="120">)" +
+                                                  objects + "</VIEW_3D></SKIN>");
         const std::string said = watched.run.out + watched.run.err;
         EXPECT_EQ(watched.run.signal, 0) << c.name << "\n" << said;
         EXPECT_GE(watched.run.status, 0) << c.name << "\n" << said;
         EXPECT_LE(watched.run.status, 1) << c.name << "\n" << said;
-        EXPECT_EQ(Count(said, "Exception: Script exceeded its time budget in "), 1u) << c.name << "\n" << said;
+        EXPECT_EQ(Count(said, "Exception: Script exceeded its time budget in "), 1u) << c.name << "\n"
+                                                                                     << said;
         EXPECT_EQ(Count(said, "Error: Script stopped: it exceeded the time budget drawing a frame in "), 1u)
-            << c.name << "\n" << said;
+            << c.name << "\n"
+            << said;
         const double firstFrame = FirstFrameSeconds(said);
         EXPECT_GE(firstFrame, 0) << c.name << "\n" << said;
         EXPECT_LT(firstFrame, 40) << c.name << "\n" << said;
@@ -314,25 +323,21 @@ TEST(GLSkinHost, AViewAScriptResizesIsChargedForItsNewSize)
     } cases[] = {
         {"12000 x 12000, on every tick", "v.width = 12000; v.height = 12000;",
          "Exception: Script exceeded its memory budget in "},
-        {"1400 x 1400, then 40 MB of script memory", "v.width = 1400; v.height = 1400; array&lt;int&gt; big(10000000);",
+        {"1400 x 1400, then 40 MB of script memory",
+         "v.width = 1400; v.height = 1400; array&lt;int&gt; big(10000000);",
          "Exception: Script exceeded its memory budget"},
     };
     for (const auto& c : cases)
     {
         CScratch scratch;
-        HostTest::MakeBundleWithSkin(
-            scratch.File("bundles"),
-            std::string(R"(<SKIN width="200" height="150" background_color="#203040">)"
-                        R"(<VIEW_3D id="v" width="160" height="120"><GL_OBJECT_3D render_script="glFinish();"/>)"
-                        R"(</VIEW_3D><TIMER id="tick" refresh_time_ms="10"/>)"
-                        R"(<ACTION_TRIGGER event_id="tick.elapsed" script=")") +
+        const SRun watched = RunSkin(
+            scratch,
+            std::string(
+                R"(<SKIN width="200" height="150" background_color="#203040">)"
+                R"(<VIEW_3D id="v" width="160" height="120"><GL_OBJECT_3D render_script="glFinish();"/>)"
+                R"(</VIEW_3D><TIMER id="tick" refresh_time_ms="10"/>)"
+                R"(<ACTION_TRIGGER event_id="tick.elapsed" script=")") +
                 c.script + R"(" requires="v.width;v.height"/></SKIN>)");
-        std::string error;
-        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
-        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-        const SRun watched = RunHostWatched({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
-                                             "input.wav", "output.wav", "preset.xml"},
-                                            scratch.Path());
         const std::string said = watched.run.out + watched.run.err;
         EXPECT_EQ(watched.run.signal, 0) << c.name << "\n" << said;
         EXPECT_FALSE(Says(said, "Loading Error")) << c.name << "\n" << said;
@@ -346,18 +351,13 @@ TEST(GLSkinHost, AViewAScriptResizesIsChargedForItsNewSize)
 TEST(GLSkinHost, ARenderScriptDrawsItsObject)
 {
     CScratch scratch;
-    HostTest::MakeBundleWithSkin(scratch.File("bundles"),
-                       SkinDrawing("glBindTexture(GL_TEXTURE_2D, 1); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, "
-                                   "256, 128, 0); glBindTexture(GL_TEXTURE_2D, 0); uint l = glGenLists(1); "
-                                   "glNewList(l, GL_COMPILE); glColor3f(1, 0, 0); glBegin(GL_QUADS); "
-                                   "glVertex3f(-0.5f, -0.5f, 0); glVertex3f(0.5f, -0.5f, 0); glVertex3f(0.5f, 0.5f, 0); "
-                                   "glVertex3f(-0.5f, 0.5f, 0); glEnd(); glEndList(); glCallList(l); glDeleteLists(l, 1);"));
-    std::string error;
-    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
-    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-    const SRun watched = RunHostWatched(
-        {"--bundles", scratch.File("bundles"), "--gui-png", "window.png", "input.wav", "output.wav", "preset.xml"},
-        scratch.Path());
+    const SRun watched = RunSkin(
+        scratch,
+        SkinDrawing("glBindTexture(GL_TEXTURE_2D, 1); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, "
+                    "256, 128, 0); glBindTexture(GL_TEXTURE_2D, 0); uint l = glGenLists(1); "
+                    "glNewList(l, GL_COMPILE); glColor3f(1, 0, 0); glBegin(GL_QUADS); "
+                    "glVertex3f(-0.5f, -0.5f, 0); glVertex3f(0.5f, -0.5f, 0); glVertex3f(0.5f, 0.5f, 0); "
+                    "glVertex3f(-0.5f, 0.5f, 0); glEnd(); glEndList(); glCallList(l); glDeleteLists(l, 1);"));
     const std::string said = watched.run.out + watched.run.err;
     ASSERT_EQ(watched.run.status, 0) << said;
     EXPECT_FALSE(Says(said, "Exception: ")) << said;
