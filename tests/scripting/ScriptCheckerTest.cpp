@@ -616,9 +616,11 @@ TEST_F(ScriptCheckerTest, TheCheckerInheritsOnlyItsSocketAndDevNull)
     folder.Write("open.wav", "RIFF");
     const int open = ::open(folder.File("open.wav").c_str(), O_RDONLY);
     ASSERT_GE(open, 0);
-    // A checker that closes nothing itself shows what it was given; it says when it has loaded.
+    // A checker that closes nothing itself shows what it was given; it says when it has loaded, from
+    // a subshell, since the shell's own redirection moves its descriptors while the file appears.
     const std::string loaded = folder.File("loaded").string();
-    const std::string plain = FakeChecker(folder, "plain", kSaysReady + "echo > " + loaded + "\nread line\n");
+    const std::string plain =
+        FakeChecker(folder, "plain", kSaysReady + "( echo > " + loaded + " )\nread line\n");
     CScriptChecker& checker = CScriptChecker::Get();
     for (const std::string& program : {plain, m_program})
     {
