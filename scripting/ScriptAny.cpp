@@ -393,34 +393,26 @@ void ReleaseReferences(asIScriptGeneric* generic)
 bool RegisterGuardedAny(asIScriptEngine* engine)
 {
     using namespace ScriptAnys;
-    const auto ok = [](int r) { return r >= 0; };
-    bool r = ok(engine->RegisterObjectType("any", sizeof(CScriptAny), asOBJ_REF | asOBJ_GC));
-    const auto behaviour = [&](asEBehaviours kind, const char* declaration, asGENFUNC_t function)
-    {
-        r = r && ok(engine->RegisterObjectBehaviour("any", kind, declaration, asFUNCTION(function),
-                                                    asCALL_GENERIC));
-    };
-    const auto method = [&](const char* declaration, asGENFUNC_t function)
-    { r = r && ok(engine->RegisterObjectMethod("any", declaration, asFUNCTION(function), asCALL_GENERIC)); };
-    behaviour(asBEHAVE_FACTORY, "any@ f()", Factory);
-    behaviour(asBEHAVE_FACTORY, "any@ f(?&in) explicit", FactoryAny);
-    behaviour(asBEHAVE_FACTORY, "any@ f(const int64&in) explicit", FactoryInt);
-    behaviour(asBEHAVE_FACTORY, "any@ f(const double&in) explicit", FactoryDouble);
-    behaviour(asBEHAVE_ADDREF, "void f()", AddRef);
-    behaviour(asBEHAVE_RELEASE, "void f()", Release);
-    method("any &opAssign(any&in)", Assign);
-    method("void store(?&in)", StoreAny);
-    method("void store(const int64&in)", StoreInt);
-    method("void store(const double&in)", StoreDouble);
-    method("bool retrieve(?&out)", RetrieveAny);
-    method("bool retrieve(int64&out)", RetrieveInt);
-    method("bool retrieve(double&out)", RetrieveDouble);
-    behaviour(asBEHAVE_GETREFCOUNT, "int f()", GetRefCount);
-    behaviour(asBEHAVE_SETGCFLAG, "void f()", SetGCFlag);
-    behaviour(asBEHAVE_GETGCFLAG, "bool f()", GetGCFlag);
-    behaviour(asBEHAVE_ENUMREFS, "void f(int&in)", EnumReferences);
-    behaviour(asBEHAVE_RELEASEREFS, "void f(int&in)", ReleaseReferences);
-    return r;
+    CGenericTypeRegistration any(engine, "any", sizeof(CScriptAny), asOBJ_REF | asOBJ_GC);
+    any.Behaviour(asBEHAVE_FACTORY, "any@ f()", Factory);
+    any.Behaviour(asBEHAVE_FACTORY, "any@ f(?&in) explicit", FactoryAny);
+    any.Behaviour(asBEHAVE_FACTORY, "any@ f(const int64&in) explicit", FactoryInt);
+    any.Behaviour(asBEHAVE_FACTORY, "any@ f(const double&in) explicit", FactoryDouble);
+    any.Behaviour(asBEHAVE_ADDREF, "void f()", AddRef);
+    any.Behaviour(asBEHAVE_RELEASE, "void f()", Release);
+    any.Method("any &opAssign(any&in)", Assign);
+    any.Method("void store(?&in)", StoreAny);
+    any.Method("void store(const int64&in)", StoreInt);
+    any.Method("void store(const double&in)", StoreDouble);
+    any.Method("bool retrieve(?&out)", RetrieveAny);
+    any.Method("bool retrieve(int64&out)", RetrieveInt);
+    any.Method("bool retrieve(double&out)", RetrieveDouble);
+    any.Behaviour(asBEHAVE_GETREFCOUNT, "int f()", GetRefCount);
+    any.Behaviour(asBEHAVE_SETGCFLAG, "void f()", SetGCFlag);
+    any.Behaviour(asBEHAVE_GETGCFLAG, "bool f()", GetGCFlag);
+    any.Behaviour(asBEHAVE_ENUMREFS, "void f(int&in)", EnumReferences);
+    any.Behaviour(asBEHAVE_RELEASEREFS, "void f(int&in)", ReleaseReferences);
+    return any.Ok();
 }
 
 } // namespace Velto::AngelScriptEngine

@@ -129,4 +129,35 @@ private:
     CValueWatch* m_outer;
 };
 
+// Registers the behaviours and methods of one script type whose natives take the generic calling
+// convention, and remembers whether the engine took every one of them.
+class CGenericTypeRegistration
+{
+public:
+    CGenericTypeRegistration(AngelScript::asIScriptEngine* engine, const char* type, int size,
+                             AngelScript::asDWORD flags)
+        : m_engine(engine), m_type(type), m_ok(engine->RegisterObjectType(type, size, flags) >= 0)
+    {
+    }
+    void Behaviour(AngelScript::asEBehaviours kind, const char* declaration,
+                   AngelScript::asGENFUNC_t function)
+    {
+        m_ok = m_ok && m_engine->RegisterObjectBehaviour(m_type, kind, declaration,
+                                                         AngelScript::asFunctionPtr(function),
+                                                         AngelScript::asCALL_GENERIC) >= 0;
+    }
+    void Method(const char* declaration, AngelScript::asGENFUNC_t function)
+    {
+        m_ok =
+            m_ok && m_engine->RegisterObjectMethod(m_type, declaration, AngelScript::asFunctionPtr(function),
+                                                   AngelScript::asCALL_GENERIC) >= 0;
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    AngelScript::asIScriptEngine* m_engine;
+    const char* m_type;
+    bool m_ok;
+};
+
 } // namespace Velto::AngelScriptEngine

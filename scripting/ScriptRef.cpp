@@ -224,28 +224,20 @@ bool ReadScriptRef(asIScriptEngine* engine, const void* value, int typeId, void*
 bool RegisterScriptRef(asIScriptEngine* engine)
 {
     using namespace ScriptRefs;
-    const auto ok = [](int r) { return r >= 0; };
-    bool r = ok(engine->RegisterObjectType("ref", sizeof(CRef),
-                                           asOBJ_VALUE | asOBJ_ASHANDLE | asOBJ_GC | asOBJ_APP_CLASS_CDAK));
-    const auto behaviour = [&](asEBehaviours kind, const char* declaration, asGENFUNC_t function)
-    {
-        r = r && ok(engine->RegisterObjectBehaviour("ref", kind, declaration, asFUNCTION(function),
-                                                    asCALL_GENERIC));
-    };
-    const auto method = [&](const char* declaration, asGENFUNC_t function)
-    { r = r && ok(engine->RegisterObjectMethod("ref", declaration, asFUNCTION(function), asCALL_GENERIC)); };
-    behaviour(asBEHAVE_CONSTRUCT, "void f()", Construct);
-    behaviour(asBEHAVE_CONSTRUCT, "void f(const ref &in)", CopyConstruct);
-    behaviour(asBEHAVE_CONSTRUCT, "void f(const ?&in)", ConstructFrom);
-    behaviour(asBEHAVE_DESTRUCT, "void f()", Destruct);
-    behaviour(asBEHAVE_ENUMREFS, "void f(int&in)", EnumReferences);
-    behaviour(asBEHAVE_RELEASEREFS, "void f(int&in)", ReleaseReferences);
-    method("void opCast(?&out)", Cast);
-    method("ref &opHndlAssign(const ref &in)", AssignRef);
-    method("ref &opHndlAssign(const ?&in)", AssignAny);
-    method("bool opEquals(const ref &in) const", EqualsRef);
-    method("bool opEquals(const ?&in) const", EqualsAny);
-    return r;
+    CGenericTypeRegistration ref(engine, "ref", sizeof(CRef),
+                                 asOBJ_VALUE | asOBJ_ASHANDLE | asOBJ_GC | asOBJ_APP_CLASS_CDAK);
+    ref.Behaviour(asBEHAVE_CONSTRUCT, "void f()", Construct);
+    ref.Behaviour(asBEHAVE_CONSTRUCT, "void f(const ref &in)", CopyConstruct);
+    ref.Behaviour(asBEHAVE_CONSTRUCT, "void f(const ?&in)", ConstructFrom);
+    ref.Behaviour(asBEHAVE_DESTRUCT, "void f()", Destruct);
+    ref.Behaviour(asBEHAVE_ENUMREFS, "void f(int&in)", EnumReferences);
+    ref.Behaviour(asBEHAVE_RELEASEREFS, "void f(int&in)", ReleaseReferences);
+    ref.Method("void opCast(?&out)", Cast);
+    ref.Method("ref &opHndlAssign(const ref &in)", AssignRef);
+    ref.Method("ref &opHndlAssign(const ?&in)", AssignAny);
+    ref.Method("bool opEquals(const ref &in) const", EqualsRef);
+    ref.Method("bool opEquals(const ?&in) const", EqualsAny);
+    return ref.Ok();
 }
 
 } // namespace Velto::AngelScriptEngine
