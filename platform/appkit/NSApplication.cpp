@@ -150,7 +150,9 @@ void NSApplication::standInRunWhileOutsidePanel(int fd, const std::function<bool
         }
         if (m_pump)
         {
-            CFRunLoopRunInMode(NSModalPanelRunLoopMode, 0, true);
+            // Every timer due and all the work posted, each once: one of them a pass left the
+            // others waiting behind a timer that is due at every pass, and the windows stood still.
+            CFStandIn::RunLoopRunPending(CFRunLoopGetMain(), NSModalPanelRunLoopMode);
             m_pump();
             DisplayWindows();
         }
