@@ -92,6 +92,7 @@ protected:
     }
     void TearDown() override
     {
+        EndPanels();
         if (m_previousHandler != nullptr)
             XSetErrorHandler(m_previousHandler);
         HostWindowLive::TearDown();
@@ -122,6 +123,25 @@ protected:
         for (long process = 0; log >> process;)
             processes.push_back(static_cast<pid_t>(process));
         return processes;
+    }
+    // After a failure: the host and its panel end, so that nothing is left behind.
+    void EndAll(CHostProcess& host) const
+    {
+        host.Signal(SIGKILL);
+        host.Wait(30.0);
+        EndPanels();
+    }
+    // The panels still waiting (the process is the panel's only while it runs what it ran).
+    void EndPanels() const
+    {
+        for (const pid_t panel : PanelProcesses())
+        {
+            std::ifstream command("/proc/" + std::to_string(panel) + "/cmdline");
+            std::string program;
+            std::getline(command, program, '\0');
+            if (program == "sleep")
+                kill(panel, SIGKILL);
+        }
     }
 
     // Opens what holds the user in the window; empty when it shows, else what did not.
@@ -226,8 +246,7 @@ protected:
                 << "the window stayed\n" << host.Result().out << host.Result().err;
             if (!host.HasEnded())
             {
-                host.Signal(SIGKILL);
-                host.Wait(30.0);
+                EndAll(host);
                 continue;
             }
             EXPECT_EQ(host.Result().status, 0) << host.Result().out << host.Result().err;
@@ -326,8 +345,7 @@ TEST_F(HostWindowModal, WhatASkinThatCannotBeReadAsksAsTheWindowOpensDoesNotHold
         EXPECT_TRUE(host.Wait(60.0)) << "the host waited for an answer\n" << host.Result().out << host.Result().err;
         if (!host.HasEnded())
         {
-            host.Signal(SIGKILL);
-            host.Wait(30.0);
+            EndAll(host);
             continue;
         }
         EXPECT_EQ(host.Result().status, 0) << host.Result().out << host.Result().err;
