@@ -43,6 +43,8 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <fcntl.h>
 #include <poll.h>
@@ -523,11 +525,152 @@ std::string ExplainRepeatedTypes(const std::vector<CProToolsType>& types)
     return text;
 }
 
+// What is typed at the terminal under a live window: Enter, or the input's end.
+class CTerminalEnter
+{
+public:
+    // Waits up to the time for what is typed.
+    void Wait(int milliseconds)
+    {
+        if (m_pressed || !m_reading || m_ended)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            return;
+        }
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&input, 1, milliseconds);
+        if ((ready < 0 && errno != EINTR) || (ready > 0 && (input.revents & POLLNVAL) != 0))
+            m_reading = false;
+        if (ready <= 0 || !m_reading)
+            return;
+        char bytes[256];
+        const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got < 0)
+            m_reading = errno == EINTR || errno == EAGAIN;
+        else if (got == 0)
+            m_ended = true;
+        else
+            m_pressed = std::memchr(bytes, '\n', static_cast<std::size_t>(got)) != nullptr;
+    }
+    bool Pressed() const { return m_pressed; }
+    bool Ended() const { return m_ended; }
+
+private:
+    bool m_reading = true;
+    bool m_ended = false;
+    bool m_pressed = false;
+};
+
+// The terminal under a live window, watched on a thread of its own from before the window opens
+// until the host is done with it: the main thread may be held all that while by a modal run of the
+// window (a dialog, a message box, a menu, a file panel; also what its skin asks as it opens).
+// Enter there ends the window, as closing it does. An input that ends ends it too, but only once
+// the render is over (a run with nothing to type at plays its window to the end); while the
+// window opens, before anything plays, it leaves nobody to answer what the window asks, which
+// then goes unasked. An input that cannot be read leaves the window alone to end it. The bundle
+// is told to end its modal runs as cancelled, so that the main thread comes back to the host.
+class CTerminalWatch
+{
+public:
+    // The bundle's way of ending its modal runs (`end` not 0) and letting them run again (0).
+    using EndFunction = void (*)(int end);
+
+    CTerminalWatch() : m_thread([this] { Watch(); }) {}
+    ~CTerminalWatch()
+    {
+        m_stop.store(true);
+        m_thread.join();
+    }
+    CTerminalWatch(const CTerminalWatch&) = delete;
+    CTerminalWatch& operator=(const CTerminalWatch&) = delete;
+
+    // The bundle's function, once it is open (null: it has none).
+    void SetEnd(EndFunction end)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_end = end;
+        Tell();
+    }
+    // The render begins: what the window asks from now on is asked, until the render is over.
+    void SetRenderStarting()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_phase = EPhase::kRendering;
+        Tell();
+    }
+    // The render is over: the end of the input counts from now on. Any thread.
+    void SetRenderOver()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_phase = EPhase::kOver;
+    }
+    // Whether the user ended the window at the terminal. Any thread.
+    bool Ended() const { return m_ended.load(); }
+
+private:
+    enum class EPhase
+    {
+        kOpening,
+        kRendering,
+        kOver,
+    };
+
+    void Watch()
+    {
+        CTerminalEnter terminal;
+        while (!m_stop.load() && !m_ended.load())
+        {
+            terminal.Wait(kLiveViewTickMilliseconds);
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_inputEnded = terminal.Ended();
+            if (terminal.Pressed() || (m_inputEnded && m_phase == EPhase::kOver))
+                m_ended.store(true);
+            Tell();
+        }
+    }
+    // Tells the bundle whether its modal runs are to end now. Under the lock.
+    void Tell()
+    {
+        const bool end = m_ended.load() || (m_inputEnded && m_phase == EPhase::kOpening);
+        if (m_end != nullptr && end != m_told)
+            m_end(end ? 1 : 0);
+        if (m_end != nullptr)
+            m_told = end;
+    }
+
+    std::mutex m_lock;
+    EPhase m_phase = EPhase::kOpening;
+    bool m_inputEnded = false;
+    bool m_told = false;
+    EndFunction m_end = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
+    std::thread m_thread;
+};
+
+// Keeps the live window going after the render until the user closes it, or ends it on the
+// terminal.
+void KeepViewOpen(CInsertView& view, const CTerminalWatch& terminal)
+{
+    // Closed, or ended at the terminal, while the render played: nothing is left to keep open.
+    if (view.WasClosed() || terminal.Ended())
+        return;
+    std::printf("gui: the window stays open until it is closed (or Enter is pressed, or the input ends)\n");
+    std::fflush(stdout);
+    for (;;)
+    {
+        view.Run();
+        if (view.WasClosed() || terminal.Ended())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLiveViewTickMilliseconds));
+    }
+}
+
 // Opens the session, inserts the type for the channels and restores the preset into it; prints
 // the insert, its slots and its rows. The insert, or -1 after a printed failure.
 int OpenInsert(CProToolsSession& session, const CRenderJob& job, double rate, int quantum, int channels,
                CSlotReport& slots, CChainLayout& layout, bool& hasLayout, std::string& state,
-               std::unique_ptr<CInsertView>* view = nullptr)
+               std::unique_ptr<CInsertView>* view = nullptr, CTerminalWatch* terminal = nullptr)
 {
     std::string error;
     const auto failed = [](const std::string& message)
@@ -537,6 +680,9 @@ int OpenInsert(CProToolsSession& session, const CRenderJob& job, double rate, in
     };
     if (!session.Open(job.bundlePath, rate, quantum, error))
         return failed(error + " (--bundles names the folder of the bundles)");
+    if (terminal != nullptr)
+        terminal->SetEnd(reinterpret_cast<CTerminalWatch::EndFunction>(
+            session.GetBundleFunction("EndInsertViewModalRuns")));
     if (const auto* info = session.GetProductInfo())
         std::printf("bundle: %s: \"%s\" by %s, version %s\n", job.bundlePath.c_str(), info->GetName(),
                     info->GetVendor(), info->GetVersion());
@@ -682,62 +828,6 @@ bool HasDisplay()
     return display != nullptr && *display != '\0' && std::getenv("TESSELLAR_HEADLESS") == nullptr;
 }
 
-// The terminal under a live window: Enter there ends the window's run, as closing the window
-// does. An input that ends ends it too, but only once the render is over (a run with nothing to
-// type at plays its window to the end); one that cannot be read leaves the window alone to end it.
-class CTerminalEnter
-{
-public:
-    // Waits up to the time for what is typed; true once Enter was pressed (or, when `endCounts`,
-    // the input has ended).
-    bool Pressed(int milliseconds, bool endCounts)
-    {
-        if (m_pressed || !m_reading || m_ended)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-            return m_pressed || (m_ended && endCounts);
-        }
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&input, 1, milliseconds);
-        if ((ready < 0 && errno != EINTR) || (ready > 0 && (input.revents & POLLNVAL) != 0))
-            m_reading = false;
-        if (ready <= 0 || !m_reading)
-            return false;
-        char bytes[256];
-        const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-        if (got < 0)
-            m_reading = errno == EINTR || errno == EAGAIN;
-        else if (got == 0)
-            m_ended = true;
-        else
-            m_pressed = std::memchr(bytes, '\n', static_cast<std::size_t>(got)) != nullptr;
-        return m_pressed || (m_ended && endCounts);
-    }
-    bool WasPressed() const { return m_pressed; }
-
-private:
-    bool m_reading = true;
-    bool m_ended = false;
-    bool m_pressed = false;
-};
-
-// Keeps the live window going after the render until the user closes it, or ends it on the
-// terminal.
-void KeepViewOpen(CInsertView& view, CTerminalEnter& terminal)
-{
-    // Closed, or ended at the terminal, while the render played: nothing is left to keep open.
-    if (view.WasClosed() || terminal.WasPressed())
-        return;
-    std::printf("gui: the window stays open until it is closed (or Enter is pressed, or the input ends)\n");
-    std::fflush(stdout);
-    for (;;)
-    {
-        view.Run();
-        if (view.WasClosed() || terminal.Pressed(kLiveViewTickMilliseconds, true))
-            return;
-    }
-}
-
 int RunRender(const CHostOptions& options, CRenderJob& job)
 {
     std::string error;
@@ -873,8 +963,12 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
     std::string state;
     const bool wantsView = !options.guiPicture.empty() || options.gui;
     std::unique_ptr<CInsertView> view;
+    // Watched from before the window opens: a skin that cannot be read asks the user as it opens.
+    std::optional<CTerminalWatch> terminal;
+    if (options.gui)
+        terminal.emplace();
     const int first = OpenInsert(session, job, rate, options.quantum, channels, slots, rows, hasRows, state,
-                                 wantsView ? &view : nullptr);
+                                 wantsView ? &view : nullptr, terminal ? &*terminal : nullptr);
     if (first < 0)
         return 1;
     // A render is a bounce, the same every time it runs, unless a live window plays it in real
@@ -974,11 +1068,11 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         return Fail("the insert gave no state chunk as its render began");
     if (options.gui)
     {
+        terminal->SetRenderStarting();
         std::printf("gui: the render plays in real time while the window shows\n");
         std::fflush(stdout);
     }
     double renderSeconds = 0.0;
-    CTerminalEnter terminal;
     CProToolsRenderReport report;
     bool written = false;
     std::string writeError;
@@ -1003,8 +1097,9 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             // A live window plays in real time, so that its meters move as the sound would. As in
             // a host, the sound goes on on a thread of its own while the main thread serves the
             // window, also while a menu or a dialog holds it. The sound's thread only says how far
-            // it got: the main thread shows the progress. Once the user closed the window nothing
-            // shows the sound as it plays: the rest is rendered at once, and the run ends with it.
+            // it got: the main thread shows the progress. Once the user closed the window (or
+            // ended it at the terminal) nothing shows the sound as it plays: the rest is rendered
+            // at once, and the run ends with it.
             std::atomic<std::int64_t> doneFrames{0};
             std::atomic<std::int64_t> contentFrames{0};
             std::atomic<bool> ended{false};
@@ -1017,25 +1112,14 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                         {
                             contentFrames.store(content, std::memory_order_relaxed);
                             doneFrames.store(done, std::memory_order_relaxed);
-                            if (paced.load(std::memory_order_relaxed))
+                            if (paced.load(std::memory_order_relaxed) && !terminal->Ended())
                                 std::this_thread::sleep_until(
                                     started +
                                     std::chrono::duration<double>(static_cast<double>(done) / rate));
                         });
+                    // Told here, not once the main thread is back: a modal run may hold it.
+                    terminal->SetRenderOver();
                     ended.store(true, std::memory_order_release);
-                });
-            // Enter at the terminal ends the live window as its close does. It is watched for on
-            // a thread of its own, which touches nothing but the pace: a dialog or a menu the
-            // user keeps open holds the main thread in its modal run, and Enter counts then too.
-            std::thread enterWatch(
-                [&]
-                {
-                    while (!ended.load(std::memory_order_acquire))
-                        if (terminal.Pressed(kLiveViewTickMilliseconds, false))
-                        {
-                            paced.store(false, std::memory_order_relaxed);
-                            return;
-                        }
                 });
             while (!ended.load(std::memory_order_acquire))
             {
@@ -1054,7 +1138,6 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                 std::this_thread::sleep_for(std::chrono::milliseconds(kLiveViewTickMilliseconds));
             }
             player.join();
-            enterWatch.join();
         }
         else
             render(
@@ -1206,8 +1289,9 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         }
     }
     if (view != nullptr && options.gui)
-        KeepViewOpen(*view, terminal);
+        KeepViewOpen(*view, *terminal);
     view.reset();
+    terminal.reset();
     if ((options.check || options.IsDemo()) && changedLive)
         std::printf("checks: left out, as the insert's state changed during the render (in its window, or by a "
                     "plug-in), and they render again from the state it started from\n");

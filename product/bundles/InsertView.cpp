@@ -106,6 +106,16 @@ extern "C"
         return 0;
     }
 
+    // With `end` not 0 (the user ended the host at its terminal, or nobody is there to answer
+    // while the view opens): every modal run of the bundle's windows in progress (a dialog, a
+    // message box, a menu, a file panel) ends as cancelled, and every one started ends at once,
+    // so that the main thread comes back from RunInsertViews and the view routines; until it is
+    // called with 0. Any thread.
+    __attribute__((visibility("default"))) void EndInsertViewModalRuns(int end)
+    {
+        NSApp->standInSetModalRunsEnded(end != 0);
+    }
+
     // What the skin of the insert's open view shows under the identifier `id`: a string's text
     // (into `text`, `capacity` bytes, terminated) or a parameter's value (into `value`). 1 for a
     // string, 2 for a parameter, 0 when the skin has no such object, -1 for no such insert or one
