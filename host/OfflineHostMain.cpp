@@ -998,7 +998,8 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
         }
         std::string report;
-        if (!view->Capture(options.guiPicture, report, error))
+        const bool captured = view->Capture(options.guiPicture, report, error);
+        if (!captured && !view->SkinFailed())
         {
             Fail(error);
             return false;
@@ -1011,8 +1012,15 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             std::printf("  skin: loaded with no error and no warning\n");
         else
             std::printf("  skin: %s", report.c_str());
-        // A skin that shows loaded: what its report says is for the user to read (the skin still
-        // shows what it can), not a failed run. A refused skin leaves no view to picture.
+        // A skin that loaded: what its report says of the elements that went on (a name that does
+        // not exist, a value passed over) is for the user to read, as the skin shows what it can.
+        // A skin whose load failed (a document that could not be read, an element that failed)
+        // fails the run, as one refused outright does, which leaves no view to picture.
+        if (!captured)
+        {
+            Fail(error);
+            return false;
+        }
         return true;
     };
     bool viewOk = !wantsView || view != nullptr;
