@@ -1491,6 +1491,8 @@ int main(int argc, char** argv)
     if (!ReadPresetFile(job.presetPath, job.preset, error))
         return Fail(error);
     std::printf("preset: %s\n", job.presetPath.c_str());
+    for (const std::string& place : job.preset.GetDepthCuts())
+        Warn("the preset's " + Velto::Serialization::DescribeDepthCut(place));
     for (const std::string& gap : FindPresetGaps(job.preset))
         Warn(gap);
     for (CSlotRecord& record : ResolveSlotRecords(job.preset))
