@@ -118,8 +118,7 @@ TEST(HostInterrupted, ASignalMidRenderLeavesTheOldOutputAndNoPartialFile)
         CLaunch launch;
         launch.arguments = {"--quantum", "8", "long.wav", "out.wav", "preset.xml"};
         launch.where = scratch.Path();
-        if (c.named)
-            launch.environment = {"TESSELLAR_NO_TMPFILE=1"};
+        launch.namedTemporaries = c.named;
         CRun run;
         {
             CHostProcess host;
