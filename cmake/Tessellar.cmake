@@ -118,8 +118,13 @@ function(tessellar_testing_library name)
   set_property(GLOBAL APPEND PROPERTY TESSELLAR_TESTING_LIBRARIES ${name})
 endfunction()
 
+# The environment variables of our own that a user may set (the README lists them with what they
+# do): a shipped program or bundle that reads another is reading a test's switch.
+set(TESSELLAR_USER_ENVIRONMENT TESSELLAR_HEADLESS)
+
 # tessellar_shipped_symbols_test(targets...): a test that fails when one of the given programs or
-# bundles defines a ...ForTesting function or a symbol of a test-only library. Call it once every
+# bundles defines a ...ForTesting function or a symbol of a test-only library, or names an
+# environment variable of ours that is not in TESSELLAR_USER_ENVIRONMENT. Call it once every
 # test-only library is defined.
 function(tessellar_shipped_symbols_test)
   get_property(libraries GLOBAL PROPERTY TESSELLAR_TESTING_LIBRARIES)
@@ -132,7 +137,7 @@ function(tessellar_shipped_symbols_test)
     list(APPEND archives "$<TARGET_FILE:${library}>")
   endforeach()
   set(lists "${CMAKE_CURRENT_BINARY_DIR}/ShippedSymbols.cmake")
-  file(GENERATE OUTPUT "${lists}" CONTENT "set(BINARIES \"${binaries}\")\nset(ARCHIVES \"${archives}\")\n")
+  file(GENERATE OUTPUT "${lists}" CONTENT "set(BINARIES \"${binaries}\")\nset(ARCHIVES \"${archives}\")\nset(USER_ENVIRONMENT \"${TESSELLAR_USER_ENVIRONMENT}\")\n")
   add_test(NAME shipped_binaries_hold_no_test_hooks
            COMMAND "${CMAKE_COMMAND}" "-DNM=${CMAKE_NM}" "-DLISTS=${lists}"
                    -P "${PROJECT_SOURCE_DIR}/cmake/CheckShippedSymbols.cmake")

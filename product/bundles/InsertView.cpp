@@ -80,7 +80,9 @@ extern "C"
     // `capacity` (empty when every skin loaded cleanly), whatever the result: an insert whose skin
     // was refused has no view, and its report says why. 0 when done; -1 for no such insert or one
     // without a skin GUI, -2 when its view is not attached to a host window, -3 when the picture
-    // could not be written. Main thread.
+    // could not be written, -4 when the picture was written but the window's skin failed to load
+    // (a document that could not be read, or an element of it that failed: the window shows what
+    // was made before). Main thread.
     __attribute__((visibility("default"))) int CaptureInsertView(std::uint32_t typeID, std::int32_t instanceID,
                                                                  const char* pngPath, char* report, int capacity,
                                                                  int* width, int* height)
@@ -103,7 +105,7 @@ extern "C"
         window->standInPixels(width, height);
         if (pngPath != nullptr && !window->standInWritePNG(pngPath))
             return -3;
-        return 0;
+        return skinGUI->GetSkinWidget().IsLoaded() ? 0 : -4;
     }
 
     // With `end` not 0 (the user ended the host at its terminal, or nobody is there to answer

@@ -123,8 +123,7 @@ TEST(HostInterrupted, ASignalMidRenderLeavesTheOldOutputAndNoPartialFile)
         CLaunch launch;
         launch.arguments = {"--quantum", "8", "long.wav", "out.wav", "preset.xml"};
         launch.where = scratch.Path();
-        if (c.named)
-            launch.environment = {"TESSELLAR_NO_TMPFILE=1"};
+        launch.namedTemporaries = c.named;
         CRun run;
         {
             CHostProcess host;
@@ -228,6 +227,62 @@ TEST(HostProgram, AMissingPlugInFailsTheRunAndStrictWritesNothing)
         EXPECT_EQ(Says(run.out, "render:"), !c.strict) << run.out;
         EXPECT_EQ(ShownNames(scratch), (std::vector<std::string>{"input.wav", "out.wav", "preset.xml"}));
     }
+}
+
+// A home of the run's own whose user has a default preset: every insert opens with it, before the
+// preset the run names replaces it. The environment entry that names the home.
+std::string HomeWithDefaultPreset(const CScratch& scratch, const std::string& preset)
+{
+    const std::string presets = scratch.File("home/Documents/Tarnwick Audio/Tarnwick's Tessellar/Presets");
+    std::filesystem::create_directories(presets);
+    std::ofstream(presets + "/Default.preset", std::ios::binary) << preset;
+    return "CFFIXED_USER_HOME=" + scratch.File("home");
+}
+
+// The plug-ins of the default preset, let go of as the preset replaces them, are closed while the
+// inserts close: not at the program's exit, after the plug-ins' own exit handlers have run, where
+// closing Debian's MVerb crashed the host after a short render in most runs.
+TEST(HostProgram, TheDefaultPresetsPlugInsAreClosedBeforeTheProgramEnds)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    CLaunch launch;
+    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    launch.environment = {HomeWithDefaultPreset(
+        scratch, HostTest::ReadText(std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoChain.xml"))};
+    constexpr int kRuns = 8;
+    for (int run = 0; run < kRuns; ++run)
+    {
+        const CRun ended = HostTest::Run(launch);
+        ASSERT_EQ(ended.signal, 0) << "run " << run << "\n" << ended.err;
+        ASSERT_EQ(ended.status, 0) << "run " << run << "\n" << ended.out << ended.err.substr(0, 4000);
+        EXPECT_TRUE(Says(ended.out, "0 plug-ins running, 0 missing")) << ended.out;
+    }
+}
+
+// A plug-in of the default preset that faults as it is released is named with its slot and file,
+// whenever that comes.
+TEST(HostProgram, AFaultAsTheDefaultPresetsPlugInIsReleasedNamesIt)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    CLaunch launch;
+    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    const std::string crashing = HostFixturePath("HostFixtureCrashOnClose");
+    launch.environment = {HomeWithDefaultPreset(
+        scratch, MakePreset("p1=\"1\" p2=\"4\"", SlotRecord(3, crashing, kHostFixtureCrashOnCloseID, 0.5)))};
+    const CRun ended = HostTest::Run(launch);
+    EXPECT_NE(ended.status, 0);
+    EXPECT_TRUE(Says(ended.err, "tessellar-host: SIGSEGV in the code of " + crashing +
+                                    ".so, the plug-in of slot 3 (first column, row 4) of the default preset the "
+                                    "insert opened with, while "))
+        << ended.err.substr(0, 4000);
 }
 
 // The value of a key of the first element of that name in a saved preset.

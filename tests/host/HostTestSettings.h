@@ -6,6 +6,7 @@
 
 #include "fixtures/vst2_plugins/VST2FixtureProbe.h"
 #include "host/ProToolsSession.h"
+#include "support/NoUnnamedTemporaryFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,8 @@ struct CLaunch
     // Run as this user and group instead (0: as the test runs).
     uid_t user = 0;
     gid_t group = 0;
+    // As on a file system without O_TMPFILE: the output's temporary file is named, beside it.
+    bool namedTemporaries = false;
 };
 
 // The host program started as a user starts it (no shell), with the signals a terminal gives it.
@@ -294,6 +297,8 @@ public:
                 chdir(m_where.c_str()) != 0)
                 _exit(127);
             if (launch.user != 0 && (setgroups(0, nullptr) != 0 || setgid(launch.group) != 0 || setuid(launch.user) != 0))
+                _exit(126);
+            if (launch.namedTemporaries && !TessellarTest::RefuseUnnamedTemporaryFiles())
                 _exit(126);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);

@@ -4,6 +4,7 @@
 
 #include "HostTestSettings.h"
 #include "host/SoundFile.h"
+#include "support/LinkOrCopy.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ void MakeBundleWithChecker(const CScratch& scratch, const std::string& skin,
     HostTest::MakeBundleWithSkin(scratch.File("bundles"), skin, files);
     const fs::path macOS = fs::path(scratch.File("bundles")) / "TessellarFx.dpm" / "Contents" / "MacOS";
     fs::remove(macOS / "TessellarFx");
-    fs::create_hard_link(kShippedMacOS / "TessellarFx", macOS / "TessellarFx");
+    TessellarTest::LinkOrCopyFile(kShippedMacOS / "TessellarFx", macOS / "TessellarFx");
     std::ofstream(macOS / "tessellar-script-check") << "#!/bin/sh\n" << checker;
     fs::permissions(macOS / "tessellar-script-check", fs::perms::owner_all);
 }
