@@ -151,6 +151,23 @@ function(tessellar_place_script_checker target)
     VERBATIM)
 endfunction()
 
+# tessellar_place_gl_renderer(<target>): the program finds the renderer of 3D views beside itself
+# (scripting/glrender/GLRenderClient.h), and the test programs also its build with a probe.
+function(tessellar_place_gl_renderer target)
+  add_dependencies(${target} tessellar-gl-render)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ln -sfn "$<TARGET_FILE:tessellar-gl-render>" "$<TARGET_FILE_DIR:${target}>/tessellar-gl-render"
+    VERBATIM)
+endfunction()
+
+function(tessellar_place_gl_renderer_probe target)
+  add_dependencies(${target} tessellar-gl-render-probe)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ln -sfn "$<TARGET_FILE:tessellar-gl-render-probe>"
+            "$<TARGET_FILE_DIR:${target}>/tessellar-gl-render-probe"
+    VERBATIM)
+endfunction()
+
 # tessellar_place_script_checker_probe(<target>): the test program also finds, beside itself, the
 # checker built with a probe of its system-call filter (scripting/checker), which tests put in the
 # real checker's place.
@@ -228,8 +245,10 @@ function(tessellar_tests name)
       add_dependencies(${exe} tessellar_fixtures)
     endif()
     tessellar_place_script_checker(${exe})
+    tessellar_place_gl_renderer(${exe})
     if(name STREQUAL "scripting_tests" OR name STREQUAL "host_tests")
       tessellar_place_script_checker_probe(${exe})
+      tessellar_place_gl_renderer_probe(${exe})
     endif()
     # A few shards per program rather than one process per test case: process start-up under the
     # sanitizers costs more than most tests.
@@ -261,6 +280,7 @@ function(tessellar_bench name)
                         Threads::Threads tessellar_alloc_hook)
   add_dependencies(tessellar_benchmarks ${name}_bench)
   tessellar_place_script_checker(${name}_bench)
+  tessellar_place_gl_renderer(${name}_bench)
   target_include_directories(${name}_bench PRIVATE "${PROJECT_SOURCE_DIR}")
   tessellar_link(${name}_bench PRIVATE ${ARG_LIBS})
 endfunction()
