@@ -2,6 +2,7 @@
 
 #include "appengine/model/AppScriptEngine.h"
 #include "appengine/model/AttributeReaders.h"
+#include "appengine/model/SkinLoadingReports.h"
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
 #include "appengine/ui/SkinModelPropertySink.h"
@@ -120,7 +121,8 @@ bool OnView3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     auto* viewer = new CGUI3DObjectViewer(*root);
     if (charger)
         viewer->SetSurfaceCharger(std::move(charger), std::move(token), bytes);
-    viewer->SetMessageLog(h.GetMessageLog());
+    // A view refused while it runs reports as the skin's scripts do (the load's log is gone then).
+    viewer->SetMessageLog(GetSkinReportLog());
 
     using Containers::GetFloatAttribute;
     viewer->SetScaleX(GetFloatAttribute(a, "x_ratio", 1.0f));

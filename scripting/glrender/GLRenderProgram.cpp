@@ -976,6 +976,15 @@ int Velto::GLStream::RunGLRenderer(int /*argc*/, char** /*argv*/, RenderProbe pr
     ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     ::setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
     g_statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    // The rasteriser's threads (one a core, in each context) need little stack: their memory
+    // counts against the limit, and a default stack is 8 MiB.
+    pthread_attr_t small;
+    if (pthread_attr_init(&small) == 0)
+    {
+        pthread_attr_setstacksize(&small, std::size_t{1} << 20);
+        pthread_setattr_default_np(&small);
+        pthread_attr_destroy(&small);
+    }
 
     CRenderer renderer;
     if (!renderer.WarmUp())
