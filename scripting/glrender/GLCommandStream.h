@@ -364,4 +364,8 @@ private:
     std::size_t m_at = 0;
 };
 
+// Reads past the arguments of a command whose operation code was read; false when they are not
+// there (for tests and tools that walk a stream).
+bool SkipArguments(CGLStreamReader& reader, std::uint16_t op);
+
 } // namespace Velto::GLStream

@@ -1,6 +1,7 @@
 #include "scripting/glrender/GLRenderClient.h"
 
 #include "scripting/glrender/GLCommandStream.h"
+#include "scripting/glrender/GLRecorder.h"
 #include "scripting/glrender/GLRenderProtocol.h"
 
 #include <dlfcn.h>
@@ -543,7 +544,8 @@ private:
     {
         if (m_pid <= 0 || !m_ready)
             return;
-        std::uint64_t total = kScriptObjectBytes;
+        // The frame it holds while it plays it, and what it keeps for the scripts besides the views.
+        std::uint64_t total = kScriptObjectBytes + CGLFrameRecorder::kMaxFrameBytes;
         for (const auto& entry : m_views)
             total += entry.second.bytes;
         CGLStreamWriter request;

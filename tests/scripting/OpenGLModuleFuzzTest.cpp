@@ -1,6 +1,9 @@
 // The OpenGL module's functions called with random arguments in random orders through the
-// product's engine, on a small Mesa surface: no call ends the program, and what the module charges
-// stays within the memory budget. Seeded, so a failing run is repeated by its seed (printed).
+// product's engine, each script in a frame of a 256 x 256 view played by the render process: no
+// call ends this program (the renderer may end: a crash, a limit or a frame beyond its budget costs
+// the view that frame, and the next frame gets a new renderer), and what the module charges stays
+// within the memory budget. Seeded, so a failing run is repeated by its seed (printed); the
+// renderer's endings are counted by their reasons and printed at the end.
 // TESSELLAR_GL_FUZZ_SECONDS runs it for that long instead of the quick round CTest runs;
 // TESSELLAR_GL_FUZZ_SEED starts from another seed; TESSELLAR_GL_FUZZ_SHOW prints each script before
 // it runs, and TESSELLAR_GL_FUZZ_REPLAY runs the scripts of a file (one a line) instead, to narrow a
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +34,7 @@ namespace OpenGLModuleFuzzTest
 {
 
 using namespace Velto::AngelScriptEngine;
-using OpenGLModuleTestSupport::COffscreenGL;
+using OpenGLModuleTestSupport::CViewFrames;
 
 // A registered function, with the script types of its parameters.
 struct SFunction
@@ -252,10 +256,10 @@ std::uint64_t FuzzSeed()
 
 TEST(OpenGLModuleFuzzTest, RandomCallsNeitherCrashNorGoBeyondTheBudget)
 {
-    // Large enough that large primitives reach the bound on what one call may cover.
-    COffscreenGL gl(256);
-    if (!gl.IsReady())
-        GTEST_SKIP() << "no surfaceless Mesa context";
+    // Large enough that large primitives take the renderer a while.
+    CViewFrames view(256);
+    ASSERT_TRUE(view.Made()) << view.GetFailure();
+    std::map<std::string, int> endings;
     const double seconds = FuzzSeconds();
     const std::uint64_t seed = FuzzSeed();
     // A quick round is a fixed number of scripts; a long one runs for the time asked.
@@ -301,20 +305,31 @@ TEST(OpenGLModuleFuzzTest, RandomCallsNeitherCrashNorGoBeyondTheBudget)
             if (std::getenv("TESSELLAR_GL_FUZZ_SHOW") != nullptr)
                 std::fprintf(stderr, "seed %llu: %s\n", static_cast<unsigned long long>(seed + round), code.c_str());
             ScriptingTest::CMemMessageLog log;
-            engine.ExecuteString(code.c_str(), &log);
+            const bool drawn = view.Draw(
+                [&]
+                {
+                    Velto::GLStream::GLRecordScriptBegin();
+                    engine.ExecuteString(code.c_str(), &log);
+                    Velto::GLStream::GLRecordScriptEnd();
+                });
+            if (!drawn)
+            {
+                ++endings[view.GetFailure()];
+                if (std::getenv("TESSELLAR_GL_FUZZ_SHOW") != nullptr)
+                    std::fprintf(stderr, "seed %llu: the frame was refused: %s\n",
+                                 static_cast<unsigned long long>(seed + round), view.GetFailure().c_str());
+            }
             ASSERT_LE(GetOpenGLChargedBytes(engine.GetEngine()), budget->GetLimit())
                 << "seed " << seed + round << "\n" << code;
             ASSERT_LE(budget->GetUsed(), budget->GetLimit() + (std::size_t{1} << 20)) << "seed " << seed + round << "\n"
                                                                                           << code;
         }
-        // What a refused script left open in the context goes before the next engine's turn.
-        glEnd();
-        glEndList();
-        while (glGetError() != GL_NO_ERROR)
-        {
-        }
     }
     RecordProperty("scripts", scripts);
+    for (const auto& [why, count] : endings)
+        std::printf("renderer endings: %d x %s\n", count, why.c_str());
+    // After all that, a new renderer draws a plain frame.
+    EXPECT_TRUE(view.Draw([] {})) << view.GetFailure();
 }
 
 } // namespace OpenGLModuleFuzzTest
