@@ -73,10 +73,12 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // A fault the sanitizer caught ends the process at once: its report would need calls the filter
-// refuses, and no one reads it. Mesa's own leaks at exit are not ours to report.
+// refuses, and no one reads it. A fault it did not catch ends the process with its signal, which
+// the host reports. Mesa's own leaks at exit are not ours to report.
 extern "C" const char* __asan_default_options()
 {
-    return "detect_leaks=0:quarantine_size_mb=16:intercept_tls_get_addr=0";
+    return "detect_leaks=0:quarantine_size_mb=16:intercept_tls_get_addr=0:handle_segv=0:handle_sigbus=0:"
+           "handle_sigfpe=0:handle_sigill=0";
 }
 
 extern "C" void __asan_on_error()
@@ -834,7 +836,10 @@ private:
             SetMemoryLimit(bytes);
             return 0;
         }
-        case EGLMessage::kFrame: return Frame(reader);
+        case EGLMessage::kFrame:
+            if (g_probe != nullptr)
+                g_probe(0);
+            return Frame(reader);
         case EGLMessage::kProbe:
         {
             std::uint32_t call = 0;
@@ -975,7 +980,10 @@ int Velto::GLStream::RunGLRenderer(int /*argc*/, char** /*argv*/, RenderProbe pr
     // The driver's caches on disk are no place for a skin's drawing, and the filter refuses files.
     ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     ::setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
+#if defined(TESSELLAR_RENDERER_WATCHES_MEMORY)
+    // The watch's only file, opened before the filter; the kernel's limit needs none.
     g_statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+#endif
     // The rasteriser's threads (one a core, in each context) need little stack: their memory
     // counts against the limit, and a default stack is 8 MiB.
     pthread_attr_t small;

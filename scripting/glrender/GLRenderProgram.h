@@ -8,7 +8,8 @@
 namespace Velto::GLStream
 {
 
-// Called for a kProbe message with its number, once the process is held to what rendering needs.
+// Called for a kProbe message with its number, and with 0 before each frame is played, once the
+// process is held to what rendering needs.
 using RenderProbe = void (*)(std::uint32_t call);
 
 // Serves the host on the standard input and output (one socket) until it closes them; the
