@@ -97,6 +97,9 @@ public:
             case 3:
                 code += "glCallList(" + Name() + "); ";
                 break;
+            case 6:
+                code += DriverForm();
+                break;
             default:
                 code += Call();
                 break;
@@ -126,6 +129,38 @@ private:
         const std::string list = Name();
         return code + "glNewList(" + list + ", GL_COMPILE); for (int i = 0; i < " + count + "; ++i) { " + body +
                "} glEndList(); glCallList(" + list + "); ";
+    }
+
+    // What ended a host with the driver in it: buffers read or drawn that the view may not have,
+    // pixel transfers before copies, texture levels and filters far from what is held, the
+    // accumulation buffer, all followed by a textured draw.
+    std::string DriverForm()
+    {
+        static const char* const kBuffers[] = {"GL_NONE", "GL_FRONT", "GL_BACK", "GL_AUX0", "GL_FRONT_AND_BACK", "GL_LEFT"};
+        static const char* const kTransfers[] = {"glPixelTransferf(GL_RED_SCALE, ", "glPixelTransferf(GL_GREEN_BIAS, ",
+                                                 "glPixelTransferi(GL_MAP_COLOR, ", "glPixelTransferf(GL_DEPTH_SCALE, ",
+                                                 "glPixelTransferi(GL_INDEX_SHIFT, ", "glPixelZoom(2, "};
+        static const char* const kParameters[] = {"0x813C", "0x813D", "0x84FE", "0x8501", "GL_TEXTURE_MIN_FILTER",
+                                                  "0x8191", "0x813A", "0x813B"};
+        const std::string buffer = kBuffers[Pick(0, static_cast<int>(std::size(kBuffers)) - 1)];
+        std::string code = Pick(0, 1) == 0 ? "glReadBuffer(" + buffer + "); " : "glDrawBuffer(" + buffer + "); ";
+        if (Pick(0, 1) == 0)
+            code += std::string(kTransfers[Pick(0, static_cast<int>(std::size(kTransfers)) - 1)]) + Real() + "); ";
+        const std::string side = std::to_string(Pick(0, 3) == 0 ? Pick(1, 300) : 1 << Pick(0, 8));
+        const std::string level = std::to_string(Pick(0, 3) == 0 ? Pick(0, 16) : 0);
+        code += "glBindTexture(GL_TEXTURE_2D, " + std::to_string(Pick(1, 4)) + "); ";
+        code += Pick(0, 1) == 0 ? "glCopyTexImage2D(GL_TEXTURE_2D, " + level + ", GL_RGBA, 0, 0, " + side + ", " + side + ", 0); "
+                                : "glCopyTexImage1D(GL_TEXTURE_1D, " + level + ", GL_RGBA, 0, 0, " + side + ", 0); ";
+        for (int n = Pick(0, 3); n > 0; --n)
+            code += "glTexParameterf(GL_TEXTURE_2D, " + std::string(kParameters[Pick(0, static_cast<int>(std::size(kParameters)) - 1)]) +
+                    ", " + Real() + "); ";
+        if (Pick(0, 2) == 0)
+            code += "glAccum(GL_LOAD, 1); glAccum(GL_RETURN, " + Real() + "); ";
+        if (Pick(0, 2) == 0)
+            code += "glRasterPos2f(-1, -1); glCopyPixels(0, 0, " + side + ", " + side + ", GL_COLOR); ";
+        return code + "glEnable(GL_TEXTURE_2D); glBegin(GL_QUADS); glTexCoord2f(0, 0); glVertex3f(-1, -1, 0); "
+                      "glTexCoord2f(" + Real() + ", 0); glVertex3f(1, -1, -1); glTexCoord2f(1, 1); glVertex3f(1, 1, -20); "
+                      "glTexCoord2f(0, " + Real() + "); glVertex3f(-1, 1, 0); glEnd(); ";
     }
 
     // Vertices of evaluators, among others and attributes, in a primitive a list records.
