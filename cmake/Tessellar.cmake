@@ -151,21 +151,20 @@ function(tessellar_place_script_checker target)
     VERBATIM)
 endfunction()
 
-# tessellar_place_gl_renderer(<target>): the program finds the renderer of 3D views beside itself
-# (scripting/glrender/GLRenderClient.h), and the test programs also its build with a probe.
+# tessellar_place_gl_renderer(<target> [PROBE]): the program finds the renderer of 3D views beside
+# itself (scripting/glrender/GLRenderClient.h); with PROBE also its build with a probe, which tests
+# put in the renderer's place.
 function(tessellar_place_gl_renderer target)
-  add_dependencies(${target} tessellar-gl-render)
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ln -sfn "$<TARGET_FILE:tessellar-gl-render>" "$<TARGET_FILE_DIR:${target}>/tessellar-gl-render"
-    VERBATIM)
-endfunction()
-
-function(tessellar_place_gl_renderer_probe target)
-  add_dependencies(${target} tessellar-gl-render-probe)
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ln -sfn "$<TARGET_FILE:tessellar-gl-render-probe>"
-            "$<TARGET_FILE_DIR:${target}>/tessellar-gl-render-probe"
-    VERBATIM)
+  set(programs tessellar-gl-render)
+  if("PROBE" IN_LIST ARGN)
+    list(APPEND programs tessellar-gl-render-probe)
+  endif()
+  foreach(program IN LISTS programs)
+    add_dependencies(${target} ${program})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ln -sfn "$<TARGET_FILE:${program}>" "$<TARGET_FILE_DIR:${target}>/${program}"
+      VERBATIM)
+  endforeach()
 endfunction()
 
 # tessellar_place_script_checker_probe(<target>): the test program also finds, beside itself, the
@@ -245,10 +244,11 @@ function(tessellar_tests name)
       add_dependencies(${exe} tessellar_fixtures)
     endif()
     tessellar_place_script_checker(${exe})
-    tessellar_place_gl_renderer(${exe})
     if(name STREQUAL "scripting_tests" OR name STREQUAL "host_tests")
       tessellar_place_script_checker_probe(${exe})
-      tessellar_place_gl_renderer_probe(${exe})
+      tessellar_place_gl_renderer(${exe} PROBE)
+    else()
+      tessellar_place_gl_renderer(${exe})
     endif()
     # A few shards per program rather than one process per test case: process start-up under the
     # sanitizers costs more than most tests.

@@ -580,68 +580,81 @@ CGLRenderClient::~CGLRenderClient() = default;
 
 void CGLRenderClient::StartSoon()
 {
+    const std::lock_guard<std::mutex> guard(Get().m_lock);
     Get().m_impl->StartSoon();
 }
 
 std::uint32_t CGLRenderClient::NewView()
 {
+    const std::lock_guard<std::mutex> guard(m_lock);
     return m_impl->NewView();
 }
 
 bool CGLRenderClient::MakeView(std::uint32_t view, int width, int height, std::uint64_t bytes, SDriverTexts& texts,
                                std::string& why)
 {
+    const std::lock_guard<std::mutex> guard(m_lock);
     return m_impl->MakeView(view, width, height, bytes, texts, why);
 }
 
 void CGLRenderClient::DropView(std::uint32_t view)
 {
+    const std::lock_guard<std::mutex> guard(m_lock);
     m_impl->DropView(view);
 }
 
 std::uint64_t CGLRenderClient::GetGeneration() const
 {
+    const std::lock_guard<std::mutex> guard(m_lock);
     return m_impl->GetGeneration();
 }
 
 bool CGLRenderClient::IsMade(std::uint32_t view, int width, int height) const
 {
+    const std::lock_guard<std::mutex> guard(m_lock);
     return m_impl->IsMade(view, width, height);
 }
 
 bool CGLRenderClient::Query(std::uint32_t view, std::string_view commands, std::uint32_t& answer, std::string& why)
 {
+    const std::lock_guard<std::mutex> guard(m_lock);
     return m_impl->Query(view, commands, answer, why);
 }
 
 bool CGLRenderClient::Frame(std::uint32_t view, std::string_view commands, const std::uint32_t*& picture,
                             std::string& why)
 {
+    const std::lock_guard<std::mutex> guard(m_lock);
     return m_impl->Frame(view, commands, picture, why);
 }
 
 void CGLRenderClient::SetProgramPath(const std::string& path)
 {
+    const std::lock_guard<std::mutex> guard(m_lock);
     m_impl->SetProgramPath(path);
 }
 
 std::string CGLRenderClient::GetProgramPath() const
 {
+    const std::lock_guard<std::mutex> guard(m_lock);
     return m_impl->GetProgramPath();
 }
 
 void CGLRenderClient::Reset()
 {
+    const std::lock_guard<std::mutex> guard(m_lock);
     m_impl->Reset();
 }
 
 std::uint64_t CGLRenderClient::GetStartedCount() const
 {
+    const std::lock_guard<std::mutex> guard(m_lock);
     return m_impl->GetStartedCount();
 }
 
 int CGLRenderClient::GetRendererProcess() const
 {
+    const std::lock_guard<std::mutex> guard(m_lock);
     return m_impl->GetRendererProcess();
 }
 

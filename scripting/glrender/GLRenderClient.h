@@ -22,11 +22,12 @@
 // One renderer serves every view of the process (of this bundle image), one context each. It is
 // started in the background as soon as a skin with a 3D view begins to load (StartSoon).
 //
-// Threads: the GUI thread (every view draws there); StartSoon from any.
+// Threads: any, one call at a time (every view draws on the GUI thread; a skin may load elsewhere).
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,8 @@ private:
     ~CGLRenderClient();
 
     class CImpl;
+    // A skin may load on another thread than the one that draws: each call holds the lock.
+    mutable std::mutex m_lock;
     std::unique_ptr<CImpl> m_impl;
 };
 

@@ -127,6 +127,10 @@ RenderProbe g_probe = nullptr;
 // ---------------------------------------------------------------------------------------------
 // Memory
 
+std::atomic<long> g_baseline{0};
+std::atomic<long> g_limit{long{64} << 20};
+
+#if defined(TESSELLAR_RENDERER_WATCHES_MEMORY)
 int g_statm = -1;
 
 long ResidentBytes()
@@ -143,10 +147,6 @@ long ResidentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-std::atomic<long> g_baseline{0};
-std::atomic<long> g_limit{long{64} << 20};
-
-#if defined(TESSELLAR_RENDERER_WATCHES_MEMORY)
 // The watch of a sanitized build: the process ends once it holds more than the limit beyond what
 // it held when it was ready.
 void WatchMemory()
@@ -281,7 +281,9 @@ bool FilterCalls()
     allowOn(SCMP_SYS(write), STDERR_FILENO);
 #endif
     allowOn(SCMP_SYS(writev), STDERR_FILENO);
+#if defined(TESSELLAR_RENDERER_WATCHES_MEMORY)
     allowOn(SCMP_SYS(pread64), g_statm);
+#endif
     allow(SCMP_SYS(poll));
     allow(SCMP_SYS(ppoll));
     allowOn(SCMP_SYS(tgkill), ::getpid());
@@ -989,7 +991,7 @@ int Velto::GLStream::RunGLRenderer(int /*argc*/, char** /*argv*/, RenderProbe pr
     pthread_attr_t small;
     if (pthread_attr_init(&small) == 0)
     {
-        pthread_attr_setstacksize(&small, std::size_t{1} << 20);
+        pthread_attr_setstacksize(&small, std::size_t{512} << 10);
         pthread_setattr_default_np(&small);
         pthread_attr_destroy(&small);
     }
