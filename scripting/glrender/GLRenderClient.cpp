@@ -590,10 +590,30 @@ std::uint32_t CGLRenderClient::NewView()
     return m_impl->NewView();
 }
 
+namespace
+{
+
+// Adds the time of its life to a total.
+class CWaited
+{
+public:
+    explicit CWaited(std::chrono::nanoseconds& total) : m_total(total), m_start(Clock::now()) {}
+    ~CWaited() { m_total += Clock::now() - m_start; }
+    CWaited(const CWaited&) = delete;
+    CWaited& operator=(const CWaited&) = delete;
+
+private:
+    std::chrono::nanoseconds& m_total;
+    Clock::time_point m_start;
+};
+
+} // namespace
+
 bool CGLRenderClient::MakeView(std::uint32_t view, int width, int height, std::uint64_t bytes, SDriverTexts& texts,
                                std::string& why)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
+    const CWaited waited(m_waited);
     return m_impl->MakeView(view, width, height, bytes, texts, why);
 }
 
@@ -618,6 +638,7 @@ bool CGLRenderClient::IsMade(std::uint32_t view, int width, int height) const
 bool CGLRenderClient::Query(std::uint32_t view, std::string_view commands, std::uint32_t& answer, std::string& why)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
+    const CWaited waited(m_waited);
     return m_impl->Query(view, commands, answer, why);
 }
 
@@ -625,6 +646,7 @@ bool CGLRenderClient::Frame(std::uint32_t view, std::string_view commands, const
                             std::string& why)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
+    const CWaited waited(m_waited);
     return m_impl->Frame(view, commands, picture, why);
 }
 
@@ -644,6 +666,12 @@ void CGLRenderClient::Reset()
 {
     const std::lock_guard<std::mutex> guard(m_lock);
     m_impl->Reset();
+}
+
+std::chrono::nanoseconds CGLRenderClient::GetWaitTime() const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return m_waited;
 }
 
 std::uint64_t CGLRenderClient::GetStartedCount() const

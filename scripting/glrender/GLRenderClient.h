@@ -86,6 +86,9 @@ public:
     std::string GetProgramPath() const;
     // Ends the renderer running (its views are made again by their next frames).
     void Reset();
+    // How long the callers waited for renderers (starts, views made, frames and queries played)
+    // since the process began: time a window's work spent in another process.
+    std::chrono::nanoseconds GetWaitTime() const;
     // How many renderers were started, and the one running (0 for none).
     std::uint64_t GetStartedCount() const;
     int GetRendererProcess() const;
@@ -97,6 +100,7 @@ private:
     class CImpl;
     // A skin may load on another thread than the one that draws: each call holds the lock.
     mutable std::mutex m_lock;
+    std::chrono::nanoseconds m_waited{0};
     std::unique_ptr<CImpl> m_impl;
 };
 

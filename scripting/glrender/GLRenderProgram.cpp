@@ -733,24 +733,12 @@ public:
         EGLConfig config = ChooseConfig();
         if (config == nullptr)
             return false;
-        SView view;
-        if (!MakeContext(view, config, 8, 8))
+        // The context is kept for the first view: a context costs the driver its threads and
+        // caches, and the first view is made at once.
+        m_spare = std::make_unique<SView>();
+        if (!MakeContext(*m_spare, config, 8, 8))
             return false;
-        glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        glEnable(GL_LINE_SMOOTH);
-        glBegin(GL_TRIANGLES);
-        glColor4f(1, 0, 0, 0.5f);
-        glVertex3f(-1, -1, 0);
-        glVertex3f(1, -1, 0);
-        glVertex3f(0, 1, 0);
-        glEnd();
-        glBegin(GL_LINES);
-        glVertex3f(-1, 0, 0);
-        glVertex3f(1, 0, 0);
-        glEnd();
         std::vector<std::uint32_t> pixels(64);
         glReadPixels(0, 0, 8, 8, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
         glFinish();
@@ -864,7 +852,7 @@ private:
             return kRenderExitRequest;
         std::unique_ptr<SView>& view = m_views[id];
         if (!view)
-            view = std::make_unique<SView>();
+            view = m_spare ? std::move(m_spare) : std::make_unique<SView>();
         if (view->picture != nullptr)
             ::munmap(view->picture, view->pictureBytes);
         view->pictureBytes = std::size_t{width} * height * 4;
@@ -958,6 +946,7 @@ private:
     }
 
     std::map<std::uint32_t, std::unique_ptr<SView>> m_views;
+    std::unique_ptr<SView> m_spare; // the context made as the renderer started, until a view takes it
     std::unique_ptr<CPlayer> m_player;
     std::uint32_t m_playerView = 0;
     std::string m_vendor;
