@@ -45,11 +45,18 @@ struct TRecordedCall<Result (*)(Arguments...), Op, Recordable>
 {
     static Result Call(Arguments... arguments)
     {
-        // One writer a thread, whose room stays from call to call.
-        thread_local GLStream::CGLStreamWriter command;
-        command.Clear();
-        command.Put<Result (*)(Arguments...)>(Op, arguments...);
-        OpenGLGuarded::Record(Recordable, command.GetBytes().data(), command.GetSize());
+        // On the stack: the command is a few bytes, and a thread's storage of its own would grow
+        // every thread's, the audio thread's too.
+        char command[sizeof(std::uint16_t) + (sizeof(GLStream::TStored<Arguments>) + ... + 0)];
+        std::size_t at = 0;
+        const auto put = [&](auto value)
+        {
+            std::memcpy(command + at, &value, sizeof value);
+            at += sizeof value;
+        };
+        put(static_cast<std::uint16_t>(Op));
+        (put(static_cast<GLStream::TStored<Arguments>>(arguments)), ...);
+        OpenGLGuarded::Record(Recordable, command, at);
         return Result();
     }
 };

@@ -73,8 +73,16 @@ objc_class* COpenGLWidgetBase::MakeViewClass(objc_class* superclass, const char*
 void COpenGLWidgetBase::OnFrameChanged()
 {
     CWidget::OnFrameChanged();
-    // The set-up is recorded with every frame: a new size only needs one.
+    // The set-up is recorded with every frame: a new size only needs one. The size is charged at
+    // once, so that a script that resized the view is refused in its own run.
     m_renderPending = true;
+    if (m_view != nullptr)
+    {
+        int width = 0;
+        int height = 0;
+        PixelSize(width, height);
+        ChargeView(width, height);
+    }
 }
 
 void COpenGLWidgetBase::SetSurfaceCharger(CSurfaceCharger charger, std::shared_ptr<void> charge,

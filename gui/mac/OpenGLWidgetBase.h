@@ -48,7 +48,7 @@ public:
 
     // What a view takes in the renderer: its context, and for each of its pixels the multisampled
     // colour and depth buffers, the picture shared with the host and the one kept to draw.
-    static constexpr std::size_t kContextBytes = std::size_t{6} << 20;
+    static constexpr std::size_t kContextBytes = std::size_t{8} << 20;
     static constexpr std::size_t kSurfaceBytesPerPixel = 40;
     static std::size_t ViewBytes(std::size_t width, std::size_t height)
     {

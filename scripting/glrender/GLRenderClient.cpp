@@ -214,16 +214,22 @@ public:
         view.height = height;
         view.bytes = bytes;
         view.generation = 0;
-        SendMemoryLimit();
+        const auto until = Clock::now() + kFrameBudget;
+        if (!SendMemoryLimit())
+        {
+            why = Ended(until, "did not take its memory limit");
+            return Fail(why);
+        }
         CGLStreamWriter request;
         request.Byte(static_cast<std::uint8_t>(EGLMessage::kView));
         request.Value(id);
         request.Value(static_cast<std::uint32_t>(width));
         request.Value(static_cast<std::uint32_t>(height));
-        const auto until = Clock::now() + kFrameBudget;
         const bool sent = SendMessage(m_socket, request.GetBytes(), memory, Milliseconds(until));
         ::close(memory);
         std::string answer;
+        if (!sent)
+            why = Ended(until, "did not take the view to make");
         if (!sent || !Receive(answer, until, why))
             return Fail(why);
         CGLStreamReader reader(answer);
@@ -265,10 +271,9 @@ public:
             CGLStreamWriter request;
             request.Byte(static_cast<std::uint8_t>(EGLMessage::kDropView));
             request.Value(id);
-            if (!SendMessage(m_socket, request.GetBytes(), -1, static_cast<int>(kFrameBudget.count())))
+            if (!SendMessage(m_socket, request.GetBytes(), -1, static_cast<int>(kFrameBudget.count())) ||
+                !SendMemoryLimit())
                 End();
-            else
-                SendMemoryLimit();
         }
     }
 
@@ -540,10 +545,11 @@ private:
         return false;
     }
 
-    void SendMemoryLimit()
+    // False when the renderer did not take it.
+    bool SendMemoryLimit()
     {
         if (m_pid <= 0 || !m_ready)
-            return;
+            return true;
         // The frame it holds while it plays it, and what it keeps for the scripts besides the views.
         std::uint64_t total = kScriptObjectBytes + CGLFrameRecorder::kMaxFrameBytes;
         for (const auto& entry : m_views)
@@ -551,8 +557,7 @@ private:
         CGLStreamWriter request;
         request.Byte(static_cast<std::uint8_t>(EGLMessage::kMemory));
         request.Value(total);
-        if (!SendMessage(m_socket, request.GetBytes(), -1, static_cast<int>(kFrameBudget.count())))
-            End();
+        return SendMessage(m_socket, request.GetBytes(), -1, static_cast<int>(kFrameBudget.count()));
     }
 
     std::string m_program;

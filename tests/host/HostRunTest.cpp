@@ -1119,11 +1119,13 @@ TEST_F(HostWindowOnSmallScreen, A3DViewLoadedAtRunTimeKeepsNothingOfWhatCoveredI
             },
             60.0))
             << "the skin was not loaded: the window is " << width << " x " << height;
-        // The square in the middle, the skin's background at the edges, nothing black.
+        // What the screen shows of the window: the square in the middle, the skin's background at
+        // the edges, nothing black.
+        const Window screen = DefaultRootWindow(user.Get());
         const auto shows = [&]
-        { return user.Pixel(window, 150, 100) == 0xFF0000u && user.Pixel(window, 10, 10) == 0x336699u; };
+        { return user.Pixel(screen, x + 150, y + 100) == 0xFF0000u && user.Pixel(screen, x + 10, y + 10) == 0x336699u; };
         ASSERT_TRUE(WaitFor(host, shows, 30.0))
-            << std::hex << user.Pixel(window, 150, 100) << " in the middle, " << user.Pixel(window, 10, 10)
+            << std::hex << user.Pixel(screen, x + 150, y + 100) << " in the middle, " << user.Pixel(screen, x + 10, y + 10)
             << " at the edge";
         // A window over it, as a menu or a tooltip passes, then gone.
         XSetWindowAttributes attributes{};
@@ -1133,11 +1135,12 @@ TEST_F(HostWindowOnSmallScreen, A3DViewLoadedAtRunTimeKeepsNothingOfWhatCoveredI
                                            InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
         XMapRaised(user.Get(), cover);
         XSync(user.Get(), False);
-        EXPECT_TRUE(WaitFor(host, [&] { return user.Pixel(window, 150, 100) == 0x00FF00u; }, 10.0)) << "not covered";
+        EXPECT_TRUE(WaitFor(host, [&] { return user.Pixel(screen, x + 150, y + 100) == 0x00FF00u; }, 10.0))
+            << "not covered";
         XDestroyWindow(user.Get(), cover);
         XSync(user.Get(), False);
         EXPECT_TRUE(WaitFor(host, shows, 10.0))
-            << std::hex << user.Pixel(window, 150, 100) << " in the middle, " << user.Pixel(window, 10, 10)
+            << std::hex << user.Pixel(screen, x + 150, y + 100) << " in the middle, " << user.Pixel(screen, x + 10, y + 10)
             << " at the edge, after the cover went";
         TessellarTest::CXvfbServer::SaveScreenshot(
             user.Get(), Picture(managed ? "host_3d_view_managed.png" : "host_3d_view.png").c_str());
