@@ -64,7 +64,7 @@ bool Gone(int pid)
     return pid <= 0 || ::kill(pid, 0) != 0;
 }
 
-TEST(GLRenderClient, ARendererKilledOrStoppedCostsTheFrameAndTheNextGetsANewOne)
+TEST(GLRenderClient, ARendererKilledOrStoppedCostsTheFrameAndTheOtherViewsGoOnInANewOne)
 {
     const struct
     {
@@ -78,7 +78,9 @@ TEST(GLRenderClient, ARendererKilledOrStoppedCostsTheFrameAndTheNextGetsANewOne)
     for (const auto& c : cases)
     {
         CViewFrames view;
+        CViewFrames other;
         ASSERT_TRUE(view.Draw([] {})) << c.name << ": " << view.GetFailure();
+        ASSERT_TRUE(other.Draw([] {})) << c.name << ": " << other.GetFailure();
         const int pid = Client().GetRendererProcess();
         const std::uint64_t started = Client().GetStartedCount();
         ASSERT_GT(pid, 0);
@@ -89,6 +91,8 @@ TEST(GLRenderClient, ARendererKilledOrStoppedCostsTheFrameAndTheNextGetsANewOne)
         EXPECT_EQ(view.GetFailure(), c.said) << c.name;
         EXPECT_LT(waited, CGLRenderClient::kFrameBudget + std::chrono::seconds(5)) << c.name;
         EXPECT_TRUE(Gone(pid)) << c.name << ": the renderer is ended";
+        // The other view goes on in a new renderer, made again there at its next frame.
+        ASSERT_TRUE(other.Draw([] {})) << c.name << ": " << other.GetFailure();
         ASSERT_TRUE(view.Draw([] {})) << c.name << ": " << view.GetFailure();
         EXPECT_EQ(Client().GetStartedCount(), started + 1) << c.name;
         EXPECT_NE(Client().GetRendererProcess(), pid) << c.name;
