@@ -156,6 +156,22 @@ function(tessellar_place_script_checker target)
     VERBATIM)
 endfunction()
 
+# tessellar_place_gl_renderer(<target> [PROBE]): the program finds the renderer of 3D views beside
+# itself (scripting/glrender/GLRenderClient.h); with PROBE also its build with a probe, which tests
+# put in the renderer's place.
+function(tessellar_place_gl_renderer target)
+  set(programs tessellar-gl-render)
+  if("PROBE" IN_LIST ARGN)
+    list(APPEND programs tessellar-gl-render-probe)
+  endif()
+  foreach(program IN LISTS programs)
+    add_dependencies(${target} ${program})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ln -sfn "$<TARGET_FILE:${program}>" "$<TARGET_FILE_DIR:${target}>/${program}"
+      VERBATIM)
+  endforeach()
+endfunction()
+
 # tessellar_place_script_checker_probe(<target>): the test program also finds, beside itself, the
 # checker built with a probe of its system-call filter (scripting/checker), which tests put in the
 # real checker's place.
@@ -235,6 +251,9 @@ function(tessellar_tests name)
     tessellar_place_script_checker(${exe})
     if(name STREQUAL "scripting_tests" OR name STREQUAL "host_tests")
       tessellar_place_script_checker_probe(${exe})
+      tessellar_place_gl_renderer(${exe} PROBE)
+    else()
+      tessellar_place_gl_renderer(${exe})
     endif()
     # A few shards per program rather than one process per test case: process start-up under the
     # sanitizers costs more than most tests.
@@ -266,6 +285,7 @@ function(tessellar_bench name)
                         Threads::Threads tessellar_alloc_hook)
   add_dependencies(tessellar_benchmarks ${name}_bench)
   tessellar_place_script_checker(${name}_bench)
+  tessellar_place_gl_renderer(${name}_bench)
   target_include_directories(${name}_bench PRIVATE "${PROJECT_SOURCE_DIR}")
   tessellar_link(${name}_bench PRIVATE ${ARG_LIBS})
 endfunction()

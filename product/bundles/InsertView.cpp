@@ -19,6 +19,7 @@
 #include "protools/library/group/ProcessGroup.h"
 #include "protools/library/process/ProcessType.h"
 #include "scripting/ScriptChecker.h"
+#include "scripting/glrender/GLRenderClient.h"
 
 #include <algorithm>
 #include <chrono>
@@ -159,11 +160,14 @@ extern "C"
         return 0;
     }
 
-    // How long the bundle's threads waited for the script checker, a process of its own, since the
-    // process began: work done for the window that the window's thread's own time does not show.
+    // How long the bundle's threads waited for the script checker and the renderer of 3D views,
+    // processes of their own, since the process began: work done for the window that the window's
+    // thread's own time does not show.
     __attribute__((visibility("default"))) double InsertViewWaitSeconds()
     {
-        return std::chrono::duration<double>(Velto::AngelScriptEngine::CScriptChecker::Get().GetWaitTime()).count();
+        return std::chrono::duration<double>(Velto::AngelScriptEngine::CScriptChecker::Get().GetWaitTime() +
+                                             Velto::GLStream::CGLRenderClient::Get().GetWaitTime())
+            .count();
     }
 
 } // extern "C"
