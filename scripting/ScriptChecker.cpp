@@ -1317,6 +1317,29 @@ void CScriptChecker::StartSoon()
     Get().m_impl->StartSoon();
 }
 
+void CScriptChecker::StartSoonForSkin(const std::string& path)
+{
+    // Read without waiting on the file (a skin is a document from anywhere: a pipe, say), and
+    // only as far as a skin's scripts are looked for.
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0)
+        return;
+    std::string text(kSkinScanBytes, '\0');
+    std::size_t got = 0;
+    while (got < text.size())
+    {
+        const ssize_t read = ::read(file, text.data() + got, text.size() - got);
+        if (read <= 0)
+            break;
+        got += static_cast<std::size_t>(read);
+    }
+    ::close(file);
+    text.resize(got);
+    if (text.find("<SCRIPT") != std::string::npos || text.find("script=") != std::string::npos ||
+        text.find("script =") != std::string::npos)
+        StartSoon();
+}
+
 void CScriptChecker::SetProgramPath(const std::string& path)
 {
     m_impl->SetProgramPath(path);

@@ -140,6 +140,11 @@ public:
     // Starts the checker on a thread of its own unless one runs or is starting: called as a skin
     // with scripts begins to load, so that the start overlaps the load. Never waits for a check.
     static void StartSoon();
+    // The same, earlier: a skin may be loaded from the file soon (a plug-in instance was made),
+    // and the checker starts when the file names scripts (a SCRIPT element or a script attribute
+    // in its first kSkinScanBytes). Reads the file; never waits for a check.
+    static void StartSoonForSkin(const std::string& path);
+    static constexpr std::size_t kSkinScanBytes = std::size_t{1} << 20;
 
     // The checker program: by default kProgramName in the folder of the executable or bundle that
     // holds this code. Setting it ends the checker running (keeping the answers).

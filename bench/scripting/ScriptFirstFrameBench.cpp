@@ -66,8 +66,9 @@ std::string Section(int n)
 }
 
 // Two copies of the effect bundle in a folder of the benchmark's own: `plain` with the factory
-// skin, `scripted` with the sections added to its model. The bundle's code is a link to the built
-// one, so that both find the checker built beside it.
+// skin, `scripted` with the sections added to its model. Whole copies, the programs beside the
+// bundle's code too, as a user has them: a bundle finds its factory skin and its checker beside
+// the file its code was loaded from.
 class CFirstFrameRig
 {
 public:
@@ -82,10 +83,8 @@ public:
         for (const char* kind : {"plain", "scripted"})
         {
             const fs::path to = m_folder / kind / "TessellarFx.dpm" / "Contents";
-            fs::create_directories(to / "MacOS");
-            fs::create_symlink(fs::canonical(from / "MacOS" / "TessellarFx"), to / "MacOS" / "TessellarFx");
-            fs::copy_file(from / "Info.plist", to / "Info.plist");
-            fs::copy(from / "Resources", to / "Resources", fs::copy_options::recursive);
+            fs::create_directories(to);
+            fs::copy(from, to, fs::copy_options::recursive);
         }
         const fs::path skins = m_folder / "scripted" / "TessellarFx.dpm" / "Contents" / "Resources" /
                                "TessellarFx data" / "Skins";
