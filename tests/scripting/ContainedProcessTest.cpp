@@ -4,6 +4,8 @@
 // kernel allows one, and where it does not (unshare refused on the thread that starts the keeper:
 // the keeper is then the subreaper of what the program starts).
 
+#include "ScriptingTestSupport.h"
+
 #include "scripting/ContainedProcess.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,8 @@ namespace contained_process
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace Velto::Containment;
+using ScriptingTest::Sleepers;
+using ScriptingTest::WaitUntil;
 
 // A folder of the test's own, removed with it.
 class CFolder
@@ -57,46 +61,6 @@ public:
 private:
     fs::path m_path;
 };
-
-char ProcessState(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t paren = text.rfind(')');
-    return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
-}
-
-// How many processes run `sleep` with this argument (zombies left out).
-int Sleepers(const std::string& argument)
-{
-    int found = 0;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        const int state = ProcessState(std::stoi(name));
-        if (line.find(std::string("sleep") + '\0' + argument + '\0') != std::string::npos && state != 0 && state != 'Z')
-            ++found;
-    }
-    return found;
-}
-
-template <typename Done>
-bool WaitUntil(Done done, std::chrono::seconds limit = 30s)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 enum class EMode
 {

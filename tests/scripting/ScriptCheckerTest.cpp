@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -169,49 +171,9 @@ std::string ResultAnswer(bool compiled, std::uint64_t digest,
 // Waits until the request has begun to arrive.
 const std::string kReadsRequest = "/usr/bin/head -c 1 >/dev/null\n";
 
-// The state letter of a process (R, S, Z...), or 0 once it is gone.
-char ProcessState(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t paren = text.rfind(')');
-    return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
-}
-
-// The processes running `sleep` with this argument (zombies left out), by their ids in this
-// process's namespace: what a checker started, whatever it knows itself as.
-std::vector<int> Sleepers(const std::string& argument)
-{
-    std::vector<int> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (line.find(std::string("sleep") + '\0' + argument + '\0') == std::string::npos)
-            continue;
-        const int pid = std::stoi(name);
-        if (ProcessState(pid) != 0 && ProcessState(pid) != 'Z')
-            found.push_back(pid);
-    }
-    return found;
-}
-
-template <typename Done>
-bool WaitUntil(Done done, std::chrono::seconds limit = 30s)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using ScriptingTest::ProcessState;
+using ScriptingTest::Sleepers;
+using ScriptingTest::WaitUntil;
 
 // The time budget of a test's engine whose budget is not what it tests: a checker's start under
 // the sanitizers on a loaded machine may take seconds.
@@ -725,6 +687,51 @@ TEST_F(ScriptCheckerTest, TheCheckerInheritsOnlyItsSocketAndDevNull)
     ::close(open);
 }
 
+// The limits a running checker holds, soft and hard, as the kernel shows them: CPU time for the
+// check it was given and the rest of its life, nothing of what compiling does not need; no new
+// privileges and its filter set; and, where the kernel allows one, a PID namespace of its own in
+// which it is the second process (its keeper's is the first).
+TEST_F(ScriptCheckerTest, ARunningCheckerHoldsLimitsItCannotLift)
+{
+    const int pid = RunningChecker("int limited = 1;");
+    ASSERT_GT(pid, 0);
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    // In columns: "Max cpu time              61                   661                  seconds".
+    const auto trimmed = [](std::string text)
+    {
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    };
+    std::map<std::string, std::pair<std::string, std::string>> held;
+    for (std::string line; std::getline(limits, line);)
+        if (line.size() > 47 && line.rfind("Max ", 0) == 0)
+            held[trimmed(line.substr(0, 26))] = {trimmed(line.substr(26, 21)), trimmed(line.substr(47, 21))};
+    ASSERT_EQ(held.count("Max cpu time"), 1u);
+    const long soft = std::stol(held["Max cpu time"].first);
+    const long hard = std::stol(held["Max cpu time"].second);
+    // The check had kAmpleBudgetMs; its life has kLifetimeCpuSeconds beyond its start.
+    EXPECT_LE(soft, kAmpleBudgetMs / 1000 + 5);
+    EXPECT_GE(hard, static_cast<long>(Velto::AngelScriptEngine::ScriptCheck::kLifetimeCpuSeconds));
+    EXPECT_LE(hard, static_cast<long>(Velto::AngelScriptEngine::ScriptCheck::kLifetimeCpuSeconds) + 60);
+    for (const char* none : {"Max file size", "Max processes", "Max locked memory", "Max core file size"})
+        EXPECT_EQ(held[none], std::make_pair(std::string("0"), std::string("0"))) << none;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::map<std::string, std::string> fields;
+    for (std::string line; std::getline(status, line);)
+        if (const std::size_t colon = line.find(':'); colon != std::string::npos)
+            if (const std::size_t value = line.find_first_not_of(" \t", colon + 1); value != std::string::npos)
+                fields[line.substr(0, colon)] = line.substr(value);
+    EXPECT_EQ(fields["NoNewPrivs"], "1");
+#if !defined(__SANITIZE_THREAD__)
+    EXPECT_EQ(fields["Seccomp"], "2");
+#endif
+    const std::string ids = fields["NSpid"];
+    if (ids.find_first_of(" \t") != std::string::npos)
+    {
+        EXPECT_EQ(ids.substr(ids.find_last_of(" \t") + 1), "2") << ids;
+    }
+}
+
 // What a checker starts ends with it: a checker that starts a process of its own and one that
 // leaves its session and its parent leaves neither behind once it is stopped.
 TEST_F(ScriptCheckerTest, WhatACheckerStartsEndsWithIt)
@@ -737,9 +744,9 @@ TEST_F(ScriptCheckerTest, WhatACheckerStartsEndsWithIt)
                                        "/bin/sleep " + child + " &\n( /usr/bin/setsid /bin/sleep " + orphan + " & )\n" +
                                            PrintfBytes(ReadyAnswer()) + "/bin/cat >/dev/null\n"));
     CScriptChecker::StartSoon();
-    ASSERT_TRUE(WaitUntil([&] { return !Sleepers(child).empty() && !Sleepers(orphan).empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Sleepers(child) == 1 && Sleepers(orphan) == 1; }));
     checker.Reset();
-    EXPECT_TRUE(WaitUntil([&] { return Sleepers(child).empty() && Sleepers(orphan).empty(); }))
+    EXPECT_TRUE(WaitUntil([&] { return Sleepers(child) == 0 && Sleepers(orphan) == 0; }))
         << "what the checker started still runs";
 }
 
