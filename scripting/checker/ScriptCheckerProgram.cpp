@@ -98,7 +98,7 @@ void ExitNow(int status)
 
 #if defined(__SANITIZE_ADDRESS__)
 // A sanitized build of the checker handles its own faults (a stack overflow is told apart from a
-// crash), and keeps freed memory for a short while only: its memory is measured whole.
+// crash), and keeps little freed memory aside: a checker lives long.
 extern "C" const char* __asan_default_options()
 {
     return "handle_segv=0:handle_sigbus=0:allow_user_segv_handler=1:detect_leaks=0:quarantine_size_mb=16";
