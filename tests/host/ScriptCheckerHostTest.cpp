@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -37,10 +39,23 @@ const std::string kTail = R"(</MODEL><TEXT value="scripted" width="200" height="
 
 const fs::path kShippedMacOS = fs::path(TESSELLAR_BUNDLES_DIR) / "TessellarFx.dpm" / "Contents" / "MacOS";
 
+// A file of /proc as it reads now: empty when its process is gone, also while it is read.
+std::string ReadProcFile(const std::string& path)
+{
+    std::string text;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::read(file, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(file);
+    return text;
+}
+
 char ProcessState(int pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t paren = text.rfind(')');
     return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
 }
@@ -83,8 +98,7 @@ int Sleepers(const std::string& argument)
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string line = ReadProcFile(entry.path().string() + "/cmdline");
         if (line.find(std::string("sleep") + '\0' + argument + '\0') != std::string::npos && !Gone(std::stoi(name)))
             ++found;
     }

@@ -127,7 +127,7 @@ std::string ReadLine(int socket)
 }
 
 // A program that starts a process of its own and one that leaves its session and its parent,
-// says its process id, and then ends by itself or waits to be ended.
+// says its process id, and then, once both were seen running, ends by itself or waits to be ended.
 TEST(ContainedProcess, NothingItStartsOutlivesIt)
 {
     const bool namespaces = NamespacesAllowed();
@@ -141,7 +141,7 @@ TEST(ContainedProcess, NothingItStartsOutlivesIt)
             const std::string orphan = "600." + std::to_string(::getpid()) + "2";
             const std::string program = folder.Script(
                 "starts", "/bin/sleep " + child + " &\n( /usr/bin/setsid /bin/sleep " + orphan + " & )\necho $$\n" +
-                              (endsItself ? "/bin/sleep 0.2\nexit 3\n" : "/bin/cat >/dev/null\n"));
+                              (endsItself ? "read line\nexit 3\n" : "/bin/cat >/dev/null\n"));
             SContainedProcess process;
             int socket = -1;
             std::string why;
@@ -156,6 +156,8 @@ TEST(ContainedProcess, NothingItStartsOutlivesIt)
             int status = 0;
             if (endsItself)
             {
+                // Seen running: the program may end now.
+                ASSERT_EQ(::write(socket, "go\n", 3), 3);
                 ASSERT_TRUE(WaitForContainedProcess(process, 30000, status));
                 EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
             }

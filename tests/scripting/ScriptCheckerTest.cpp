@@ -821,7 +821,9 @@ TEST_F(ScriptCheckerTest, TheWaitForAStartIsNoPartOfTheTimeBudget)
         large += "string s" + std::to_string(i) + " = \"" + std::to_string(i) + "\" + " + std::to_string(i) + ";";
     ASSERT_TRUE(engine.AddScriptSection("large.as", (large + " }").c_str(), &log));
     EXPECT_FALSE(engine.BuildModule(&log));
-    EXPECT_TRUE(log.Says("Error: Script not compiled: compiling it took longer than ") && log.Says(" ms in large.as"))
+    // All of the budget, or what was left of it once the engine's own look at the text took its
+    // part (on a loaded machine).
+    EXPECT_TRUE(log.Says("Error: Script not compiled: compiling it took longer than ") && log.Says(" in large.as"))
         << log.All();
 }
 
