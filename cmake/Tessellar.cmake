@@ -144,15 +144,17 @@ function(tessellar_shipped_symbols_test)
   set_tests_properties(shipped_binaries_hold_no_test_hooks PROPERTIES LABELS unit)
 endfunction()
 
-# tessellar_place_script_checker(<target>): the program finds the script checker beside itself, as
-# a bundle's executable does (scripting/ScriptChecker.h): a link to it in the program's folder.
+# tessellar_place_script_checker(<target>): the program finds the script checker and its keeper
+# beside itself, as a bundle's executable does (scripting/ScriptChecker.h): links to them in the
+# program's folder.
 # A program and its _threads twin share a folder and may be linked at once: ln replaces a link
 # already there in one step, where CMake's create_symlink removes it first and then fails when the
 # other program's step made it again in between.
 function(tessellar_place_script_checker target)
-  add_dependencies(${target} tessellar-script-check)
+  add_dependencies(${target} tessellar-script-check tessellar-process-keeper)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ln -sfn "$<TARGET_FILE:tessellar-script-check>" "$<TARGET_FILE_DIR:${target}>/tessellar-script-check"
+    COMMAND ln -sfn "$<TARGET_FILE:tessellar-process-keeper>" "$<TARGET_FILE_DIR:${target}>/tessellar-process-keeper"
     VERBATIM)
 endfunction()
 

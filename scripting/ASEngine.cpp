@@ -642,9 +642,16 @@ bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* 
     SScriptCheckResult result;
     if (leftMs >= 1)
     {
-        result = CScriptChecker::Get().Check(RecordForCheck(), kind, section != nullptr ? section : "", line, text,
-                                             std::chrono::milliseconds(static_cast<std::int64_t>(leftMs)),
-                                             std::chrono::milliseconds(m_timeBudgetMs));
+        // Checked under what this engine's own compile will have: the time and the memory left.
+        SScriptCheckBounds bounds;
+        bounds.time = std::chrono::milliseconds(static_cast<std::int64_t>(leftMs));
+        bounds.budget = std::chrono::milliseconds(m_timeBudgetMs);
+        const std::size_t limit = m_memory->GetLimit();
+        const std::size_t used = m_memory->GetUsed();
+        bounds.memory = used < limit ? limit - used : 0;
+        m_checkedRecord = RecordForCheck();
+        result = CScriptChecker::Get().Check(m_checkedRecord, kind, section != nullptr ? section : "", line, text,
+                                             bounds);
         // A checker's start is a process start, whose time the machine's load decides, not the
         // text: the budget leaves it out, as far as this engine's clock saw it pass.
         const std::uint64_t after = clock.GetAbsoluteTime();
@@ -665,6 +672,7 @@ bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* 
     {
         result.reason = "no time was left of the script's time budget";
     }
+    m_checkedDigest = result.digest;
     if (result.verdict == SScriptCheckResult::EVerdict::kCompiled)
         return true;
     if (m_log == nullptr)
@@ -677,6 +685,23 @@ bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* 
     }
     const std::string message = "Error: Script not compiled: " + result.reason + " in " + DescribePlace(kind, section, line);
     m_log->Log(Core::kSeverityError, message.c_str(), 0);
+    return false;
+}
+
+bool CASEngine::MatchesCheck(std::uint64_t digest, ScriptCheck::ECheckKind kind, const char* section, int line,
+                             const std::string& text)
+{
+    if (digest == m_checkedDigest)
+        return true;
+    // What compiled here is not what the checker compiled: its word that the text is harmless
+    // was about something else, and what compiled here does not run.
+    const std::string reason = "this process's compile of it did not match the script checker's";
+    CScriptChecker::Get().ReportMismatch(m_checkedRecord, kind, section != nullptr ? section : "", line, text, reason);
+    if (m_log != nullptr)
+    {
+        const std::string message = "Error: Script not compiled: " + reason + " in " + DescribePlace(kind, section, line);
+        m_log->Log(Core::kSeverityError, message.c_str(), 0);
+    }
     return false;
 }
 
@@ -1062,7 +1087,10 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
         m_memory->MarkExceeded();
     if (m_forChecker)
         return built;
-    return built && withinBudgets && InitializeGlobals();
+    return built && withinBudgets &&
+           MatchesCheck(ScriptCheck::DigestModule(*m_module), ScriptCheck::ECheckKind::kModule, nullptr, 0,
+                        std::string()) &&
+           InitializeGlobals();
 }
 
 bool CASEngine::InitializeGlobals()
@@ -1130,6 +1158,12 @@ asIScriptFunction* CASEngine::CompileFunctionText(const std::string& text, const
     }
     if (wasExceeded)
         m_memory->MarkExceeded();
+    if (compiled >= 0 && function != nullptr && !m_forChecker &&
+        !MatchesCheck(ScriptCheck::DigestFunction(*function), ScriptCheck::ECheckKind::kFunction, name, line, text))
+    {
+        function->Release();
+        function = nullptr;
+    }
     return compiled >= 0 ? function : nullptr;
 }
 

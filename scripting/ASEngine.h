@@ -206,6 +206,11 @@ private:
     // waited for a checker to start is no part of the budget: `start` (and the run's) move past it.
     bool CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* section, int line, const std::string& text,
                                std::uint64_t& start);
+    // After this engine's own compile of a text the checker compiled: whether what compiled here
+    // (its digest) is what compiled there; false with the reason logged, and the text refused from
+    // now on, when it is not.
+    bool MatchesCheck(std::uint64_t digest, ScriptCheck::ECheckKind kind, const char* section, int line,
+                      const std::string& text);
     // Where a refused text was: the sections of the module, or the exec() call that handed it over.
     std::string DescribePlace(ScriptCheck::ECheckKind kind, const char* section, int line) const;
     bool AddSection(const char* section, std::string_view code);
@@ -301,6 +306,9 @@ private:
     std::size_t m_checkRecordBaseSize = 0;
     AngelScript::asUINT m_checkedFunctions = 0;
     AngelScript::asUINT m_checkedProperties = 0;
+    // The record and the digest of the checker's last answer that a text compiled.
+    std::shared_ptr<const std::string> m_checkedRecord;
+    std::uint64_t m_checkedDigest = 0;
     // The live scripts made here, not owned; Release detaches them from the engine.
     std::unordered_set<CASScript*> m_scripts;
     // Where the runs the engine asks contexts for (destructors it calls of its own accord) are

@@ -8,6 +8,7 @@
 
 #include "HostTestSettings.h"
 #include "host/SoundFile.h"
+#include "support/LinkOrCopy.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -331,11 +332,9 @@ void MakeBundleWithRenderer(const CScratch& scratch, const std::string& skin, co
     HostTest::MakeBundleWithSkin(scratch.File("bundles"), skin);
     const fs::path macOS = fs::path(scratch.File("bundles")) / "TessellarFx.dpm" / "Contents" / "MacOS";
     fs::remove(macOS / "TessellarFx");
-    std::error_code linked;
-    fs::create_hard_link(shipped / "TessellarFx", macOS / "TessellarFx", linked);
-    if (linked)
-        fs::copy_file(shipped / "TessellarFx", macOS / "TessellarFx");
+    TessellarTest::LinkOrCopyFile(shipped / "TessellarFx", macOS / "TessellarFx");
     fs::copy_file(shipped / "tessellar-script-check", macOS / "tessellar-script-check");
+    fs::copy_file(shipped / "tessellar-process-keeper", macOS / "tessellar-process-keeper");
     std::ofstream(macOS / "tessellar-gl-render") << "#!/bin/sh\n" << renderer;
     fs::permissions(macOS / "tessellar-gl-render", fs::perms::owner_all);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared pieces of the scripting tests: a message log that answers its texts, and a skin model
-// loaded from a MODEL text with the real AngelScript script engine.
+// Shared pieces of the scripting tests: a message log that answers its texts, a skin model loaded
+// from a MODEL text with the real AngelScript script engine, and what the tests of the script
+// checker look at of the processes it starts.
 
 #include "appengine/factory/SkinModelFactory.h"
 #include "appengine/model/SkinModel.h"
@@ -11,8 +12,14 @@
 #include "datamodel/wrappers/TypedObjectLookup.h"
 #include "scripting/ASAppScriptEngine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ScriptingTest
@@ -26,6 +33,61 @@ inline std::vector<std::string> Texts(const CMemMessageLog& log)
     for (int i = 0; i < log.GetEntryCount(); ++i)
         texts.emplace_back(log.GetEntry(i)->GetText());
     return texts;
+}
+
+// A file of /proc as it reads now: empty when its process is gone, also while it is read.
+inline std::string ReadProcFile(const std::string& path)
+{
+    std::string text;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::read(file, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(file);
+    return text;
+}
+
+// The state letter of a process (R, S, Z...), or 0 once it is gone.
+inline char ProcessState(int pid)
+{
+    const std::string text = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
+}
+
+// How many processes run `sleep` with this argument (zombies left out), whatever namespace they
+// run in: what a checker started, whatever it knows itself as.
+inline int Sleepers(const std::string& argument)
+{
+    int found = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string line = ReadProcFile(entry.path().string() + "/cmdline");
+        const char state = ProcessState(std::stoi(name));
+        if (line.find(std::string("sleep") + '\0' + argument + '\0') != std::string::npos && state != 0 && state != 'Z')
+            ++found;
+    }
+    return found;
+}
+
+// Whether `done` answers true within the limit, asked every few milliseconds.
+template <typename Done>
+bool WaitUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(30))
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 inline bool AnyStartsWith(const CMemMessageLog& log, const std::string& prefix)
