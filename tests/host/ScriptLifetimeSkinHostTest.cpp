@@ -1,8 +1,8 @@
 // Hostile skins as the product's factory skin, through the program a user runs, about what their
 // scripts make and retire: long chains of script objects and of dictionaries left for the insert's
 // close, a collection item whose own change script, trigger or action empties its collection, a
-// global whose destructor reads and changes the skin's objects at the close, a million live
-// objects of one type. Each ends with a script message or none, the window drawn and the render
+// global whose destructor would read and change the skin's objects at the close (refused), a
+// million live objects of one type. Each ends with a script message or none, the window drawn and the render
 // written, and the host ends within seconds of its render. A fault while a script runs is the
 // script's, with its file and line.
 
@@ -93,10 +93,10 @@ TEST(ScriptLifetimeSkinHost, WhatScriptsLeaveEndsWithinSecondsOfTheRender)
          {{"main.as", "class N { N@ next; }\nN@ head;\n" +
                           RunOnce("for (int i = 0; i < 100000; i++) { N n; @n.next = head; @head = n; }" + kBuilt)}},
          "Exception: Index out of bounds"},
-        {"a chain of 300,000 script objects with destructors", Skin(kOnTick),
-         {{"main.as", "class N { N@ next; int x; ~N() { x = 1; } }\nN@ head;\n" +
-                          RunOnce("for (int i = 0; i < 300000; i++) { N n; @n.next = head; @head = n; }")}},
-         nullptr},
+        {"a chain of 300,000 script objects", Skin(kOnTick),
+         {{"main.as", "class N { N@ next; int x; }\nN@ head;\n" +
+                          RunOnce("for (int i = 0; i < 300000; i++) { N n; @n.next = head; @head = n; }" + kBuilt)}},
+         "Exception: Index out of bounds"},
         {"nested dictionaries", Skin(kOnTick),
          {{"main.as", "dictionary@ d;\n" + RunOnce("for (int i = 0; i < 100000; i++) { dictionary n; "
                                                    "n.set(\"k\", @d); @d = n; }" + kBuilt)}},
@@ -133,10 +133,10 @@ TEST(ScriptLifetimeSkinHost, WhatAScriptRunsFromOutlivesItsRun)
          Skin(items + R"(<ACTION_TRIGGER event_id="tick.elapsed" script="if (voices.count == 0) voices.count = 3; else voices[0].clear();"/>)"),
          {},
          nullptr},
-        {"a global whose destructor reads a parameter and empties a collection at the close",
+        {"a global whose destructor would read a parameter and empty a collection at the close",
          Skin(items + R"(<SCRIPT src="main.as"/>)"),
          {{"main.as", "class Keeper { ~Keeper() { gain = voices[1].level + 1; voices.count = 0; } }\nKeeper keeper;\n"}},
-         nullptr},
+         "Error: Script class Keeper declares a destructor"},
     };
     for (const SSkin& c : cases)
         RunSkin(c);

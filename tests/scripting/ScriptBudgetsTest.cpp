@@ -235,10 +235,11 @@ void Count()
     ++g_calls;
 }
 
-// The engine itself runs script code when it frees script objects: a destructor of a global at the
-// engine's release, of a cycle the garbage collector finds, of an object a run's dictionary held.
-// That code has the budgets of a run too.
-TEST(ScriptBudgets, DestructorsTheEngineRunsHaveTheBudgets)
+// The engine runs script code of a class where a native makes its objects (an array's elements),
+// with the budgets of the run that called the native; it runs none when it frees them, since a
+// class with a destructor is refused before any code of its module runs (its globals' values
+// included).
+TEST(ScriptBudgets, ScriptCodeTheEngineRunsHasTheBudgetsAndNoneRunsAtARelease)
 {
     Velto::System::CManualTimeSource clock;
     const Velto::System::CScopedTimeSource scoped(clock);
@@ -246,13 +247,18 @@ TEST(ScriptBudgets, DestructorsTheEngineRunsHaveTheBudgets)
     struct SCase
     {
         const char* name;
-        const char* global;
+        const char* module;
         const char* run;
+        bool built;
     };
     const SCase cases[] = {
-        {"global at release", "Costly kept;\n", ""},
-        {"cycle collected", "", "{ Node a; Node b; @a.next = b; @b.next = a; }"},
-        {"held by a dictionary", "", "dictionary d; d.set(\"x\", @Costly());"},
+        {"constructors an array runs", "class Costly { Costly() { Spend(); } }\n", "array<Costly> a(3);", true},
+        {"a global whose class has a destructor", "class Costly { ~Costly() { Spend(); } }\nCostly kept;\n", "",
+         false},
+        {"a cycle of objects with destructors", "class Node { Node@ next; ~Node() { Spend(); } }\n",
+         "{ Node a; Node b; @a.next = b; @b.next = a; }", false},
+        {"a destructor's object held by a dictionary", "class Costly { ~Costly() { Spend(); } }\nint n = Spend2();\n",
+         "dictionary d; d.set(\"x\", @Costly());", false},
     };
     for (const SCase& c : cases)
     {
@@ -262,18 +268,26 @@ TEST(ScriptBudgets, DestructorsTheEngineRunsHaveTheBudgets)
         engine->SetStepBudget(kSteps);
         ASSERT_GE(engine->GetEngine()->RegisterGlobalFunction("void count()", asFUNCTION(Count), asCALL_CDECL), 0);
         const std::string code = std::string("void Spend() { for (int i = 0; i < 1000000; i++) count(); }\n"
-                                             "class Costly { ~Costly() { Spend(); } }\n"
-                                             "class Node { Node@ next; ~Node() { Spend(); } }\n") +
-                                 c.global;
-        ASSERT_TRUE(engine->AddScriptSection("main", code.c_str(), &log));
-        ASSERT_TRUE(engine->BuildModule(&log)) << c.name;
+                                             "int Spend2() { Spend(); return 1; }\n") +
+                                 c.module;
         g_calls = 0;
-        engine->ExecuteString(c.run, &log);
+        const bool built = engine->AddScriptSection("main", code.c_str(), &log) && engine->BuildModule(&log);
+        EXPECT_EQ(built, c.built) << c.name << testing::PrintToString(Texts(log));
+        if (built)
+            engine->ExecuteString(c.run, &log);
         engine->CollectGarbageFull();
         engine->Release();
         engine.reset();
-        EXPECT_GT(g_calls, 0) << c.name;
-        EXPECT_LE(g_calls, 2 * kSteps) << c.name;
+        if (c.built)
+        {
+            EXPECT_GT(g_calls, 0) << c.name;
+            EXPECT_LE(g_calls, 2 * kSteps) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ(g_calls, 0) << c.name << ": no code of the module ran, its globals' values neither";
+            EXPECT_TRUE(ScriptingTest::AnyStartsWith(log, "Error: Script class ")) << c.name;
+        }
     }
 }
 
