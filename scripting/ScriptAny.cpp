@@ -348,7 +348,7 @@ void Release(asIScriptGeneric* generic)
     const CReleaseScope releases;
     if (self->GetRefCount() == 1)
     {
-        // The value goes after the any: its destructor is script code that cannot reach the any.
+        // The value goes after the any, in the loop of releases.
         CAnyAccess::Value taken = Empty();
         std::swap(ValueOf(*self), taken);
         asIScriptEngine* engine = generic->GetEngine();
