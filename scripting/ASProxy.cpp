@@ -71,19 +71,6 @@ bool CASModelCharge::Replace(std::size_t bytes)
     return true;
 }
 
-bool ChargeHandedText(std::string& text)
-{
-    // A text short enough to be kept inside the string object takes no memory of its own.
-    static const std::size_t inPlace = std::string().capacity();
-    if (text.capacity() <= inPlace)
-        return true;
-    CScriptMemoryBudget* budget = CScriptMemoryScope::Current();
-    if (budget == nullptr || budget->TryCharge(text.capacity() + 1))
-        return true;
-    std::string().swap(text);
-    return RefuseForMemory();
-}
-
 CASProxyBlock::CASProxyBlock(int size) : m_size(size > 0 ? size : 0)
 {
     if (m_size > 0)
@@ -170,6 +157,11 @@ CASTypeRegistration::CASTypeRegistration(asIScriptEngine* engine, const char* na
 void CASTypeRegistration::Method(const char* declaration, const asSFuncPtr& function)
 {
     m_engine->RegisterObjectMethod(m_name, declaration, function, asCALL_THISCALL);
+}
+
+void CASTypeRegistration::GenericMethod(const char* declaration, asGENFUNC_t function)
+{
+    m_engine->RegisterObjectMethod(m_name, declaration, asFUNCTION(function), asCALL_GENERIC);
 }
 
 void CASTypeRegistration::CastTo(const char* target)

@@ -67,11 +67,6 @@ bool RefuseForMemory();
 // Whether `bytes` more would fit in the budget of the running script now (nothing is charged).
 bool FitsInBudget(std::size_t bytes);
 
-// A text a proxy hands a script is freed by the script's string type, which gives its characters
-// back to the budget: they are charged here first. False, with the script's exception set and
-// the text emptied, when they do not fit.
-bool ChargeHandedText(std::string& text);
-
 class CASProxyBlock
 {
 public:
@@ -184,6 +179,9 @@ public:
 
     // Registers a method on the type; ignores a refusal.
     void Method(const char* declaration, const AngelScript::asSFuncPtr& function);
+    // The same for a method of the generic calling convention (one that returns a value type: it
+    // hands the value over through the generic interface, which copies it into the script's place).
+    void GenericMethod(const char* declaration, AngelScript::asGENFUNC_t function);
     // "<target>@ opImplCast()" answering the same proxy.
     void CastTo(const char* target);
 
