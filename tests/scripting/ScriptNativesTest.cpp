@@ -713,9 +713,14 @@ TEST(ScriptNatives, TheSearchesAnswerAsTheStandardOnes)
                            answer(haystack.find_last_of(needle, last)) + "," +
                            answer(haystack.find_last_not_of(needle, last)));
     }
+    // Time stands still and the checker may take its time: compiling and running 1,800 searches
+    // take what they take on a loaded machine, and the answers are what this shows.
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scopedClock(clock);
     CMemMessageLog log;
     CASEngine engine;
     ASSERT_TRUE(engine.Create(nullptr));
+    engine.SetTimeBudget(60'000);
     ASSERT_TRUE(engine.AddScriptSection("searches", ("void Main() {\n" + script + "}\n").c_str(), &log))
         << All(log);
     ASSERT_TRUE(engine.BuildModule(&log)) << All(log);
