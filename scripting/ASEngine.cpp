@@ -39,7 +39,9 @@ constexpr const char* kLocalName = "_LocalScript_";
 // A script's call stack and its value stack: deep recursion stops with an exception instead of
 // exhausting the process.
 constexpr asPWORD kMaxCallStack = 2000;
-constexpr asPWORD kMaxValueStack = 4 * 1024 * 1024;
+// The stack's bytes bound the handles it may hold, each a reference the library counts (see
+// ScriptMemory.h): 131,072 of them.
+constexpr asPWORD kMaxValueStack = 1024 * 1024;
 
 // The native side of the script type "bytecode": a compiled script with a plain reference count.
 class CBytecode
@@ -64,6 +66,24 @@ private:
     int m_refs = 1;
     std::unique_ptr<IASScript> m_script;
 };
+
+// The units a compiled text holds of its budget while it lives (its reference to the budget).
+struct SCodeUnits
+{
+    CScriptMemoryBudget* budget;
+    std::size_t units;
+};
+constexpr asPWORD kCodeUnitsUserData = CASEngine::kUserDataType + 1;
+
+void ReleaseCodeUnits(asIScriptFunction* function)
+{
+    auto* held = static_cast<SCodeUnits*>(function->GetUserData(kCodeUnitsUserData));
+    if (held == nullptr)
+        return;
+    held->budget->UncountUnits(held->units);
+    held->budget->Release();
+    delete held;
+}
 
 // Copies a finished run's return value: a handle gets a reference, an object is assigned, a
 // primitive copied.
@@ -309,6 +329,7 @@ bool CASEngine::Create(Core::IMessageLog* log)
                                          asCALL_THISCALL_ASGLOBAL, this) < 0)
         return false;
 
+    m_engine->SetFunctionUserDataCleanupCallback(ReleaseCodeUnits, kCodeUnitsUserData);
     m_engine->SetContextCallbacks(RequestContext, ReturnContext, this);
     m_context = m_engine->CreateContext();
     if (m_context == nullptr)
@@ -566,21 +587,26 @@ void CASEngine::ReportProblem(const SNestingProblem& problem, const char* sectio
     m_log->Log(Core::kSeverityError, text.c_str(), 0);
 }
 
-bool CASEngine::MayCompile(std::size_t tokens, const char* section)
+bool CASEngine::MayCompile(std::size_t tokens, const char* section, bool held)
 {
     const std::size_t limit = m_memory->GetLimit();
     const std::size_t used = m_memory->GetUsed();
     const std::size_t needed = tokens * kCompileBytesPerToken;
     const bool tooLarge = tokens > kMaxCompileTokens;
-    if (!tooLarge && used <= limit && needed <= limit - used)
+    const std::size_t units = m_memory->GetLiveUnits();
+    const bool tooMany = held && units + tokens > CScriptMemoryBudget::kMaxLiveUnits;
+    if (!tooLarge && !tooMany && used <= limit && needed <= limit - used)
         return true;
     if (m_log != nullptr)
     {
         std::string text = tooLarge ? "Error: Script is too large to compile: " + std::to_string(tokens) +
                                           " tokens, more than " + std::to_string(kMaxCompileTokens)
-                                    : std::string("Error: ") + kMemoryBudgetException + ": compiling " +
-                                          std::to_string(tokens) + " tokens may take " + std::to_string(needed) +
-                                          " bytes, " + std::to_string(used <= limit ? limit - used : 0) + " are left";
+                           : tooMany ? std::string("Error: ") + kMemoryBudgetException + ": the code of " +
+                                           std::to_string(tokens) + " tokens would hold more than its " +
+                                           std::to_string(CScriptMemoryBudget::kMaxLiveUnits) + " units"
+                                     : std::string("Error: ") + kMemoryBudgetException + ": compiling " +
+                                           std::to_string(tokens) + " tokens may take " + std::to_string(needed) +
+                                           " bytes, " + std::to_string(used <= limit ? limit - used : 0) + " are left";
         if (section != nullptr && section[0] != '\0')
             text += std::string(" in ") + section;
         m_log->Log(Core::kSeverityError, text.c_str(), 0);
@@ -1038,7 +1064,8 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
     const bool withinBudgets = CheckCompiled(start, nullptr);
     if (wasExceeded)
         m_memory->MarkExceeded();
-    if (built && !HasNoDestructors())
+    const std::vector<asITypeInfo*> classes = built ? ReachedClasses() : std::vector<asITypeInfo*>();
+    if (built && !HasNoDestructors(classes))
     {
         // Nothing of it may run: none of its classes can be made, by this module or by a text
         // compiled into it later.
@@ -1049,15 +1076,18 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
     }
     if (m_forChecker)
         return built;
+    // Before the globals are given their values, the first objects of the module's classes.
+    WeighClasses(classes);
     return built && withinBudgets && InitializeGlobals();
 }
 
-bool CASEngine::HasNoDestructors()
+std::vector<asITypeInfo*> CASEngine::ReachedClasses() const
 {
     // Every type the build made or reached: the module's own and the shared ones it took from
     // another module (which may have been declared there with a destructor this text does not
     // show), their bases, their members' types and template arguments, the globals' types.
     std::vector<asITypeInfo*> pending;
+    std::vector<asITypeInfo*> classes;
     std::unordered_set<const asITypeInfo*> seen;
     const auto reach = [&](asITypeInfo* type)
     {
@@ -1085,8 +1115,16 @@ bool CASEngine::HasNoDestructors()
             if (type->GetProperty(n, nullptr, &typeId) >= 0)
                 reach(m_engine->GetTypeInfoById(typeId));
         }
-        if ((type->GetFlags() & asOBJ_SCRIPT_OBJECT) == 0)
-            continue;
+        if ((type->GetFlags() & asOBJ_SCRIPT_OBJECT) != 0)
+            classes.push_back(type);
+    }
+    return classes;
+}
+
+bool CASEngine::HasNoDestructors(const std::vector<asITypeInfo*>& classes)
+{
+    for (asITypeInfo* type : classes)
+    {
         for (asUINT n = 0; n < type->GetBehaviourCount(); ++n)
         {
             asEBehaviours behaviour = asBEHAVE_CONSTRUCT;
@@ -1098,6 +1136,23 @@ bool CASEngine::HasNoDestructors()
         }
     }
     return true;
+}
+
+void CASEngine::WeighClasses(const std::vector<asITypeInfo*>& classes)
+{
+    // An object of a class counts a unit of the budget, and one more for each handle it holds as
+    // a member: each is a reference the script library counts on what it names.
+    for (asITypeInfo* type : classes)
+    {
+        std::uint32_t units = 1;
+        for (asUINT n = 0; n < type->GetPropertyCount(); ++n)
+        {
+            int typeId = 0;
+            if (type->GetProperty(n, nullptr, &typeId) >= 0 && (typeId & asTYPEID_OBJHANDLE) != 0)
+                ++units;
+        }
+        m_memory->WeighBlocksOf(type->GetSize(), units);
+    }
 }
 
 void CASEngine::ReportDestructor(const asITypeInfo& type, const asIScriptFunction& destructor)
@@ -1143,14 +1198,30 @@ asIScriptFunction* CASEngine::CompileLocal(std::string_view code, int returnType
         return nullptr;
     const char* name = section != nullptr && section[0] != '\0' ? section : kLocalName;
     // The declaration around the code: a few tokens more.
-    if (!MayCompile(tokens + 8, name))
+    const std::size_t units = tokens + 8;
+    if (!MayCompile(units, name, true))
         return nullptr;
     const CScriptMemoryScope memory(m_memory);
     std::string text = returnTypeId == 0 ? "void" : m_engine->GetTypeDeclaration(returnTypeId, true);
     text += " _LocalScript_() {\n";
     text += code;
     text += "\n;}";
-    return CompileFunctionText(text, name, line);
+    asIScriptFunction* function = CompileFunctionText(text, name, line);
+    if (function != nullptr && !m_forChecker)
+        HoldCodeUnits(*function, units);
+    return function;
+}
+
+
+void CASEngine::HoldCodeUnits(asIScriptFunction& function, std::size_t units)
+{
+    // Every reference the code makes (to a function, a type, a global, its own anonymous
+    // functions' too) is counted by the script library on what it names, and takes a token of the
+    // text at least: a text compiled again and again and kept (compile(), a collection item's
+    // scripts) would take a count to its limit.
+    m_memory->AddRef();
+    m_memory->CountUnits(units);
+    function.SetUserData(new SCodeUnits{m_memory, units}, kCodeUnitsUserData);
 }
 
 asIScriptFunction* CASEngine::CompileFunctionText(const std::string& text, const char* name, int line)

@@ -90,8 +90,8 @@ public:
     // Runs of one script in a row that ended on the time budget before the script is stopped.
     static constexpr int kMaxRunsOverTime = 2;
     // Objects the garbage collector may hold for the scripts of one engine: beyond it a run ends
-    // with the memory budget's message (the script library aborts the process at a million live
-    // objects of one type, which the memory budget alone does not keep a skin from).
+    // with the memory budget's message (the collector holds a reference of each, and walks them
+    // all; the counts the script library keeps are bounded by the budget's units, ScriptMemory.h).
     static constexpr AngelScript::asUINT kMaxCollectedObjects = 500'000;
     // Up to this many objects held by the collector, a run's end collects all its garbage at once.
     // Beyond it the collector's whole pass, whose cost grows with the square of a chain it frees
@@ -202,7 +202,9 @@ private:
                        const std::string& className = std::string());
     // Whether that many tokens may be compiled now: few enough, and the memory budget holding what
     // compiling them may take; an Error names the section otherwise.
-    bool MayCompile(std::size_t tokens, const char* section);
+    // `held`: the code compiled is kept, counting a unit of the budget for each token.
+    bool MayCompile(std::size_t tokens, const char* section, bool held = false);
+    void HoldCodeUnits(AngelScript::asIScriptFunction& function, std::size_t units);
     // Compiles the text in the checking process first (see ScriptChecker.h): true when it compiled
     // there; false with the compiler's messages, or the reason it was refused, logged. The time it
     // may take is what is left of the time budget since `start` (in a run: the run's); the time it
@@ -245,10 +247,14 @@ private:
                                void* self);
 
     bool EnsureModule();
-    // False, with the class and its place logged, when a class the built module made or reaches
-    // has a destructor: the library runs one inside its release of the object, in the collector
-    // and at the engine's end, where no script code may run.
-    bool HasNoDestructors();
+    // The script classes the built module made or reaches.
+    std::vector<AngelScript::asITypeInfo*> ReachedClasses() const;
+    // False, with the class and its place logged, when one of the classes has a destructor: the
+    // library runs one inside its release of the object, in the collector and at the engine's
+    // end, where no script code may run.
+    bool HasNoDestructors(const std::vector<AngelScript::asITypeInfo*>& classes);
+    // Has the memory budget count the classes' objects with the handles they hold.
+    void WeighClasses(const std::vector<AngelScript::asITypeInfo*>& classes);
     void ReportDestructor(const AngelScript::asITypeInfo& type, const AngelScript::asIScriptFunction& destructor);
     // Gives the module's global variables their values, in a run with the budgets of any other.
     bool InitializeGlobals();

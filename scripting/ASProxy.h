@@ -50,15 +50,17 @@ public:
     CASModelCharge(const CASModelCharge&) = delete;
     CASModelCharge& operator=(const CASModelCharge&) = delete;
 
-    // Holds `bytes` in place of what was held, charged to the budget of the running script; false,
-    // with the script's exception set and the charge as it was, when they do not fit.
-    bool Replace(std::size_t bytes);
+    // Holds `bytes` and `units` (ScriptMemory.h: references the script library counts) in place
+    // of what was held, charged to the budget of the running script; false, with the script's
+    // exception set and the charge as it was, when they do not fit.
+    bool Replace(std::size_t bytes, std::size_t units = 0);
     void Clear();
     std::size_t GetBytes() const { return m_bytes; }
 
 private:
     AngelScriptEngine::CScriptMemoryBudget* m_budget = nullptr; // one reference while bytes are held
     std::size_t m_bytes = 0;
+    std::size_t m_units = 0;
 };
 
 // Ends the running script with "Script exceeded its memory budget"; answers false.

@@ -308,7 +308,10 @@ bool CScriptArrayObject::Grow(asUINT length)
         const std::size_t limit = budget->GetLimit();
         const std::size_t used = budget->GetUsed();
         const std::size_t grown = (std::size_t{length} - m_capacity) * m_slotSize;
-        if (std::size_t{length} * m_slotSize > limit || used > limit || grown > limit - used)
+        // A handle element counts a unit: it holds a reference the script library counts.
+        const std::size_t units = m_kind == EKind::kHandle ? std::size_t{length} - m_length : 0;
+        if (std::size_t{length} * m_slotSize > limit || used > limit || grown > limit - used ||
+            budget->GetLiveUnits() + units > CScriptMemoryBudget::kMaxLiveUnits)
         {
             budget->MarkExceeded();
             SetScriptError(kMemoryBudgetException);
@@ -345,6 +348,7 @@ bool CScriptArrayObject::Grow(asUINT length)
     asFreeMem(m_data);
     m_data = data;
     m_capacity = static_cast<asUINT>(capacity);
+    LengthChanged();
     CASEngine::ChargeNativeWork(std::size_t{m_length} * m_slotSize / 8 + 1);
     return true;
 }
@@ -419,6 +423,7 @@ void CScriptArrayObject::Remove(asUINT start, asUINT count)
     if (after > 0)
         std::memmove(Slot(start), Slot(start + count), std::size_t{after} * m_slotSize);
     m_length -= count;
+    LengthChanged();
     // Free slots stay cleared.
     if (m_kind == EKind::kHandle)
         std::memset(Slot(m_length), 0, std::size_t{count} * m_slotSize);
@@ -439,6 +444,7 @@ bool CScriptArrayObject::InsertSlots(asUINT index, const unsigned char* slots, a
         std::memmove(Slot(index + count), Slot(index), std::size_t{after} * m_slotSize);
     std::memcpy(Slot(index), slots, std::size_t{count} * m_slotSize);
     m_length += count;
+    LengthChanged();
     CASEngine::ChargeNativeWork((std::size_t{after} + count) * m_slotSize / 8 + 1);
     return true;
 }
@@ -460,6 +466,7 @@ bool CScriptArrayObject::Resize(asUINT length)
         std::memset(Slot(m_length), 0, std::size_t{length - m_length} * m_slotSize);
         CASEngine::ChargeNativeWork(std::size_t{length - m_length} * m_slotSize / 8 + 1);
         m_length = length;
+        LengthChanged();
         return true;
     }
     // Each object's constructor is script code: the array is in use while they run, and stops
@@ -483,6 +490,7 @@ bool CScriptArrayObject::Resize(asUINT length)
             return false;
         }
         ++m_length;
+        LengthChanged();
     }
     return true;
 }
@@ -545,6 +553,7 @@ CScriptArrayObject* CScriptArrayObject::FactoryFilled(asITypeInfo* type, asUINT 
             else
             {
                 ++array->m_length;
+                array->LengthChanged();
             }
         }
     }
@@ -574,6 +583,7 @@ CScriptArrayObject* CScriptArrayObject::ListFactory(asITypeInfo* type, void* lis
     {
         std::memcpy(array->m_data, element, std::size_t{length} * stride);
         array->m_length = length;
+        array->LengthChanged();
         CASEngine::ChargeNativeWork(std::size_t{length} * stride / 8 + 1);
     }
     else if (made)
@@ -609,6 +619,7 @@ CScriptArrayObject* CScriptArrayObject::ListFactory(asITypeInfo* type, void* lis
             if (made)
             {
                 ++array->m_length;
+                array->LengthChanged();
             }
             else
             {
@@ -689,6 +700,7 @@ CScriptArrayObject& CScriptArrayObject::Assign(const CScriptArrayObject& other)
             if (count > 0)
                 std::memcpy(m_data, other.m_data, std::size_t{count} * m_slotSize);
             m_length = count;
+            LengthChanged();
             CASEngine::ChargeNativeWork(std::size_t{count} * m_slotSize / 8 + 1);
         }
         return *this;
@@ -716,6 +728,7 @@ CScriptArrayObject& CScriptArrayObject::Assign(const CScriptArrayObject& other)
         if (count > 0)
             std::memcpy(m_data, made.data(), made.size());
         m_length = count;
+        LengthChanged();
         return *this;
     }
     for (asUINT i = 0; i < done; ++i)

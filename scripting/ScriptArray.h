@@ -12,16 +12,18 @@
 //   sort is a merge of element handles that never reads outside the range, and writes the order
 //   back only when every comparison finished.
 // - Elements are charged to the skin's memory budget (the buffer and the objects come through
-//   AngelScript's memory functions) and the array stops making elements once the budget is
-//   exceeded, ending the script with "Script exceeded its memory budget"; the work of a native
-//   counts against the run's time budget as it goes (CASEngine::ChargeNativeWork).
+//   AngelScript's memory functions, a handle's place counting a unit of the budget's) and the
+//   array stops making elements once the budget is exceeded, ending the script with "Script
+//   exceeded its memory budget"; the work of a native counts against the run's time budget as it
+//   goes (CASEngine::ChargeNativeWork).
 //
 // Elements: a primitive lies in the buffer; an object or a handle is a pointer to it, which is
 // what At answers (the address of the primitive, of the handle, or the object). An object a
-// script replaces in a handle element (@a[i] = x) is released by the array's next native other
-// than opIndex (its length, say), not at once.
+// script replaces in a handle element (@a[i] = x) is released there, by the engine.
 //
 // Threads: the thread that runs the engine.
+
+#include "scripting/ScriptMemory.h"
 
 #include <angelscript.h>
 
@@ -130,6 +132,13 @@ private:
                                        unsigned char* made);
     // Releases (later) what a slot-sized place holds.
     void Drop(const unsigned char* slot);
+    // After a change of the length: a handle array's buffer counts a unit of the memory budget for
+    // each element (each holds a reference the script library counts).
+    void LengthChanged()
+    {
+        if (m_kind == EKind::kHandle)
+            SetBlockUnits(m_data, 1 + std::size_t{m_length});
+    }
     // Takes elements [start, start + count) out of the array, then releases them.
     void Remove(AngelScript::asUINT start, AngelScript::asUINT count);
     bool InsertSlots(AngelScript::asUINT index, const unsigned char* slots, AngelScript::asUINT count);

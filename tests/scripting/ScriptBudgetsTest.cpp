@@ -291,6 +291,52 @@ TEST(ScriptBudgets, ScriptCodeTheEngineRunsHasTheBudgetsAndNoneRunsAtARelease)
     }
 }
 
+// Whatever holds a reference the script library counts holds units of the budget while it lives,
+// and gives them back when it goes: a script object one and one for each handle member, a handle
+// array one for each element, a dictionary one for each entry, an any one, compiled code one for
+// each token of its text. (What the units are for: ScriptMemory.h.)
+TEST(ScriptMemoryBudget, WhatHoldsCountedReferencesHoldsItsUnitsWhileItLives)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    const struct
+    {
+        const char* name;
+        const char* module;
+        const char* make;
+        std::size_t least; // units the made things hold, at least
+        std::size_t most;  // ... at most, with the blocks an engine takes on the way
+    } cases[] = {
+        {"objects with three handle members", "class X {} class H { X@ a; X@ b; X@ c; } array<H@> keep;",
+         "for (int i = 0; i < 1000; i++) keep.insertLast(H());", 5000, 5200},
+        {"the elements of a handle array", "class X {} array<X@> keep;", "keep.resize(100000);", 100000, 100100},
+        {"the entries of a dictionary", "dictionary keep;", "for (int i = 0; i < 1000; i++) keep.set(\"\" + i, i);",
+         1000, 1100},
+        {"anys", "array<any@> keep;", "for (int i = 0; i < 1000; i++) keep.insertLast(any(i));", 2000, 2100},
+        {"compiled texts kept", "array<bytecode@> keep; int a;",
+         "string t; for (int i = 0; i < 2000; i++) t += \"a += 1; \"; for (int i = 0; i < 3; i++) "
+         "keep.insertLast(compile(t));",
+         24000, 24600},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CMemMessageLog log;
+        CASEngine engine;
+        ASSERT_TRUE(engine.Create(nullptr));
+        ASSERT_TRUE(engine.AddScriptSection("main", c.module, &log));
+        ASSERT_TRUE(engine.BuildModule(&log)) << testing::PrintToString(Texts(log));
+        const CScriptMemoryBudget& budget = *engine.GetMemoryBudget();
+        const std::size_t before = budget.GetLiveUnits();
+        ASSERT_TRUE(engine.ExecuteString(c.make, &log)) << testing::PrintToString(Texts(log));
+        const std::size_t made = budget.GetLiveUnits() - before;
+        EXPECT_GE(made, c.least);
+        EXPECT_LE(made, c.most);
+        ASSERT_TRUE(engine.ExecuteString("keep.resize(0);", &log) || engine.ExecuteString("keep.deleteAll();", &log));
+        EXPECT_LE(budget.GetLiveUnits(), before + 50) << "given back";
+    }
+}
+
 // The engines a factory makes share one budget: what one skin's engine holds, another of the same
 // skin cannot take again.
 TEST(ScriptMemoryBudget, TheEnginesOfOneSkinShareTheirBudget)
