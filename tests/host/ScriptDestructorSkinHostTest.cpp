@@ -6,7 +6,6 @@
 // compile()), it is refused with its reason and place, and the host lives on.
 
 #include "HostTestSettings.h"
-#include "host/SoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +20,6 @@ namespace ScriptDestructorSkinHostTest
 
 namespace fs = std::filesystem;
 using HostTest::CScratch;
-using HostTest::MakePreset;
-using HostTest::Ramp;
 using HostTest::Says;
 
 struct SDestructorSkin
@@ -47,14 +44,8 @@ const std::string kResurrecting = "E@ keep; E@ other;\nvoid Main() { @keep = E()
 void RunSkin(const SDestructorSkin& c)
 {
     SCOPED_TRACE(c.name);
-    CScratch scratch;
-    HostTest::MakeBundleWithSkin(scratch.File("bundles"), kSkin, c.files);
-    std::string error;
-    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
-    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-    const HostTest::CRun run = HostTest::RunHost({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
-                                                  "input.wav", "output.wav", "preset.xml"},
-                                                 scratch.Path());
+    const CScratch scratch;
+    const HostTest::CRun run = HostTest::RunWithSkin(scratch, kSkin, c.files);
     const std::string said = run.out + run.err;
     EXPECT_EQ(run.signal, 0) << said;
     // A skin whose scripts are refused shows nothing: --gui-png ends as it does for any skin that

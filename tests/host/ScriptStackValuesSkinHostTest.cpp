@@ -6,7 +6,6 @@
 // made came out right by an exception of its own, and the host ends normally.
 
 #include "HostTestSettings.h"
-#include "host/SoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +20,6 @@ namespace ScriptStackValuesSkinHostTest
 
 namespace fs = std::filesystem;
 using HostTest::CScratch;
-using HostTest::MakePreset;
-using HostTest::Ramp;
 using HostTest::Says;
 
 struct SStackCase
@@ -78,15 +75,9 @@ std::string Module(std::vector<int>& lines)
 
 TEST(ScriptStackValuesSkinHost, ValuesOnTheScriptsStackAreMadeAndReadWhereverTheyLie)
 {
-    CScratch scratch;
+    const CScratch scratch;
     std::vector<int> lines;
-    HostTest::MakeBundleWithSkin(scratch.File("bundles"), kSkin, {{"main.as", Module(lines)}});
-    std::string error;
-    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
-    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-    const HostTest::CRun run = HostTest::RunHost({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
-                                                  "input.wav", "output.wav", "preset.xml"},
-                                                 scratch.Path());
+    const HostTest::CRun run = HostTest::RunWithSkin(scratch, kSkin, {{"main.as", Module(lines)}});
     const std::string said = run.out + run.err;
     EXPECT_EQ(run.signal, 0) << said;
     EXPECT_EQ(run.status, 0) << said;

@@ -19,6 +19,7 @@
 #include "core/ManualTimeSource.h"
 #include "core/TimeSource.h"
 #include "scripting/ASEngine.h"
+#include "scripting/ScriptChecker.h"
 #include "scripting/ScriptMemory.h"
 
 #include <gtest/gtest.h>
@@ -419,44 +420,23 @@ private:
     int m_mixins = 0;
 };
 
-class CFuzzRun
+class CFuzzRun : public ScriptingTest::CFuzzFolder
 {
 public:
-    CFuzzRun()
-    {
-        const std::string base = testing::TempDir();
-        std::string pattern =
-            base + (base.empty() || base.back() == '/' ? "" : "/") + "tessellar-program-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_folder = pattern;
-    }
-    ~CFuzzRun()
-    {
-        std::error_code ignored;
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder, ignored);
-    }
-    CFuzzRun(const CFuzzRun&) = delete;
-    CFuzzRun& operator=(const CFuzzRun&) = delete;
-
-    bool IsReady() const { return !m_folder.empty(); }
-    const std::filesystem::path& GetFolder() const { return m_folder; }
+    CFuzzRun() : CFuzzFolder("program-fuzz") {}
 
     // One seed's program, built and run from a "timer" of four ticks, then the engine's end.
     void Seed(std::uint32_t seed)
     {
-        {
-            std::ofstream last(m_folder / "last-seed", std::ios::trunc);
-            last << seed << "\n";
-        }
+        NoteSeed(seed);
         const SProgram program = CProgramMaker(seed).Make();
         if (std::getenv("TESSELLAR_SCRIPT_PROGRAM_FUZZ_SHOW") != nullptr)
         {
             std::printf("seed %u:\n%s\n----\n", seed, program.module.c_str());
             std::fflush(stdout);
         }
-        std::ofstream(m_folder / "main.as", std::ios::binary) << program.module;
-        std::ofstream(m_folder / "included.as", std::ios::binary) << program.include;
+        std::ofstream(GetFolder() / "main.as", std::ios::binary) << program.module;
+        std::ofstream(GetFolder() / "included.as", std::ios::binary) << program.include;
         CMemMessageLog log;
         CScriptMemoryBudget* budget = CScriptMemoryBudget::Create();
         {
@@ -464,8 +444,10 @@ public:
             ASSERT_TRUE(engine.Create(nullptr));
             engine.SetMemoryBudget(budget);
             engine.SetStepBudget(2'000'000);
+            // The checking process may take its time on a loaded machine (its time is the budget's).
+            engine.SetTimeBudget(60'000);
             const bool built =
-                engine.AddScriptFile((m_folder / "main.as").c_str(), &log) && engine.BuildModule(&log);
+                engine.AddScriptFile((GetFolder() / "main.as").c_str(), &log) && engine.BuildModule(&log);
             const bool inModule = program.destructor != EDestructor::kNone &&
                                   program.destructor != EDestructor::kExec &&
                                   program.destructor != EDestructor::kCompile;
@@ -488,8 +470,6 @@ private:
                 return true;
         return false;
     }
-
-    std::filesystem::path m_folder;
 };
 
 constexpr std::uint32_t kSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -499,6 +479,8 @@ TEST(ScriptProgramFuzz, GeneratedProgramsRunOrAreRefusedAndGiveBackWhatTheyHeld)
     // Time stands still: only the programs and the budgets decide what happens.
     Velto::System::CManualTimeSource clock;
     const Velto::System::CScopedTimeSource scoped(clock);
+    // A checker that other tests' texts crashed holds its next start back for a while.
+    CScriptChecker::Get().Reset();
     CFuzzRun run;
     ASSERT_TRUE(run.IsReady());
     if (const char* seed = std::getenv("TESSELLAR_SCRIPT_PROGRAM_FUZZ_SEED"))
@@ -508,23 +490,7 @@ TEST(ScriptProgramFuzz, GeneratedProgramsRunOrAreRefusedAndGiveBackWhatTheyHeld)
     }
     if (const char* seconds = std::getenv("TESSELLAR_SCRIPT_PROGRAM_FUZZ_SECONDS"))
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(seconds));
-        const auto first =
-            static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        std::printf("program fuzz: from seed %u; the last seed is kept in %s\n", first,
-                    (run.GetFolder() / "last-seed").c_str());
-        std::fflush(stdout);
-        std::uint32_t seed = first;
-        while (std::chrono::steady_clock::now() < end && !testing::Test::HasFailure())
-        {
-            run.Seed(seed);
-            if (++seed % 100 == 0)
-            {
-                std::printf("program fuzz: %u seeds from %u\n", seed - first, first);
-                std::fflush(stdout);
-            }
-        }
-        std::printf("program fuzz: %u seeds from %u, the process is alive\n", seed - first, first);
+        ScriptingTest::FeedSeedsFor("program fuzz", std::atoi(seconds), run, [&](std::uint32_t seed) { run.Seed(seed); });
         return;
     }
     for (const std::uint32_t seed : kSeeds)
