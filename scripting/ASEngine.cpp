@@ -1212,7 +1212,6 @@ asIScriptFunction* CASEngine::CompileLocal(std::string_view code, int returnType
     return function;
 }
 
-
 void CASEngine::HoldCodeUnits(asIScriptFunction& function, std::size_t units)
 {
     // Every reference the code makes (to a function, a type, a global, its own anonymous
