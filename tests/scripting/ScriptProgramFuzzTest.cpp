@@ -99,13 +99,14 @@ public:
             if (!m_classes[c].shared && Pick(4) != 0)
                 text += "  if (one" + std::to_string(c) + " is null) @one" + std::to_string(c) + " = " +
                         Qualified(static_cast<int>(c)) + "();\n";
-        const int statements = 4 + Pick(14);
-        for (int s = 0; s < statements; ++s)
-            text += "  " + Statement(0) + "\n";
+        // First: what follows may end the run with an exception.
         if (m_destructor == EDestructor::kExec)
             text += "  exec(\"class D { int x; ~D() { x = 1; } }\");\n";
         if (m_destructor == EDestructor::kCompile)
             text += "  bytecode@ made = compile(\"class D { ~D() {} } \");\n";
+        const int statements = 4 + Pick(14);
+        for (int s = 0; s < statements; ++s)
+            text += "  " + Statement(0) + "\n";
         text += "}\n";
         if (m_destructor == EDestructor::kInclude)
         {
@@ -352,8 +353,10 @@ private:
         case 5:
             return many + ".reverse();";
         case 6:
-            return "if (" + many + ".length() > " + std::to_string(Pick(4)) + ") @" + many + "[" +
-                   std::to_string(Pick(4)) + "] = " + HandleOf(c) + ";";
+        {
+            const std::string at = std::to_string(Pick(4));
+            return "if (" + many + ".length() > " + at + ") @" + many + "[" + at + "] = " + HandleOf(c) + ";";
+        }
         case 7:
             return k.compares ? many + ".sortAsc();" : many + ".removeRange(0, " + std::to_string(Pick(5)) + ");";
         case 8:
