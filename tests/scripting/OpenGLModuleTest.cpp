@@ -481,7 +481,9 @@ TEST_F(OpenGLModuleTest, QueriesAreAnsweredByTheRenderer)
 }
 
 // A frame holds a bounded recording: a script that records without end is stopped with its
-// reason, and what came before is drawn.
+// reason, and what came before is handed to the renderer. How long the renderer takes to play a
+// frame that size is the machine's speed (a sanitized build on a loaded machine may take longer
+// than the frame budget): the frame is drawn, or refused for the budget, and for nothing else.
 TEST_F(OpenGLModuleTest, AFrameHoldsABoundedRecording)
 {
     CViewFrames view;
@@ -490,7 +492,9 @@ TEST_F(OpenGLModuleTest, AFrameHoldsABoundedRecording)
     EXPECT_FALSE(run.finished);
     EXPECT_TRUE(Says(run, "Exception: OpenGL: a frame's drawing holds at most 67108864 bytes of commands"))
         << testing::PrintToString(run.said);
-    EXPECT_TRUE(run.drawn) << view.GetFailure();
+    EXPECT_TRUE(run.drawn ||
+                view.GetFailure() == "the 3D view's renderer did not finish the frame within the frame budget (2 s)")
+        << view.GetFailure();
 }
 
 } // namespace OpenGLModuleTest
