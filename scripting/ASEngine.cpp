@@ -12,6 +12,7 @@
 #include "scripting/ScriptCheckProtocol.h"
 #include "scripting/ScriptChecker.h"
 #include "scripting/ScriptDictionary.h"
+#include "scripting/ScriptNativeCalls.h"
 #include "scripting/ScriptNesting.h"
 #include "scripting/ScriptRef.h"
 #include "scripting/ScriptString.h"
@@ -530,6 +531,11 @@ bool CASEngine::ChargeNativeWork(std::uint64_t units)
         engine->m_memory->MarkExceeded();
     engine->EndRunOnBudget(context, overMemory, true);
     return false;
+}
+
+bool ChargeNativeWork(std::uint64_t units)
+{
+    return CASEngine::ChargeNativeWork(units);
 }
 
 bool CASEngine::IsOverTime(std::uint64_t start) const

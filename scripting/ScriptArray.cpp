@@ -1,6 +1,5 @@
 #include "scripting/ScriptArray.h"
 
-#include "scripting/ASEngine.h"
 #include "scripting/ScriptMemory.h"
 #include "scripting/ScriptNativeCalls.h"
 #include "scripting/ScriptStringType.h"
@@ -349,7 +348,7 @@ bool CScriptArrayObject::Grow(asUINT length)
     m_data = data;
     m_capacity = static_cast<asUINT>(capacity);
     LengthChanged();
-    CASEngine::ChargeNativeWork(std::size_t{m_length} * m_slotSize / 8 + 1);
+    ChargeNativeWork(std::size_t{m_length} * m_slotSize / 8 + 1);
     return true;
 }
 
@@ -427,7 +426,7 @@ void CScriptArrayObject::Remove(asUINT start, asUINT count)
     // Free slots stay cleared.
     if (m_kind == EKind::kHandle)
         std::memset(Slot(m_length), 0, std::size_t{count} * m_slotSize);
-    CASEngine::ChargeNativeWork(std::size_t{after} * m_slotSize / 8 + count);
+    ChargeNativeWork(std::size_t{after} * m_slotSize / 8 + count);
 }
 
 bool CScriptArrayObject::InsertSlots(asUINT index, const unsigned char* slots, asUINT count)
@@ -445,7 +444,7 @@ bool CScriptArrayObject::InsertSlots(asUINT index, const unsigned char* slots, a
     std::memcpy(Slot(index), slots, std::size_t{count} * m_slotSize);
     m_length += count;
     LengthChanged();
-    CASEngine::ChargeNativeWork((std::size_t{after} + count) * m_slotSize / 8 + 1);
+    ChargeNativeWork((std::size_t{after} + count) * m_slotSize / 8 + 1);
     return true;
 }
 
@@ -464,7 +463,7 @@ bool CScriptArrayObject::Resize(asUINT length)
     {
         // New slots are cleared already for handles (see Grow); primitives are zero too.
         std::memset(Slot(m_length), 0, std::size_t{length - m_length} * m_slotSize);
-        CASEngine::ChargeNativeWork(std::size_t{length - m_length} * m_slotSize / 8 + 1);
+        ChargeNativeWork(std::size_t{length - m_length} * m_slotSize / 8 + 1);
         m_length = length;
         LengthChanged();
         return true;
@@ -482,7 +481,7 @@ bool CScriptArrayObject::Resize(asUINT length)
             SetScriptError(kMemoryBudgetException);
             return false;
         }
-        if (!CASEngine::ChargeNativeWork(kObjectWork))
+        if (!ChargeNativeWork(kObjectWork))
             return false;
         if (!MakeDefault(Slot(m_length)))
         {
@@ -541,7 +540,7 @@ CScriptArrayObject* CScriptArrayObject::FactoryFilled(asITypeInfo* type, asUINT 
                 SetScriptError(kMemoryBudgetException);
                 made = false;
             }
-            else if (!CASEngine::ChargeNativeWork(array->m_kind == EKind::kPrimitive ? 1 : kObjectWork))
+            else if (!ChargeNativeWork(array->m_kind == EKind::kPrimitive ? 1 : kObjectWork))
             {
                 made = false;
             }
@@ -584,7 +583,7 @@ CScriptArrayObject* CScriptArrayObject::ListFactory(asITypeInfo* type, void* lis
         std::memcpy(array->m_data, element, std::size_t{length} * stride);
         array->m_length = length;
         array->LengthChanged();
-        CASEngine::ChargeNativeWork(std::size_t{length} * stride / 8 + 1);
+        ChargeNativeWork(std::size_t{length} * stride / 8 + 1);
     }
     else if (made)
     {
@@ -599,7 +598,7 @@ CScriptArrayObject* CScriptArrayObject::ListFactory(asITypeInfo* type, void* lis
                 SetScriptError(kMemoryBudgetException);
                 made = false;
             }
-            else if (!CASEngine::ChargeNativeWork(kObjectWork))
+            else if (!ChargeNativeWork(kObjectWork))
             {
                 made = false;
             }
@@ -701,7 +700,7 @@ CScriptArrayObject& CScriptArrayObject::Assign(const CScriptArrayObject& other)
                 std::memcpy(m_data, other.m_data, std::size_t{count} * m_slotSize);
             m_length = count;
             LengthChanged();
-            CASEngine::ChargeNativeWork(std::size_t{count} * m_slotSize / 8 + 1);
+            ChargeNativeWork(std::size_t{count} * m_slotSize / 8 + 1);
         }
         return *this;
     }
@@ -786,7 +785,7 @@ asUINT CScriptArrayObject::CopyElementsOf(const CScriptArrayObject& other, asUIN
             SetScriptError(kMemoryBudgetException);
             break;
         }
-        if (!CASEngine::ChargeNativeWork(kObjectWork))
+        if (!ChargeNativeWork(kObjectWork))
             break;
         if (!MakeCopy(&made[std::size_t{done} * m_slotSize], other.ObjectAt(done)))
         {
@@ -964,7 +963,7 @@ void CScriptArrayObject::Sort(asUINT start, asUINT count, bool ascending, asIScr
                                               ComparePrimitives(typeId, size, Slot(a), Slot(b));
                                           first = ascending ? result < 0 : result > 0;
                                           if ((++compared & 1023) == 0)
-                                              return CASEngine::ChargeNativeWork(1024 * 4);
+                                              return ChargeNativeWork(1024 * 4);
                                           return true;
                                       });
         if (!sorted)
@@ -1058,7 +1057,7 @@ void CScriptArrayObject::Reverse()
         std::memcpy(Slot(low), Slot(high), m_slotSize);
         std::memcpy(Slot(high), swap, m_slotSize);
     }
-    CASEngine::ChargeNativeWork(m_length);
+    ChargeNativeWork(m_length);
 }
 
 int CScriptArrayObject::Search(asUINT start, void* value, bool byReference) const
@@ -1074,7 +1073,7 @@ int CScriptArrayObject::Search(asUINT start, void* value, bool byReference) cons
             if (element == wanted)
                 return i;
         }
-        CASEngine::ChargeNativeWork(m_length - start);
+        ChargeNativeWork(m_length - start);
         return -1;
     }
     if (m_kind == EKind::kPrimitive)
@@ -1084,7 +1083,7 @@ int CScriptArrayObject::Search(asUINT start, void* value, bool byReference) cons
             if (ComparePrimitives(m_subTypeId, m_slotSize, Slot(i), value) == 0 &&
                 (!IsFloat(m_subTypeId) || ComparePrimitives(m_subTypeId, m_slotSize, value, Slot(i)) == 0))
                 return static_cast<int>(i);
-            if (((i - start) & 4095) == 4095 && !CASEngine::ChargeNativeWork(4096 * 2))
+            if (((i - start) & 4095) == 4095 && !ChargeNativeWork(4096 * 2))
                 return -1;
         }
         return -1;
@@ -1145,7 +1144,7 @@ bool CScriptArrayObject::Equals(const CScriptArrayObject& other) const
                 (IsFloat(m_subTypeId) &&
                  ComparePrimitives(m_subTypeId, m_slotSize, other.Slot(i), Slot(i)) != 0))
                 return false;
-        CASEngine::ChargeNativeWork(m_length);
+        ChargeNativeWork(m_length);
         return true;
     }
     SCompare compare;

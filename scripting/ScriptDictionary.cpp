@@ -1,6 +1,5 @@
 #include "scripting/ScriptDictionary.h"
 
-#include "scripting/ASEngine.h"
 #include "scripting/ScriptArray.h"
 #include "scripting/ScriptMemory.h"
 #include "scripting/ScriptNativeCalls.h"
@@ -304,7 +303,7 @@ bool CScriptDictionaryValue::Set(asIScriptEngine* engine, const void* value, int
                 SetScriptError(kValueFailed);
                 return false;
             }
-            CASEngine::ChargeNativeWork(kObjectWork);
+            ChargeNativeWork(kObjectWork);
         }
         m_typeId = typeId;
         std::memcpy(m_bits, &object, sizeof object);
@@ -731,7 +730,7 @@ void CScriptDictionaryObject::Clear()
         CValueWatch::NoteDestroyed(&value);
         value.Free(m_engine);
     }
-    CASEngine::ChargeNativeWork(taken.size() * kObjectWork);
+    ChargeNativeWork(taken.size() * kObjectWork);
 }
 
 void CScriptDictionaryObject::Store(const std::string& key, const void* value, int typeId)
@@ -872,7 +871,7 @@ CScriptArrayObject* CScriptDictionaryObject::GetKeys() const
     for (const auto& entry : m_map)
     {
         if (!SetScriptStringText(keys->At(i++), entry.first) ||
-            !CASEngine::ChargeNativeWork(entry.first.size() / 8 + 8))
+            !ChargeNativeWork(entry.first.size() / 8 + 8))
             break;
     }
     return keys;
@@ -932,7 +931,7 @@ CScriptDictionaryObject& CScriptDictionaryObject::Assign(const CScriptDictionary
         {
             CScriptDictionaryValue made;
             const int valueTypeId = Types(m_engine).valueTypeId;
-            if (IsOverMemory() || !CASEngine::ChargeNativeWork(kObjectWork) ||
+            if (IsOverMemory() || !ChargeNativeWork(kObjectWork) ||
                 !made.Set(m_engine, &value, valueTypeId))
             {
                 SetScriptError(kMemoryBudgetException);

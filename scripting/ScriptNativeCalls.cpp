@@ -1,6 +1,5 @@
 #include "scripting/ScriptNativeCalls.h"
 
-#include "scripting/ASEngine.h"
 #include "scripting/ScriptMemory.h"
 #include "scripting/ScriptStringType.h"
 
@@ -123,7 +122,7 @@ bool CScriptCallbacks::Run()
 {
     if (m_failed || m_context == nullptr)
         return false;
-    if (!CASEngine::ChargeNativeWork(kCallWork))
+    if (!ChargeNativeWork(kCallWork))
     {
         m_failed = true;
         return false;
@@ -147,7 +146,7 @@ bool CScriptCallbacks::Run()
 bool RunGoesOn()
 {
     // A charge of one clock read's worth of units makes the engine look at the run now.
-    return CASEngine::ChargeNativeWork(std::uint64_t{1} << 16);
+    return ChargeNativeWork(std::uint64_t{1} << 16);
 }
 
 bool ScriptFailed()
@@ -197,7 +196,7 @@ CReleaseScope::~CReleaseScope()
         {
             const SPendingRelease entry = pending[i];
             entry.engine->ReleaseScriptObject(entry.object, entry.type);
-            CASEngine::ChargeNativeWork(kObjectWork);
+            ChargeNativeWork(kObjectWork);
         }
         pending.clear();
         if (pending.capacity() > 4096)

@@ -31,7 +31,7 @@ inline constexpr int kMaxNativeNesting = 48;
 
 inline constexpr const char* kNestedTooDeep = "Script callbacks nested too deeply";
 
-// Work units charged to the run's time budget (CASEngine::ChargeNativeWork), about a nanosecond
+// Work units charged to the run's time budget (ChargeNativeWork), about a nanosecond
 // each: a script function a native calls, an object it makes, copies or frees.
 inline constexpr std::uint64_t kCallWork = 300;
 inline constexpr std::uint64_t kObjectWork = 60;
@@ -80,6 +80,10 @@ private:
     std::string m_exception;
     CNativeNesting m_nesting;
 };
+
+// Charges work to the time budget of the run on this thread (the engine's, ASEngine.cpp); false
+// once the run has ended on a budget, when the native stops its work and returns.
+bool ChargeNativeWork(std::uint64_t units);
 
 // Whether the run on this thread goes on: false once it ended on a budget (it has been reported).
 bool RunGoesOn();

@@ -1,8 +1,8 @@
 #include "scripting/ScriptStringType.h"
 
-#include "scripting/ASEngine.h"
 #include "scripting/ScriptArray.h"
 #include "scripting/ScriptMemory.h"
+#include "scripting/ScriptNativeCalls.h"
 
 #include <algorithm>
 #include <charconv>
@@ -166,7 +166,7 @@ template <class Operation> bool Guarded(Operation&& operation)
 // ended on it (the native returns at once).
 bool ChargeBytes(std::size_t bytes)
 {
-    return CASEngine::ChargeNativeWork(bytes / 8 + 1);
+    return ChargeNativeWork(bytes / 8 + 1);
 }
 
 // The first place at or after `from` where the needle starts, in time linear in both (glibc's
