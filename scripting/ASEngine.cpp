@@ -538,6 +538,12 @@ bool ChargeNativeWork(std::uint64_t units)
     return CASEngine::ChargeNativeWork(units);
 }
 
+CScriptMemoryBudget* GetScriptMemoryBudget(asIScriptEngine* engine)
+{
+    auto* wrapper = engine != nullptr ? static_cast<CASEngine*>(engine->GetUserData(CASEngine::kUserDataType)) : nullptr;
+    return wrapper != nullptr ? wrapper->GetMemoryBudget() : nullptr;
+}
+
 bool CASEngine::IsOverTime(std::uint64_t start) const
 {
     const System::ITimeSource& clock = System::GetTimeSource();

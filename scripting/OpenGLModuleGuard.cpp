@@ -1,7 +1,7 @@
 #include "scripting/OpenGLModuleGuard.h"
 
-#include "scripting/ASEngine.h"
 #include "scripting/ScriptMemory.h"
+#include "scripting/ScriptNativeCalls.h"
 #include "scripting/ScriptStringType.h"
 #include "scripting/glrender/GLRecorder.h"
 
@@ -39,12 +39,6 @@ void Refuse(const std::string& text)
 {
     if (asIScriptContext* context = asGetActiveContext())
         context->SetException(text.c_str());
-}
-
-CScriptMemoryBudget* BudgetOf(asIScriptEngine* engine)
-{
-    auto* wrapper = engine != nullptr ? static_cast<CASEngine*>(engine->GetUserData(CASEngine::kUserDataType)) : nullptr;
-    return wrapper != nullptr ? wrapper->GetMemoryBudget() : nullptr;
 }
 
 // A script's display list: its recorded commands, the lists they call, and the renderer it was
@@ -90,7 +84,7 @@ public:
     // Takes the bytes from the engine's budget, or raises the budget's exception.
     bool Charge(std::size_t bytes)
     {
-        CScriptMemoryBudget* budget = BudgetOf(m_engine);
+        CScriptMemoryBudget* budget = GetScriptMemoryBudget(m_engine);
         if (budget != m_budget && budget != nullptr)
         {
             // The engine was given another budget: what is held moves along.

@@ -39,6 +39,9 @@
 namespace Velto::AngelScriptEngine
 {
 
+// What a script is told when the budget refuses it, whichever allocation it was.
+inline constexpr const char* kMemoryBudgetException = "Script exceeded its memory budget";
+
 class CScriptMemoryBudget
 {
 public:

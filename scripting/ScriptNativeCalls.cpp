@@ -1,7 +1,6 @@
 #include "scripting/ScriptNativeCalls.h"
 
 #include "scripting/ScriptMemory.h"
-#include "scripting/ScriptStringType.h"
 
 #include <unordered_set>
 #include <vector>

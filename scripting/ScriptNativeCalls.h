@@ -85,6 +85,11 @@ private:
 // once the run has ended on a budget, when the native stops its work and returns.
 bool ChargeNativeWork(std::uint64_t units);
 
+// The memory budget the engine's scripts are charged to (the engine's, ASEngine.cpp); null for an
+// engine that is not one of ours.
+class CScriptMemoryBudget;
+CScriptMemoryBudget* GetScriptMemoryBudget(AngelScript::asIScriptEngine* engine);
+
 // Whether the run on this thread goes on: false once it ended on a budget (it has been reported).
 bool RunGoesOn();
 

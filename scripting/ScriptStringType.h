@@ -31,7 +31,4 @@ class CScriptStringFactory;
 CScriptStringFactory* CreateScriptStringFactory();
 void DeleteScriptStringFactory(CScriptStringFactory* factory);
 
-// The message of a string refused by the budget, shared with the engine's own check.
-inline constexpr const char* kMemoryBudgetException = "Script exceeded its memory budget";
-
 } // namespace Velto::AngelScriptEngine
