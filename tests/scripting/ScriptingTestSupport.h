@@ -16,7 +16,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -146,5 +149,56 @@ public:
     Velto::AppEngineAngelScript::CASAppScriptEngineFactory engines;
     std::unique_ptr<Velto::AppEngine::CSkinModelFactory> factory;
 };
+
+// A fuzz test's folder of its own, removed with it. The seed fed last is noted in its "last-seed",
+// which a crash leaves behind with the seed that made it.
+class CFuzzFolder
+{
+public:
+    explicit CFuzzFolder(const std::string& name)
+    {
+        const std::string base = testing::TempDir();
+        std::string pattern = base + (base.empty() || base.back() == '/' ? "" : "/") + "tessellar-" + name + "-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            m_folder = pattern;
+    }
+    ~CFuzzFolder()
+    {
+        std::error_code ignored;
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder, ignored);
+    }
+    CFuzzFolder(const CFuzzFolder&) = delete;
+    CFuzzFolder& operator=(const CFuzzFolder&) = delete;
+
+    bool IsReady() const { return !m_folder.empty(); }
+    const std::filesystem::path& GetFolder() const { return m_folder; }
+    void NoteSeed(std::uint32_t seed) const { std::ofstream(m_folder / "last-seed", std::ios::trunc) << seed << "\n"; }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+// Feeds new seeds, one after the other, for `seconds` or until a test has failed, saying how far it
+// came as `name`.
+template <class FFeed> void FeedSeedsFor(const char* name, int seconds, const CFuzzFolder& folder, FFeed&& feed)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto first = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::printf("%s: from seed %u; the last seed is kept in %s\n", name, first,
+                (folder.GetFolder() / "last-seed").c_str());
+    std::fflush(stdout);
+    std::uint32_t seed = first;
+    while (std::chrono::steady_clock::now() < end && !testing::Test::HasFailure())
+    {
+        feed(seed);
+        if (++seed % 100 == 0)
+        {
+            std::printf("%s: %u seeds from %u\n", name, seed - first, first);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("%s: %u seeds from %u, the process is alive\n", name, seed - first, first);
+}
 
 } // namespace ScriptingTest
