@@ -53,7 +53,7 @@ VeltoExt::RTASPlugin::CRTASEffectProcess* FindInsert(std::uint32_t typeID, std::
 }
 
 // A skin with scripts needs the script checker, and one with a 3D view the renderer, whose starts
-// take a while (the renderer's makes its first context and compiles its first frame): when a
+// take a while (the renderer's loads the driver and makes its first context): when a
 // factory skin of this bundle (Contents/Resources/<data>/Skins/default.xml) has them, they start
 // now, as the bundle is loaded, not as the window opens.
 void StartHelpersForFactorySkins()

@@ -34,7 +34,7 @@
 // One renderer serves every view of the process (of this bundle image), one context each. It is
 // started in the background as soon as a skin with a 3D view may load (StartSoonForSkin, as the
 // bundle loads or an instance gets its GUI) and at the latest as one begins to load (StartSoon):
-// its context and first compile are made while the skin still loads.
+// its driver is loaded and its first context made while the skin still loads.
 //
 // Threads: any, one call at a time (every view draws on the GUI thread; a skin may load elsewhere).
 

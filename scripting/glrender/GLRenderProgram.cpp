@@ -8,11 +8,10 @@
 // with statuses of their own (GLRenderProtocol.h): memory beyond what the host allows
 // (kRenderExitMemory); CPU time beyond what a frame was given raises SIGXCPU.
 //
-// Once set up (the driver loaded, a first context made and drawn with as the product draws, so
-// that the driver's first-use work and its first compile are done) and before it says it is
-// ready, it holds hard limits it cannot lift (CPU time in its life, memory, no file size, no
-// locked memory, a few descriptors), takes no new privileges and filters its own system calls
-// down to what playing and answering need, each by its arguments (ContainedProgram.h): memory
+// Once set up (the driver loaded and a first context made, kept for the first view) and before it
+// says it is ready, it holds hard limits it cannot lift (CPU time in its life, memory, no file
+// size, no locked memory, a few descriptors), takes no new privileges and filters its own system
+// calls down to what playing and answering need, each by its arguments (ContainedProgram.h): memory
 // (anonymous, or the picture memory the host hands it, never mapped executable: code the driver
 // compiles is made executable once it is no longer writable), its socket, time, threads of its own
 // (the rasteriser's) and their waits, and exit. No call may change a limit, a signal's handling or
@@ -643,62 +642,14 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Serving
 
-// A frame as the product's views draw one: their set-up (depth, blending, smoothing,
-// multisampling), filled shapes, lines and points in colour, a rectangle. Played once as the
-// renderer starts, it makes the driver compile what the first frame of a view would otherwise
-// wait for. It is played as a script's part, which leaves the context as it found it: the first
-// view's frames begin where any other view's do.
-std::string WarmUpFrame()
-{
-    CGLStreamWriter frame;
-#define TESSELLAR_WARM(function, ...) frame.Put<decltype(&function)>(kGLOp_##function __VA_OPT__(, ) __VA_ARGS__)
-    frame.Op(kGLOpScriptBegin);
-    TESSELLAR_WARM(glViewport, 0, 0, 8, 8);
-    TESSELLAR_WARM(glMatrixMode, GL_PROJECTION);
-    TESSELLAR_WARM(glLoadIdentity);
-    TESSELLAR_WARM(glFrustum, -1.0, 1.0, -1.0, 1.0, 1.0, 10.0);
-    TESSELLAR_WARM(glMatrixMode, GL_MODELVIEW);
-    TESSELLAR_WARM(glLoadIdentity);
-    TESSELLAR_WARM(glClearDepth, 1.0);
-    TESSELLAR_WARM(glEnable, GL_DEPTH_TEST);
-    TESSELLAR_WARM(glDepthFunc, GL_LEQUAL);
-    TESSELLAR_WARM(glClearColor, 0.0f, 0.0f, 0.0f, 0.0f);
-    TESSELLAR_WARM(glEnable, GL_BLEND);
-    TESSELLAR_WARM(glBlendFunc, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    TESSELLAR_WARM(glShadeModel, GL_SMOOTH);
-    for (const GLenum smooth : {GL_LINE_SMOOTH, GL_POINT_SMOOTH, GL_POLYGON_SMOOTH})
-        TESSELLAR_WARM(glEnable, smooth);
-    for (const GLenum hint : {GL_PERSPECTIVE_CORRECTION_HINT, GL_LINE_SMOOTH_HINT, GL_POLYGON_SMOOTH_HINT,
-                              GL_POINT_SMOOTH_HINT})
-        TESSELLAR_WARM(glHint, hint, GL_NICEST);
-    TESSELLAR_WARM(glEnable, GL_MULTISAMPLE);
-    TESSELLAR_WARM(glClear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    TESSELLAR_WARM(glTranslatef, 0.0f, 0.0f, -3.0f);
-    for (const GLenum mode : {GL_QUADS, GL_TRIANGLES, GL_LINES, GL_LINE_STRIP, GL_POINTS})
-    {
-        TESSELLAR_WARM(glBegin, mode);
-        TESSELLAR_WARM(glColor4f, 1.0f, 0.0f, 0.0f, 0.5f);
-        TESSELLAR_WARM(glVertex3f, -1.0f, -1.0f, 0.0f);
-        TESSELLAR_WARM(glColor4f, 0.0f, 1.0f, 0.0f, 1.0f);
-        TESSELLAR_WARM(glVertex3f, 1.0f, -1.0f, 0.5f);
-        TESSELLAR_WARM(glColor4f, 0.0f, 0.0f, 1.0f, 1.0f);
-        TESSELLAR_WARM(glVertex3f, 1.0f, 1.0f, 0.0f);
-        TESSELLAR_WARM(glVertex3f, -1.0f, 1.0f, -0.5f);
-        TESSELLAR_WARM(glEnd);
-    }
-    TESSELLAR_WARM(glColor3f, 1.0f, 1.0f, 1.0f);
-    TESSELLAR_WARM(glRectf, -0.5f, -0.5f, 0.5f, 0.5f);
-    frame.Op(kGLOpScriptEnd);
-#undef TESSELLAR_WARM
-    return frame.Take();
-}
-
 class CRenderer
 {
 public:
-    // Does once what the driver does on first use (its screen, a context, a first frame drawn as
-    // the product draws and read back, in the configuration views have), which opens files and
-    // compiles, before the filter is set.
+    // Does once what the driver does on first use (its screen, a context in the configuration
+    // views have), which opens files, before the filter is set. No frame is drawn here: what the
+    // rasteriser compiles is kept for the state it was compiled for, and a frame drawn ahead never
+    // matched what a view's first frame draws (it made the renderer's start 100 ms longer and
+    // that first frame no shorter).
     bool WarmUp()
     {
         if (!OpenDisplay())
@@ -707,20 +658,10 @@ public:
         if (config == nullptr)
             return false;
         // The context is kept for the first view: a context costs the driver its threads and
-        // caches (what it compiled for the frame is the context's), and the first view is made at
-        // once.
+        // caches, and the first view is made at once.
         m_spare = std::make_unique<SView>();
         if (!MakeContext(*m_spare, config, 8, 8))
             return false;
-        {
-            CPlayer player(*m_spare);
-            if (!player.Play(WarmUpFrame(), nullptr))
-                return false;
-            player.Finish();
-        }
-        std::vector<std::uint32_t> pixels(64);
-        glReadPixels(0, 0, 8, 8, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-        // What it drew goes too: the surface is as a new one.
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glFinish();
         return true;
@@ -949,9 +890,12 @@ int Velto::GLStream::RunGLRenderer(int /*argc*/, char** /*argv*/, RenderProbe pr
     Velto::Containment::ReportRefusedCalls(static_cast<std::uint8_t>(EGLMessage::kRefusedCall),
                                            kRenderExitRefusedCall);
     std::set_new_handler(OutOfMemory);
-    // llvmpipe, Mesa's rasteriser that compiles what it draws: the product's views are
-    // multisampled (softpipe has no multisampling), and on two cores it fills large views in half
-    // the time. What it compiles is compiled as the renderer starts (WarmUp).
+    // llvmpipe, Mesa's rasteriser that compiles what it draws, rather than softpipe, which
+    // interprets it: the product's views are multisampled (softpipe has none), and although
+    // softpipe's first frame of a small view comes sooner (nothing to compile: 70 to 90 ms after
+    // the window opened against 210 to 300 ms, Release, two cores), its first frame of a 1024 x
+    // 1024 view of 16 blended layers took 1.6 s against 0.55 to 0.6 s, far beyond a frame of
+    // 30 a second.
     ::setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     // The driver's caches on disk are no place for a skin's drawing, and the filter refuses files.
     ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
