@@ -286,6 +286,33 @@ TEST(GLRenderClient, StartsAreHeldBackAfterRenderersEndOnDrawings)
     EXPECT_TRUE(view.Made()) << view.GetFailure();
 }
 
+// A skin file that may load soon starts the renderer when it has a 3D view, once, and the view's
+// first frame is drawn by that renderer; a file without one, or none at all, starts nothing.
+TEST(GLRenderClient, ASkinFileWithA3DViewStartsTheRendererBeforeItLoads)
+{
+    Client().Reset();
+    const auto skin = [](const std::string& name, const std::string& text)
+    {
+        const fs::path path = TessellarTest::ProcessTempPath(name);
+        std::ofstream(path) << text;
+        return path.string();
+    };
+    const std::string flat = skin("flat.xml", R"(<SKIN><TEXT value="VIEW_3D" render_script="x"/></SKIN>)");
+    const std::string solid = skin("solid.xml", R"(<SKIN><VIEW_3D width="16" height="16"/></SKIN>)");
+    const std::uint64_t started = Client().GetStartedCount();
+    for (const std::string& path : {flat, TessellarTest::ProcessTempPath("no-skin.xml").string()})
+    {
+        CGLRenderClient::StartSoonForSkin(path);
+        EXPECT_EQ(Client().GetStartedCount(), started) << path;
+    }
+    CGLRenderClient::StartSoonForSkin(solid);
+    CGLRenderClient::StartSoonForSkin(solid);
+    EXPECT_EQ(Client().GetStartedCount(), started + 1);
+    CViewFrames view;
+    EXPECT_TRUE(view.Draw([] {})) << view.GetFailure();
+    EXPECT_EQ(Client().GetStartedCount(), started + 1);
+}
+
 // What no renderer of ours would say, and renderers that are not there: refused with the reason,
 // the host reading no more than an answer may hold.
 TEST(GLRenderClient, GarbageAndMissingRenderersAreRefusedWithTheReason)
