@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/auxv.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,6 +169,87 @@ void ForgetContainedProcess(SContainedProcess& process)
     if (process.lifeline >= 0)
         ::close(process.lifeline);
     process = SContainedProcess();
+}
+
+std::string SignalName(int signal)
+{
+    switch (signal)
+    {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGABRT: return "SIGABRT";
+    case SIGBUS: return "SIGBUS";
+    case SIGILL: return "SIGILL";
+    case SIGFPE: return "SIGFPE";
+    case SIGKILL: return "SIGKILL";
+    case SIGXCPU: return "SIGXCPU";
+    case SIGTERM: return "SIGTERM";
+    case SIGSYS: return "SIGSYS";
+    default: return "signal " + std::to_string(signal);
+    }
+}
+
+std::string StatusText(int status)
+{
+    if (WIFSIGNALED(status))
+        return SignalName(WTERMSIG(status));
+    return "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+std::string SystemCallName(std::uint32_t number)
+{
+    // The calls a program gone astray may try, and those its filter admits only with some
+    // arguments; the rest go by number.
+    struct SCall
+    {
+        long number;
+        const char* name;
+    };
+    static constexpr SCall kCalls[] = {
+        {SYS_open, "open"},
+        {SYS_openat, "openat"},
+        {SYS_creat, "creat"},
+        {SYS_socket, "socket"},
+        {SYS_connect, "connect"},
+        {SYS_bind, "bind"},
+        {SYS_execve, "execve"},
+        {SYS_execveat, "execveat"},
+        {SYS_fork, "fork"},
+        {SYS_vfork, "vfork"},
+        {SYS_clone, "clone"},
+        {SYS_clone3, "clone3"},
+        {SYS_kill, "kill"},
+        {SYS_unlink, "unlink"},
+        {SYS_unlinkat, "unlinkat"},
+        {SYS_ptrace, "ptrace"},
+        {SYS_mkdir, "mkdir"},
+        {SYS_ioctl, "ioctl"},
+        {SYS_newfstatat, "newfstatat"},
+        {SYS_fstat, "fstat"},
+        {SYS_statx, "statx"},
+        {SYS_prlimit64, "prlimit64"},
+        {SYS_setrlimit, "setrlimit"},
+        {SYS_rt_sigaction, "rt_sigaction"},
+        {SYS_sigaltstack, "sigaltstack"},
+        {SYS_mmap, "mmap"},
+        {SYS_mprotect, "mprotect"},
+        {SYS_mremap, "mremap"},
+        {SYS_madvise, "madvise"},
+        {SYS_tgkill, "tgkill"},
+        {SYS_read, "read"},
+        {SYS_write, "write"},
+        {SYS_recvmsg, "recvmsg"},
+        {SYS_sendmsg, "sendmsg"},
+        {SYS_futex, "futex"},
+        {SYS_getrusage, "getrusage"},
+        {SYS_prctl, "prctl"},
+        {SYS_sched_getaffinity, "sched_getaffinity"},
+        {SYS_sched_setaffinity, "sched_setaffinity"},
+        {SYS_pread64, "pread64"},
+    };
+    for (const SCall& call : kCalls)
+        if (call.number == static_cast<long>(number))
+            return call.name;
+    return "system call " + std::to_string(number);
 }
 
 } // namespace Velto::Containment

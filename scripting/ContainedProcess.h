@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,5 +58,12 @@ int EndContainedProcess(SContainedProcess& process);
 
 // In a process forked from the host: forgets the process without ending it (it is the host's).
 void ForgetContainedProcess(SContainedProcess& process);
+
+// How a contained program's end is told: the name of a signal ("SIGSEGV"; "signal 40" for one
+// without a name here), of a wait status ("SIGSEGV", "exit status 3"), and of a system call its
+// filter refused ("openat"; "system call 999" for one that is not worth a name).
+std::string SignalName(int signal);
+std::string StatusText(int status);
+std::string SystemCallName(std::uint32_t number);
 
 } // namespace Velto::Containment

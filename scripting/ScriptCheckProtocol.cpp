@@ -5,14 +5,6 @@
 
 #include <angelscript.h>
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-
 namespace Velto::AngelScriptEngine::ScriptCheck
 {
 
@@ -297,111 +289,6 @@ std::string EscapeControls(std::string_view text)
         at += static_cast<std::size_t>(length);
     }
     return shown;
-}
-
-namespace
-{
-
-bool WriteAll(int socket, const char* data, std::size_t size, int timeoutMs,
-              std::chrono::steady_clock::time_point deadline)
-{
-    while (size > 0)
-    {
-        const ssize_t written = ::send(socket, data, size, MSG_NOSIGNAL | (timeoutMs >= 0 ? MSG_DONTWAIT : 0));
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                return false;
-            // A peer that does not read holds this side no longer than the time given.
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd entry{socket, POLLOUT, 0};
-            ::poll(&entry, 1, static_cast<int>(left.count()));
-            continue;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Reads exactly size bytes before the deadline (none when timeoutMs is negative).
-EReadResult ReadAll(int socket, char* data, std::size_t size, int timeoutMs,
-                    std::chrono::steady_clock::time_point deadline)
-{
-    while (size > 0)
-    {
-        int wait = -1;
-        if (timeoutMs >= 0)
-        {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return EReadResult::kTimedOut;
-            wait = static_cast<int>(left.count());
-        }
-        pollfd entry{socket, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, wait);
-        if (ready < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return EReadResult::kClosed;
-        }
-        if (ready == 0)
-            continue; // the deadline is looked at again above
-        const ssize_t got = ::read(socket, data, size);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (got <= 0)
-            return EReadResult::kClosed;
-        data += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return EReadResult::kFrame;
-}
-
-} // namespace
-
-bool WriteFrame(int socket, std::string_view payload, int timeoutMs)
-{
-    if (payload.size() > kMaxFrameBytes)
-        return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    CFrameWriter header;
-    header.Number(static_cast<std::uint32_t>(payload.size()));
-    return WriteAll(socket, header.GetBytes().data(), header.GetBytes().size(), timeoutMs, deadline) &&
-           WriteAll(socket, payload.data(), payload.size(), timeoutMs, deadline);
-}
-
-EReadResult ReadFrame(int socket, std::string& payload, int timeoutMs, std::uint32_t maxBytes)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    char header[4];
-    EReadResult result = ReadAll(socket, header, sizeof header, timeoutMs, deadline);
-    if (result != EReadResult::kFrame)
-        return result;
-    std::uint32_t length = 0;
-    CFrameReader(std::string_view(header, sizeof header)).Number(length);
-    if (length > std::min(maxBytes, kMaxFrameBytes))
-        return EReadResult::kTooLarge;
-    // A peer that announces much and sends little makes this side hold no more than a step.
-    constexpr std::size_t kStep = std::size_t{1} << 20;
-    payload.clear();
-    while (payload.size() < length)
-    {
-        const std::size_t at = payload.size();
-        const std::size_t step = std::min<std::size_t>(kStep, length - at);
-        payload.resize(at + step);
-        result = ReadAll(socket, payload.data() + at, step, timeoutMs, deadline);
-        if (result != EReadResult::kFrame)
-            return result;
-    }
-    return EReadResult::kFrame;
 }
 
 } // namespace Velto::AngelScriptEngine::ScriptCheck

@@ -1,7 +1,7 @@
 #pragma once
 
 // What a script engine and its checking process (ScriptChecker.h) say to each other over a stream
-// socket: frames of a 32-bit length (little-endian) followed by that many bytes. A frame is made
+// socket, in the frames every contained program's socket carries (FramedSocket.h). A frame is made
 // and read with CFrameWriter and CFrameReader: bytes, 32- and 64-bit numbers, and strings of a
 // 32-bit length. Every length read is checked against what is left of the frame, and a frame of
 // more than kMaxFrameBytes is refused: neither side trusts the other to be sound (the checker may
@@ -26,6 +26,8 @@
 //
 // Any thread; a socket is used by one thread at a time.
 
+#include "scripting/FramedSocket.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,7 +41,7 @@ class asIScriptFunction;
 namespace Velto::AngelScriptEngine::ScriptCheck
 {
 
-inline constexpr std::uint32_t kMaxFrameBytes = std::uint32_t{512} << 20;
+using Containment::kMaxFrameBytes;
 // An answer carries at most kMaxMessages of the compiler's messages, kMaxMessageBytes of text in
 // all, each with a few bytes of framing: the host reads no more than kMaxAnswerBytes of one.
 inline constexpr std::uint32_t kMaxMessages = 1000;
@@ -105,9 +107,10 @@ private:
     std::size_t m_at = 0;
 };
 
-// Writes the frame whole, within timeoutMs milliseconds (negative: no limit); false when the other
-// side has gone (no SIGPIPE is raised) or did not take it in time.
-bool WriteFrame(int socket, std::string_view payload, int timeoutMs = -1);
+// Frames are written and read as on every contained program's socket.
+using Containment::EReadResult;
+using Containment::ReadFrame;
+using Containment::WriteFrame;
 
 // What a checker compiles before it says it is ready, the same in every process: an engine of the
 // application's with the optional module, a module with a class and a function, built.
@@ -127,17 +130,5 @@ std::uint64_t CombineDigests(std::uint64_t first, std::uint64_t second);
 // Text another process wrote, to be shown or logged: control characters (C0, DEL, C1) and bytes
 // that are not UTF-8 are shown as \xNN, so that no terminal reads them as commands.
 std::string EscapeControls(std::string_view text);
-
-enum class EReadResult
-{
-    kFrame,
-    kClosed,   // the other side closed the stream, or the read failed
-    kTimedOut, // nothing whole arrived in time
-    kTooLarge, // the length announced is beyond the bound
-};
-
-// Reads one frame of at most maxBytes, waiting at most timeoutMs milliseconds for all of it
-// (negative: no limit). The room for it grows as its bytes arrive, not as its length announces.
-EReadResult ReadFrame(int socket, std::string& payload, int timeoutMs, std::uint32_t maxBytes = kMaxFrameBytes);
 
 } // namespace Velto::AngelScriptEngine::ScriptCheck

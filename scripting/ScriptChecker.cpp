@@ -3,6 +3,8 @@
 #include "core/MessageLog.h"
 #include "core/TimeSource.h"
 #include "scripting/ContainedProcess.h"
+#include "scripting/RestartHold.h"
+#include "scripting/SkinFileScan.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -46,13 +48,6 @@ constexpr std::size_t kMaxRecordBytes = std::size_t{128} << 20;
 constexpr std::size_t kMaxKeptAnswers = 4096;
 constexpr std::size_t kMaxKeptAnswerBytes = std::size_t{32} << 20;
 
-// Starts after checkers ended on texts: the first endings of a spell start a new checker at once
-// (a skin may hold a text or two that crash the compiler); after more, each new start waits,
-// twice as long as the last up to kMaxHold, and then starts in the background while texts are
-// refused. A spell ends once no checker ended for a while.
-constexpr int kFreeEndings = 2;
-constexpr std::chrono::milliseconds kFirstHold{500};
-constexpr std::chrono::seconds kQuietSpell{30};
 // How long a checker whose connection closed may take to end on its own before it is ended.
 constexpr std::chrono::milliseconds kEndGrace{1000};
 // The texts whose time spent on checkers that did not answer is kept.
@@ -111,26 +106,6 @@ std::uint64_t StackLeft(const void* here)
     return low != 0 && at > low ? at - low : UINT64_MAX;
 }
 
-const char* SignalName(int signal)
-{
-    switch (signal)
-    {
-    case SIGSEGV:
-        return "SIGSEGV";
-    case SIGABRT:
-        return "SIGABRT";
-    case SIGBUS:
-        return "SIGBUS";
-    case SIGILL:
-        return "SIGILL";
-    case SIGFPE:
-        return "SIGFPE";
-    case SIGKILL:
-        return "SIGKILL";
-    default:
-        return nullptr;
-    }
-}
 
 std::string TimeText(std::chrono::milliseconds time)
 {
@@ -147,31 +122,6 @@ std::string TimeText(std::chrono::milliseconds time)
 std::string LimitText(std::chrono::milliseconds limit, std::chrono::milliseconds budget)
 {
     return limit * 10 < budget * 9 ? "the " + TimeText(limit) + " left of the script's time budget" : TimeText(limit);
-}
-
-// The system calls a compiler may try that are worth naming; the rest go by number.
-std::string CallName(std::uint32_t number)
-{
-    struct SCall
-    {
-        long number;
-        const char* name;
-    };
-    static constexpr SCall kCalls[] = {
-        {SYS_open, "open"},       {SYS_openat, "openat"},   {SYS_creat, "creat"},       {SYS_socket, "socket"},
-        {SYS_connect, "connect"}, {SYS_bind, "bind"},       {SYS_execve, "execve"},     {SYS_execveat, "execveat"},
-        {SYS_fork, "fork"},       {SYS_vfork, "vfork"},     {SYS_clone, "clone"},       {SYS_kill, "kill"},
-        {SYS_unlink, "unlink"},   {SYS_unlinkat, "unlinkat"}, {SYS_ptrace, "ptrace"},   {SYS_mkdir, "mkdir"},
-        {SYS_newfstatat, "newfstatat"}, {SYS_fstat, "fstat"}, {SYS_statx, "statx"},     {SYS_prlimit64, "prlimit64"},
-        {SYS_setrlimit, "setrlimit"}, {SYS_rt_sigaction, "rt_sigaction"}, {SYS_sigaltstack, "sigaltstack"},
-        {SYS_mmap, "mmap"},       {SYS_mprotect, "mprotect"}, {SYS_madvise, "madvise"}, {SYS_tgkill, "tgkill"},
-        {SYS_read, "read"},       {SYS_write, "write"},     {SYS_futex, "futex"},       {SYS_getrusage, "getrusage"},
-        {SYS_sched_getaffinity, "sched_getaffinity"},
-    };
-    for (const SCall& call : kCalls)
-        if (call.number == static_cast<long>(number))
-            return call.name;
-    return "system call " + std::to_string(number);
 }
 
 } // namespace
@@ -436,8 +386,7 @@ private:
             m_starting = false;
             m_startedOrFailed.notify_all();
         }
-        m_endings = 0;
-        m_holdDelay = std::chrono::milliseconds(0);
+        m_hold.Reset();
     }
 
     // The id under which the record's content is known: equal records share one.
@@ -588,64 +537,24 @@ private:
     // ------------------------------------------------------------------------------------------
     // Holding back new starts
 
-    std::uint64_t Now(const System::ITimeSource& clock) const { return clock.GetAbsoluteTime(); }
+    static std::uint64_t Now(const System::ITimeSource& clock) { return clock.GetAbsoluteTime(); }
 
     static std::uint64_t Units(const System::ITimeSource& clock, std::chrono::milliseconds time)
     {
-        std::uint32_t numer = 1;
-        std::uint32_t denom = 1;
-        clock.GetTimeBase(numer, denom);
-        const long double units = static_cast<long double>(time.count()) * 1e6L * (denom != 0 ? denom : 1) /
-                                  (numer != 0 ? numer : 1);
-        return static_cast<std::uint64_t>(units);
+        return Containment::ClockUnits(clock, time);
     }
 
     // A checker ended on a text, or would not start: past the first endings of a spell, new starts
-    // wait a while, longer each time.
+    // wait a while, longer each time (RestartHold.h).
     void NoteEnding(const SEnding& ending)
     {
-        if (!ending.ended)
-            return;
-        const System::ITimeSource& clock = System::GetTimeSource();
-        const std::uint64_t now = Now(clock);
-        if (m_holdClock != &clock || now < m_lastEnding || now - m_lastEnding > Units(clock, kQuietSpell))
-        {
-            m_endings = 0;
-            m_holdDelay = std::chrono::milliseconds(0);
-        }
-        m_holdClock = &clock;
-        m_lastEnding = now;
-        if (++m_endings <= kFreeEndings)
-            return;
-        m_holdDelay = m_holdDelay.count() == 0
-                          ? kFirstHold
-                          : std::min<std::chrono::milliseconds>(2 * m_holdDelay, std::chrono::milliseconds(kMaxHold));
-        m_holdUntil = now + Units(clock, m_holdDelay);
-        m_holdReason = ending.earlier + "; a new script checker is started in a moment";
+        if (ending.ended)
+            m_hold.NoteEnding(System::GetTimeSource(), ending.earlier + "; a new script checker is started in a moment");
     }
 
-    // How many checkers ended on texts (or would not start) in a spell that is still going on.
-    int EndingsInSpell() const
-    {
-        const System::ITimeSource& clock = System::GetTimeSource();
-        const std::uint64_t now = Now(clock);
-        const bool going = m_holdClock == &clock && now >= m_lastEnding && now - m_lastEnding <= Units(clock, kQuietSpell);
-        return going ? m_endings : 0;
-    }
-
-    // Whether checkers ended on texts beyond the first few of a spell that is still going on.
-    bool InSpell() const { return EndingsInSpell() > kFreeEndings; }
-
-    // Whether new starts are held back now, and the reason the texts meanwhile are refused with.
-    bool Held(std::string& why) const
-    {
-        const System::ITimeSource& clock = System::GetTimeSource();
-        // Time on another clock (a test's) says nothing about this one.
-        if (m_holdDelay.count() == 0 || m_holdClock != &clock || Now(clock) >= m_holdUntil)
-            return false;
-        why = m_holdReason;
-        return true;
-    }
+    int EndingsInSpell() const { return m_hold.EndingsInSpell(System::GetTimeSource()); }
+    bool InSpell() const { return m_hold.InSpell(System::GetTimeSource()); }
+    bool Held(std::string& why) const { return m_hold.Held(System::GetTimeSource(), why); }
 
     // ------------------------------------------------------------------------------------------
     // Starting a checker
@@ -712,7 +621,9 @@ private:
         std::string ready;
         pid_t writer = 0;
         const int timeout = static_cast<int>(std::chrono::milliseconds(kStartTimeout).count());
-        const EReadResult read = ReadReady(pair[0], ready, writer, timeout);
+        // The ready frame is a few bytes; it names the program, which the keeper started.
+        constexpr std::uint32_t kMaxReady = 64;
+        const EReadResult read = Containment::ReadFirstFrame(pair[0], ready, writer, timeout, kMaxReady);
         CFrameReader reader(ready);
         std::uint8_t type = 0;
         std::uint64_t digest = 0;
@@ -746,65 +657,8 @@ private:
         else if (read == EReadResult::kTimedOut)
             launch.why += " did not start within " + TimeText(std::chrono::milliseconds(kStartTimeout));
         else
-            launch.why += " did not start" + (endedAlone ? " (" + StatusText(status) + ")" : std::string());
+            launch.why += " did not start" + (endedAlone ? " (" + Containment::StatusText(status) + ")" : std::string());
         return launch;
-    }
-
-    // The ready frame (a few bytes) and the process that wrote it, as its credentials name it in
-    // this process's PID namespace.
-    static EReadResult ReadReady(int socket, std::string& payload, pid_t& writer, int timeoutMs)
-    {
-        constexpr std::size_t kMaxReady = 64;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        std::string bytes;
-        for (;;)
-        {
-            if (bytes.size() >= 4)
-            {
-                std::uint32_t length = 0;
-                CFrameReader(std::string_view(bytes).substr(0, 4)).Number(length);
-                if (length > kMaxReady)
-                    return EReadResult::kTooLarge;
-                if (bytes.size() >= 4 + length)
-                {
-                    payload = bytes.substr(4, length);
-                    return bytes.size() == 4 + length ? EReadResult::kFrame : EReadResult::kTooLarge;
-                }
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
-                return EReadResult::kTimedOut;
-            pollfd entry{socket, POLLIN, 0};
-            const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
-            if (ready < 0 && errno != EINTR)
-                return EReadResult::kClosed;
-            if (ready <= 0)
-                continue;
-            char data[kMaxReady + 8];
-            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-            iovec vector{data, sizeof data};
-            msghdr message{};
-            message.msg_iov = &vector;
-            message.msg_iovlen = 1;
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            const ssize_t got = ::recvmsg(socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (got <= 0)
-                return EReadResult::kClosed;
-            for (cmsghdr* part = CMSG_FIRSTHDR(&message); part != nullptr; part = CMSG_NXTHDR(&message, part))
-                if (part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_CREDENTIALS && writer == 0)
-                {
-                    ucred credentials{};
-                    std::memcpy(&credentials, CMSG_DATA(part), sizeof credentials);
-                    writer = credentials.pid;
-                }
-            bytes.append(data, static_cast<std::size_t>(got));
-            if (bytes.size() > kMaxReady + 4)
-                return EReadResult::kTooLarge;
-        }
     }
 
     // Back on the lock: the start is the checker, unless what it was started for changed meanwhile.
@@ -868,7 +722,7 @@ private:
             // meanwhile are refused as while it was held, and no thread waits for it.
             if (m_startInSpell)
             {
-                why = m_holdReason;
+                why = m_hold.GetReason();
                 return false;
             }
             // A start that texts already waited for a good while holds no other: the load goes on.
@@ -1012,7 +866,7 @@ private:
                 if (!reader.Number(call) || !reader.AtEnd())
                     return ended(Unreadable());
                 StopChecker();
-                const std::string what = "made a call it may not make (" + CallName(call) + ")";
+                const std::string what = "made a call it may not make (" + Containment::SystemCallName(call) + ")";
                 return ended({"the script compiler " + what, "the script compiler " + what + " on an earlier text",
                               true, true});
             }
@@ -1136,7 +990,7 @@ private:
             if (signal == SIGSYS)
                 return {"the script compiler made a call it may not make",
                         "the script compiler made a call it may not make on an earlier text", true, true};
-            const std::string name = StatusText(status);
+            const std::string name = Containment::StatusText(status);
             return {"the script compiler crashed on it (" + name + ")",
                     "the script compiler crashed on an earlier text (" + name + ")", true, true};
         }
@@ -1169,8 +1023,8 @@ private:
             return {"the script checker could not read what it was asked",
                     "the script checker could not read what it was asked about an earlier text", false, true};
         default:
-            return {"the script checker ended with " + StatusText(status) + " before it answered",
-                    "the script checker ended with " + StatusText(status) + " before it answered an earlier text",
+            return {"the script checker ended with " + Containment::StatusText(status) + " before it answered",
+                    "the script checker ended with " + Containment::StatusText(status) + " before it answered an earlier text",
                     false, true};
         }
     }
@@ -1179,16 +1033,6 @@ private:
     static std::string SizeText(std::uint64_t bytes)
     {
         return bytes >= (std::uint64_t{1} << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
-    }
-
-    static std::string StatusText(int status)
-    {
-        if (WIFSIGNALED(status))
-        {
-            const char* name = SignalName(WTERMSIG(status));
-            return name != nullptr ? name : "signal " + std::to_string(WTERMSIG(status));
-        }
-        return "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     }
 
     // A checker that is gone, or says something unasked, while no check was under way is ended
@@ -1245,13 +1089,8 @@ private:
     // Counts changes of the program and limits: a start begun before one is not the checker.
     std::uint64_t m_generation = 0;
 
-    // Endings of the spell and the hold on new starts, on the clock they were measured with.
-    const System::ITimeSource* m_holdClock = nullptr;
-    std::uint64_t m_lastEnding = 0;
-    std::uint64_t m_holdUntil = 0;
-    int m_endings = 0;
-    std::chrono::milliseconds m_holdDelay{0};
-    std::string m_holdReason;
+    // Endings of the spell and the hold on new starts.
+    Containment::CRestartHold m_hold;
 
     std::uint64_t m_lastId = 0;
     std::unordered_map<std::uint64_t, SRecord> m_records;
@@ -1319,24 +1158,7 @@ void CScriptChecker::StartSoon()
 
 void CScriptChecker::StartSoonForSkin(const std::string& path)
 {
-    // Read without waiting on the file (a skin is a document from anywhere: a pipe, say), and
-    // only as far as a skin's scripts are looked for.
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file < 0)
-        return;
-    std::string text(kSkinScanBytes, '\0');
-    std::size_t got = 0;
-    while (got < text.size())
-    {
-        const ssize_t read = ::read(file, text.data() + got, text.size() - got);
-        if (read <= 0)
-            break;
-        got += static_cast<std::size_t>(read);
-    }
-    ::close(file);
-    text.resize(got);
-    if (text.find("<SCRIPT") != std::string::npos || text.find("script=") != std::string::npos ||
-        text.find("script =") != std::string::npos)
+    if (Containment::SkinFileNames(path, {"<SCRIPT", "script=", "script ="}))
         StartSoon();
 }
 

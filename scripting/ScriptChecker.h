@@ -47,7 +47,9 @@
 #include <string>
 #include <vector>
 
+#include "scripting/RestartHold.h"
 #include "scripting/ScriptCheckProtocol.h"
+#include "scripting/SkinFileScan.h"
 
 namespace Velto::AngelScriptEngine
 {
@@ -104,7 +106,7 @@ public:
     // that; a start that has taken this long holds no text any more.
     static constexpr std::chrono::seconds kStartPatience{10};
     // The longest a new start is held back after checkers ended on texts.
-    static constexpr std::chrono::seconds kMaxHold{8};
+    static constexpr std::chrono::seconds kMaxHold = Containment::CRestartHold::kMaxHold;
 
     // The one checker of the process.
     static CScriptChecker& Get();
@@ -144,7 +146,7 @@ public:
     // and the checker starts when the file names scripts (a SCRIPT element or a script attribute
     // in its first kSkinScanBytes). Reads the file; never waits for a check.
     static void StartSoonForSkin(const std::string& path);
-    static constexpr std::size_t kSkinScanBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kSkinScanBytes = Containment::kSkinScanBytes;
 
     // The checker program: by default kProgramName in the folder of the executable or bundle that
     // holds this code. Setting it ends the checker running (keeping the answers).

@@ -18,6 +18,7 @@
 #include "datamodel/Action.h"
 #include "gui/NativeHandles.h"
 #include "gui/mac/FileDialog.h"
+#include "scripting/glrender/GLRenderClient.h"
 #include "serialization/IncrementalHistoryManager.h"
 
 #include <functional>
@@ -184,10 +185,12 @@ void CAudioPluginSkinGUI::Connect(const IPluginGUIConnections* connections)
     }
     if (m_connections.GetDefaultSettings() != nullptr)
         m_skinFile = GlobalSkinFile().c_str();
-    // The skin loads once the window opens: what its scripts need may start now.
+    // The skin loads once the window opens: what its scripts and its 3D views need may start now.
     if (AppEngine::IAppScriptEngineFactory* scripts = AppEngine::CSkinModelFactory::GetApplicationScriptEngineFactory();
         scripts != nullptr && !m_skinFile.IsEmpty())
         scripts->SkinMayLoad(m_skinFile.GetString());
+    if (!m_skinFile.IsEmpty())
+        GLStream::CGLRenderClient::StartSoonForSkin(m_skinFile.GetString());
 }
 
 void CAudioPluginSkinGUI::OnIdle()

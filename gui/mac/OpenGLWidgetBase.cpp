@@ -204,8 +204,8 @@ void COpenGLWidgetBase::OnDraw(Private::COSXNativeDrawEvent&)
     const std::uint32_t view = m_viewId;
     GLStream::CGLFrameRecorder recorder(
         view, width, height, client.GetGeneration(),
-        [&client, view](std::string_view commands, std::uint32_t& answer, std::string& why)
-        { return client.Query(view, commands, answer, why); });
+        [&client, view](std::string_view commands, std::chrono::nanoseconds& waitLeft, std::uint32_t& answer,
+                        std::string& why) { return client.Query(view, commands, waitLeft, answer, why); });
     {
         const GLStream::CGLRecordingScope recording(recorder);
         // The scripts that draw the view's objects share one budget for the frame.
@@ -216,13 +216,14 @@ void COpenGLWidgetBase::OnDraw(Private::COSXNativeDrawEvent&)
     if (!recorder.GetFailure().empty())
     {
         // A renderer that answered what OpenGL does not give is not trusted with another frame.
-        client.Reset();
+        client.Distrust();
         Refuse(recorder.GetFailure());
         return;
     }
     const std::uint32_t* picture = nullptr;
     std::string why;
-    if (!client.Frame(view, recorder.TakeCommands(), picture, why))
+    // The picture has what is left of the frame's budget after its scripts' round trips.
+    if (!client.Frame(view, recorder.TakeCommands(), recorder.WaitLeft(), picture, why))
     {
         Refuse(why);
         return;

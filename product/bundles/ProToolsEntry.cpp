@@ -14,6 +14,7 @@
 #include "protools/library/process/ProcessType.h"
 #include "scripting/ContainedProcess.h"
 #include "scripting/ScriptChecker.h"
+#include "scripting/glrender/GLRenderClient.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -51,10 +52,11 @@ VeltoExt::RTASPlugin::CRTASEffectProcess* FindInsert(std::uint32_t typeID, std::
                            : nullptr;
 }
 
-// A skin with scripts needs the script checker, whose start takes a while: when a factory skin of
-// this bundle (Contents/Resources/<data>/Skins/default.xml) has scripts, it starts now, as the
-// bundle is loaded, not as the window opens.
-void StartScriptCheckerForFactorySkins()
+// A skin with scripts needs the script checker, and one with a 3D view the renderer, whose starts
+// take a while (the renderer's loads the driver and makes its first context): when a
+// factory skin of this bundle (Contents/Resources/<data>/Skins/default.xml) has them, they start
+// now, as the bundle is loaded, not as the window opens.
+void StartHelpersForFactorySkins()
 {
     namespace fs = std::filesystem;
     const std::string macOS = Velto::Containment::FolderOfThisCode();
@@ -65,7 +67,10 @@ void StartScriptCheckerForFactorySkins()
     {
         const fs::path skin = entry.path() / "Skins" / "default.xml";
         if (fs::is_regular_file(skin, error))
+        {
             Velto::AngelScriptEngine::CScriptChecker::StartSoonForSkin(skin.string());
+            Velto::GLStream::CGLRenderClient::StartSoonForSkin(skin.string());
+        }
     }
 }
 
@@ -73,7 +78,7 @@ void StartScriptCheckerForFactorySkins()
 
 CProcessGroupInterface* CreatePlugInGroup()
 {
-    StartScriptCheckerForFactorySkins();
+    StartHelpersForFactorySkins();
     VeltoExt::RTASPlugin::SRTASProduct product;
     product.makeParams = &ProductParams;
     product.manufacturerCode = GetManufacturerCode();

@@ -29,6 +29,7 @@
 #include "core/MessageLog.h"
 #include "scripting/ASAppScriptEngine.h"
 #include "scripting/ASEngine.h"
+#include "scripting/ContainedProgram.h"
 #include "scripting/ScriptCheckProtocol.h"
 
 #include <fcntl.h>
@@ -41,12 +42,6 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#if !defined(__SANITIZE_THREAD__)
-#include <seccomp.h>
-#endif
-
-#include <linux/futex.h>
 
 #include <algorithm>
 #include <atomic>
@@ -83,19 +78,6 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* block);
 }
 #endif
 
-namespace
-{
-
-// Ends the process at once. Not declared as a call that does not return: before such a call a
-// sanitized build first unpoisons the thread's stack, which from a signal handler means asking
-// for the thread's attributes (calls the filter refuses).
-void ExitNow(int status)
-{
-    ::syscall(SYS_exit_group, status);
-}
-
-} // namespace
-
 #if defined(__SANITIZE_ADDRESS__)
 // A sanitized build of the checker handles its own faults (a stack overflow is told apart from a
 // crash), and keeps little freed memory aside: a checker lives long.
@@ -108,7 +90,7 @@ extern "C" const char* __asan_default_options()
 // calls the filter refuses, and no one reads it.
 extern "C" void __asan_on_error()
 {
-    ExitNow(Velto::AngelScriptEngine::ScriptCheck::kExitSanitizer);
+    Velto::Containment::EndNow(Velto::AngelScriptEngine::ScriptCheck::kExitSanitizer);
 }
 #endif
 
@@ -118,6 +100,7 @@ namespace
 using namespace Velto;
 using namespace Velto::AngelScriptEngine;
 using namespace Velto::AngelScriptEngine::ScriptCheck;
+using Velto::Containment::EndNow;
 
 constexpr int kRequests = STDIN_FILENO;
 constexpr int kAnswers = STDOUT_FILENO;
@@ -144,32 +127,15 @@ void OnFault(int /*signal*/, siginfo_t* info, void* /*context*/)
     const std::uintptr_t checkGuard = g_checkGuard.load();
     if ((address >= g_guardLow.load() && address < g_stackLow.load() + kPage) ||
         (checkGuard != 0 && address >= checkGuard && address < checkGuard + kPage))
-        ExitNow(kExitStack);
+        EndNow(kExitStack);
     // Otherwise a crash: the handler is reset, and the fault happens again with the default action.
-}
-
-// A call the filter refused: the host is told which one, and the process ends.
-void OnRefusedCall(int /*signal*/, siginfo_t* info, void* /*context*/)
-{
-    const auto call = static_cast<std::uint32_t>(info->si_syscall);
-    const unsigned char frame[] = {5,
-                                   0,
-                                   0,
-                                   0,
-                                   static_cast<unsigned char>(EFrame::kRefusedCall),
-                                   static_cast<unsigned char>(call),
-                                   static_cast<unsigned char>(call >> 8),
-                                   static_cast<unsigned char>(call >> 16),
-                                   static_cast<unsigned char>(call >> 24)};
-    [[maybe_unused]] const ssize_t written = ::write(kAnswers, frame, sizeof frame);
-    ExitNow(kExitRefusedCall);
 }
 
 // Memory the process cannot have ends it with the memory limit's status: the compiler does not
 // expect to be refused memory, and would crash on it.
 [[noreturn]] void OutOfMemory()
 {
-    ExitNow(kExitMemory);
+    EndNow(kExitMemory);
     __builtin_unreachable();
 }
 
@@ -406,34 +372,7 @@ private:
     std::uintptr_t m_guard = 0;
 };
 
-#if !defined(TESSELLAR_CHECKER_SANITIZED)
-// The kernel's count of the process's writable private memory, in bytes (VmData).
-std::uint64_t DataBytes()
-{
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return 0;
-    char line[256];
-    std::uint64_t kilobytes = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::strncmp(line, "VmData:", 7) == 0)
-        {
-            const char* at = line + 7;
-            while (*at == ' ' || *at == '\t')
-                ++at;
-            std::from_chars(at, line + std::strlen(line), kilobytes);
-        }
-    std::fclose(status);
-    return kilobytes << 10;
-}
-#endif
-
-std::uint32_t CpuMilliseconds()
-{
-    timespec used{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
-    return static_cast<std::uint32_t>(used.tv_sec * 1000 + used.tv_nsec / 1000000);
-}
+using Containment::CpuMilliseconds;
 
 // The hard limits the process holds from now on, soft and hard alike (the host lowers the soft
 // limit of CPU time for each check): what it may hold beyond what it holds now (a check's room and
@@ -443,122 +382,28 @@ std::uint32_t CpuMilliseconds()
 bool LimitResources(std::uint32_t memoryMB, std::uint32_t& cpuLimit)
 {
     g_room = static_cast<std::int64_t>(memoryMB) << 20;
-    const auto limit = [](int resource, rlim_t value)
-    {
-        const rlimit both{value, value};
-        return setrlimit(resource, &both) == 0;
-    };
-    const rlim_t cpuSeconds = CpuMilliseconds() / 1000 + 1 + kLifetimeCpuSeconds;
-    cpuLimit = static_cast<std::uint32_t>(cpuSeconds * 1000);
-    bool ok = limit(RLIMIT_CPU, cpuSeconds) && limit(RLIMIT_CORE, 0) && limit(RLIMIT_FSIZE, 0) &&
-              limit(RLIMIT_NPROC, 0) && limit(RLIMIT_MEMLOCK, 0) && limit(RLIMIT_MSGQUEUE, 0) &&
-              limit(RLIMIT_LOCKS, 0) && limit(RLIMIT_NOFILE, 32);
+    Containment::SHardLimits limits;
+    limits.cpuSeconds = kLifetimeCpuSeconds;
 #if !defined(TESSELLAR_CHECKER_SANITIZED)
-    const std::uint64_t now = DataBytes();
-    ok = ok && now != 0 &&
-         limit(RLIMIT_DATA, static_cast<rlim_t>(now + (std::uint64_t{memoryMB} << 20) + kKeptEnginesBytes));
+    limits.dataBytes = (std::uint64_t{memoryMB} << 20) + kKeptEnginesBytes;
 #endif
+    Containment::SLimitsHeld held;
+    const bool ok = Containment::SetHardLimits(limits, held);
+    cpuLimit = held.cpuLimitMs;
     return ok;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The filter
 
-#if !defined(__SANITIZE_THREAD__)
-// Only what compiling and answering need pass, each call by what its arguments reach:
-// - memory: anonymous mappings, never executable; advice that only gives memory back;
-// - the socket (reads of the requests, writes of the answers) and standard error, where a failed
-//   assertion writes (it is /dev/null);
-// - time, the threads' waits (futex waits and wakes only), yielding;
-// - an abort's signal to itself (SIGABRT to a thread of this process), its signal mask (which an
-//   abort sets), the return from a handler, a look at the signal stack, exit;
-// - getting random bytes and ids of its own.
-// A sanitized build adds what its run time does while it reports: pipes of its own (the
-// undefined-behaviour sanitizer tells whether memory can be read by writing it into one), and
-// reads and writes on them. Everything else traps into
-// OnRefusedCall; a call of another architecture ends the process.
+// Only what compiling and answering need pass, each call by what its arguments reach: what every
+// contained program needs (Containment::CCallFilter::AllowBase), and nothing more.
 bool FilterCalls()
 {
-    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_TRAP);
-    if (filter == nullptr)
-        return false;
-    bool ok = seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0 &&
-              seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS) == 0;
-    const auto rule = [&](int call, std::initializer_list<scmp_arg_cmp> arguments)
-    {
-        ok = ok && seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, call, static_cast<unsigned>(arguments.size()),
-                                          arguments.size() != 0 ? arguments.begin() : nullptr) == 0;
-    };
-    const auto allow = [&](int call) { rule(call, {}); };
-    // Descriptors, signals and the like are 32-bit numbers: the upper half of their register is
-    // no part of what they say (a negative one comes sign-extended).
-    const auto on = [](unsigned argument, std::uint64_t value)
-    { return scmp_arg_cmp{argument, SCMP_CMP_MASKED_EQ, 0xffffffffu, value & 0xffffffffu}; };
-    const auto masked = [](unsigned argument, std::uint64_t mask, std::uint64_t value)
-    { return scmp_arg_cmp{argument, SCMP_CMP_MASKED_EQ, mask, value}; };
-    // The descriptor of an anonymous mapping: -1 as a 32-bit number.
-    const std::uint32_t none = 0xffffffffu;
-
-    // Memory.
-    rule(SCMP_SYS(mmap), {masked(2, PROT_EXEC, 0), on(4, none)});
-    rule(SCMP_SYS(mprotect), {masked(2, PROT_EXEC, 0)});
-    allow(SCMP_SYS(munmap));
-    rule(SCMP_SYS(mremap), {masked(3, ~std::uint64_t{MREMAP_MAYMOVE}, 0)});
-    allow(SCMP_SYS(brk));
-    for (const int advice : {MADV_NORMAL, MADV_DONTNEED, MADV_FREE, MADV_HUGEPAGE, MADV_NOHUGEPAGE, MADV_DONTDUMP,
-                             MADV_DODUMP})
-        rule(SCMP_SYS(madvise), {on(2, static_cast<std::uint64_t>(advice))});
-    // Waits of its own threads.
-    for (const int operation : {FUTEX_WAIT, FUTEX_WAKE, FUTEX_WAIT_BITSET, FUTEX_WAKE_BITSET})
-        rule(SCMP_SYS(futex), {scmp_arg_cmp{1, SCMP_CMP_MASKED_EQ, FUTEX_CMD_MASK & 0xffffffffu,
-                                            static_cast<std::uint64_t>(operation)}});
-    // Time.
-    for (const int call : {SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday), SCMP_SYS(clock_nanosleep),
-                           SCMP_SYS(nanosleep), SCMP_SYS(sched_yield)})
-        allow(call);
-    // Signals: the mask, the return from a handler, and an abort's SIGABRT to its own thread.
-    allow(SCMP_SYS(rt_sigprocmask));
-    allow(SCMP_SYS(rt_sigreturn));
-    // The signal stack may be asked about (a sanitizer does before a call that does not return),
-    // not changed.
-    rule(SCMP_SYS(sigaltstack), {scmp_arg_cmp{0, SCMP_CMP_EQ, 0, 0}});
-    rule(SCMP_SYS(tgkill), {on(0, static_cast<std::uint64_t>(::getpid())), on(2, SIGABRT)});
-    // Its own ids and random bytes (hash seeds).
-    for (const int call : {SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getrandom)})
-        allow(call);
-    rule(SCMP_SYS(sched_getaffinity), {on(0, 0)});
-    // The socket and standard error.
-    rule(SCMP_SYS(recvfrom), {on(0, kRequests)});
-    rule(SCMP_SYS(sendto), {on(0, kAnswers)});
-    rule(SCMP_SYS(writev), {on(0, STDERR_FILENO)});
-#if defined(__SANITIZE_ADDRESS__)
-    allow(SCMP_SYS(pipe2));
-    allow(SCMP_SYS(read));
-    allow(SCMP_SYS(write));
-#else
-    rule(SCMP_SYS(read), {on(0, kRequests)});
-    rule(SCMP_SYS(write), {on(0, kAnswers)});
-    rule(SCMP_SYS(write), {on(0, STDERR_FILENO)});
-#endif
-    // A poll's first argument is an address, not a descriptor: the socket and standard error are
-    // the only ones the process has that a poll could wait on.
-    allow(SCMP_SYS(poll));
-    allow(SCMP_SYS(ppoll));
-    // Closing one of its own descriptors reaches nothing else.
-    allow(SCMP_SYS(close));
-    allow(SCMP_SYS(exit));
-    allow(SCMP_SYS(exit_group));
-    ok = ok && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && seccomp_load(filter) == 0;
-    seccomp_release(filter);
-    return ok;
+    Containment::CCallFilter filter;
+    filter.AllowBase(kRequests, kAnswers);
+    return filter.Load();
 }
-#else
-// ThreadSanitizer's run time makes calls of its own at any time: that build goes unfiltered.
-bool FilterCalls()
-{
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
-}
-#endif
 
 // ---------------------------------------------------------------------------------------------
 // Serving
@@ -838,10 +683,7 @@ int Velto::AngelScriptEngine::ScriptCheck::RunScriptChecker(int argc, char** arg
     fault.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigaction(SIGSEGV, &fault, nullptr);
     sigaction(SIGBUS, &fault, nullptr);
-    struct sigaction refused{};
-    refused.sa_sigaction = OnRefusedCall;
-    refused.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigaction(SIGSYS, &refused, nullptr);
+    Containment::ReportRefusedCalls(static_cast<std::uint8_t>(EFrame::kRefusedCall), kExitRefusedCall);
     std::set_new_handler(OutOfMemory);
 
 #if defined(TESSELLAR_CHECKER_SANITIZED)

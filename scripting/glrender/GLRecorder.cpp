@@ -24,7 +24,7 @@ bool CGLFrameRecorder::Query(std::uint32_t& answer)
         return false;
     const std::string commands = m_stream.Take();
     std::string why;
-    if (m_query(commands, answer, why))
+    if (m_query(commands, m_waitLeft, answer, why))
         return true;
     m_failure = why.empty() ? std::string("the 3D view's renderer did not answer") : why;
     return false;

@@ -8,11 +8,14 @@
 //
 // A frame holds at most kMaxFrameBytes of commands; beyond, what would be appended is refused
 // (a script's call with an exception, see the module) and the frame is drawn as far as it went.
+// What a frame may wait for the renderer is one budget, kFrameBudget, which its round trips and
+// its picture take from (WaitLeft).
 //
 // Threads: the thread that draws the view; each thread has its own current recorder.
 
 #include "scripting/glrender/GLCommandStream.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -24,10 +27,13 @@ class CGLFrameRecorder
 {
 public:
     static constexpr std::size_t kMaxFrameBytes = std::size_t{64} << 20;
+    // The longest the host waits for a frame's round trips and its picture, in all.
+    static constexpr std::chrono::milliseconds kFrameBudget{2000};
 
-    // Plays what was recorded so far (ending with a query) and answers the query; false, with
-    // the reason, when the renderer could not.
-    using CQuery = std::function<bool(std::string_view commands, std::uint32_t& answer, std::string& why)>;
+    // Plays what was recorded so far (ending with a query) and answers the query, taking its wait
+    // from `waitLeft`; false, with the reason, when the renderer could not.
+    using CQuery = std::function<bool(std::string_view commands, std::chrono::nanoseconds& waitLeft,
+                                      std::uint32_t& answer, std::string& why)>;
 
     // `view` names the view to the renderer; `generation` the renderer the view's objects (a
     // script's lists) were last given to, which they must be given again once it changes.
@@ -69,6 +75,8 @@ public:
     }
 
     std::string TakeCommands() { return m_stream.Take(); }
+    // What is left of the frame's budget for waiting on the renderer: the picture takes from it.
+    std::chrono::nanoseconds& WaitLeft() { return m_waitLeft; }
 
 private:
     std::uint32_t m_view;
@@ -79,6 +87,7 @@ private:
     CGLStreamWriter m_stream;
     bool m_full = false;
     std::string m_failure;
+    std::chrono::nanoseconds m_waitLeft{kFrameBudget};
 };
 
 // The recorder open on this thread, null when no view draws.

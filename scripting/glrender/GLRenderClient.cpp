@@ -1,29 +1,28 @@
 #include "scripting/glrender/GLRenderClient.h"
 
+#include "core/TimeSource.h"
+#include "scripting/ContainedProcess.h"
+#include "scripting/FramedSocket.h"
+#include "scripting/SkinFileScan.h"
 #include "scripting/glrender/GLCommandStream.h"
 #include "scripting/glrender/GLRecorder.h"
 #include "scripting/glrender/GLRenderProtocol.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/auxv.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace Velto::GLStream
 {
@@ -32,102 +31,20 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
+using Containment::EReadResult;
 
-// The renderer running, for the end of the host: its process group is ended with it. Only the
-// process that started it ends it (a forked child shares this).
-std::atomic<pid_t> g_owner{0};
-std::atomic<pid_t> g_running{0};
+// How long a renderer whose connection closed may take to end by itself before it is ended.
+constexpr std::chrono::milliseconds kEndGrace{1000};
 
-void EndRendererAtExit()
+int Milliseconds(std::chrono::nanoseconds time)
 {
-    if (g_owner.load() != ::getpid())
-        return;
-    if (const pid_t pid = g_running.exchange(0); pid > 0)
-        ::kill(-pid, SIGKILL);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
 }
 
-// The folder of the executable or bundle this code was linked into, with a '/' at its end.
-std::string FolderOfThisCode()
+std::string BudgetText()
 {
-    Dl_info ours{};
-    if (dladdr(reinterpret_cast<void*>(&FolderOfThisCode), &ours) == 0)
-        return std::string();
-    std::string object = ours.dli_fname != nullptr ? ours.dli_fname : "";
-    Dl_info main{};
-    const auto entry = reinterpret_cast<void*>(getauxval(AT_ENTRY));
-    if (object.empty() || (entry != nullptr && dladdr(entry, &main) != 0 && main.dli_fbase == ours.dli_fbase))
-    {
-        char path[PATH_MAX];
-        const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-        object = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
-    }
-    else if (char* real = ::realpath(object.c_str(), nullptr))
-    {
-        object = real;
-        std::free(real);
-    }
-    const std::size_t slash = object.rfind('/');
-    return slash == std::string::npos ? std::string() : object.substr(0, slash + 1);
-}
-
-const char* SignalName(int signal)
-{
-    switch (signal)
-    {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGABRT: return "SIGABRT";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    case SIGFPE: return "SIGFPE";
-    case SIGKILL: return "SIGKILL";
-    case SIGXCPU: return "SIGXCPU";
-    case SIGTERM: return "SIGTERM";
-    case SIGSYS: return "SIGSYS";
-    default: return nullptr;
-    }
-}
-
-std::string CallName(std::uint32_t number)
-{
-    struct SCall
-    {
-        long number;
-        const char* name;
-    };
-    static constexpr SCall kCalls[] = {
-        {SYS_open, "open"},       {SYS_openat, "openat"},   {SYS_creat, "creat"},     {SYS_socket, "socket"},
-        {SYS_connect, "connect"}, {SYS_bind, "bind"},       {SYS_execve, "execve"},   {SYS_execveat, "execveat"},
-        {SYS_fork, "fork"},       {SYS_vfork, "vfork"},     {SYS_clone, "clone"},     {SYS_kill, "kill"},
-        {SYS_unlink, "unlink"},   {SYS_unlinkat, "unlinkat"}, {SYS_ptrace, "ptrace"}, {SYS_mkdir, "mkdir"},
-        {SYS_ioctl, "ioctl"},
-    };
-    for (const SCall& call : kCalls)
-        if (call.number == static_cast<long>(number))
-            return call.name;
-    return "system call " + std::to_string(number);
-}
-
-// Waits up to `patience` for the process to end by itself; its status when it did.
-bool WaitForEnd(pid_t pid, std::chrono::milliseconds patience, int& status)
-{
-    const auto until = Clock::now() + patience;
-    for (;;)
-    {
-        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == pid)
-            return true;
-        if (ended < 0 && errno != EINTR)
-            return false;
-        if (Clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-int Milliseconds(Clock::time_point until)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
+    return "within the frame budget (" + std::to_string(CGLRenderClient::kFrameBudget.count() / 1000) + " s)";
 }
 
 struct SView
@@ -153,12 +70,6 @@ struct SView
 class CGLRenderClient::CImpl
 {
 public:
-    CImpl()
-    {
-        g_owner = ::getpid();
-        std::atexit(EndRendererAtExit);
-    }
-
     ~CImpl()
     {
         End();
@@ -168,7 +79,9 @@ public:
 
     void StartSoon()
     {
-        if (m_pid <= 0 && m_startFailure.empty())
+        ForgetIfForked();
+        std::string held;
+        if (m_socket < 0 && m_startFailure.empty() && !m_hold.Held(System::GetTimeSource(), held))
             Spawn();
     }
 
@@ -179,12 +92,14 @@ public:
     bool IsMade(std::uint32_t id, int width, int height) const
     {
         const auto found = m_views.find(id);
-        return m_pid > 0 && m_ready && found != m_views.end() && found->second.generation == m_generation &&
-               found->second.width == width && found->second.height == height;
+        return m_socket >= 0 && m_ready && m_owner == ::getpid() && found != m_views.end() &&
+               found->second.generation == m_generation && found->second.width == width &&
+               found->second.height == height;
     }
 
     bool MakeView(std::uint32_t id, int width, int height, std::uint64_t bytes, SDriverTexts& texts, std::string& why)
     {
+        ForgetIfForked();
         if (!EnsureRunning(why))
             return false;
         SView& view = m_views[id];
@@ -214,23 +129,24 @@ public:
         view.height = height;
         view.bytes = bytes;
         view.generation = 0;
+        // Making a context is no part of any frame: it has a budget of its own.
         const auto until = Clock::now() + kFrameBudget;
-        if (!SendMemoryLimit())
+        if (!LimitMemory())
         {
-            why = Ended(until, "did not take its memory limit");
-            return Fail(why);
+            ::close(memory);
+            return Fail(why = Ended(until, "did not take its memory limit"));
         }
         CGLStreamWriter request;
         request.Byte(static_cast<std::uint8_t>(EGLMessage::kView));
         request.Value(id);
         request.Value(static_cast<std::uint32_t>(width));
         request.Value(static_cast<std::uint32_t>(height));
-        const bool sent = SendMessage(m_socket, request.GetBytes(), memory, Milliseconds(until));
+        const bool sent = Containment::WriteFrame(m_socket, request.GetBytes(), Milliseconds(until - Clock::now()), memory);
         ::close(memory);
         std::string answer;
         if (!sent)
-            why = Ended(until, "did not take the view to make");
-        if (!sent || !Receive(answer, until, why))
+            return Fail(why = Ended(until, "did not take the view to make"));
+        if (!Receive(answer, until, why))
             return Fail(why);
         CGLStreamReader reader(answer);
         std::uint8_t type = 0;
@@ -260,27 +176,29 @@ public:
 
     void DropView(std::uint32_t id)
     {
+        ForgetIfForked();
         const auto found = m_views.find(id);
         if (found == m_views.end())
             return;
         const bool made = found->second.generation == m_generation;
         found->second.Unmap();
         m_views.erase(found);
-        if (m_pid > 0 && m_ready && made)
+        if (m_socket >= 0 && m_ready && made)
         {
             CGLStreamWriter request;
             request.Byte(static_cast<std::uint8_t>(EGLMessage::kDropView));
             request.Value(id);
-            if (!SendMessage(m_socket, request.GetBytes(), -1, static_cast<int>(kFrameBudget.count())) ||
-                !SendMemoryLimit())
+            if (!Containment::WriteFrame(m_socket, request.GetBytes(), Milliseconds(kFrameBudget)) || !LimitMemory())
                 End();
         }
     }
 
-    bool Query(std::uint32_t id, std::string_view commands, std::uint32_t& value, std::string& why)
+    bool Query(std::uint32_t id, std::string_view commands, std::chrono::nanoseconds& waitLeft, std::uint32_t& value,
+               std::string& why)
     {
+        ForgetIfForked();
         std::string answer;
-        if (!SendFrame(id, commands, false, answer, why))
+        if (!SendFrame(id, commands, false, waitLeft, answer, why))
             return false;
         CGLStreamReader reader(answer);
         std::uint8_t type = 0;
@@ -290,10 +208,12 @@ public:
         return true;
     }
 
-    bool Frame(std::uint32_t id, std::string_view commands, const std::uint32_t*& picture, std::string& why)
+    bool Frame(std::uint32_t id, std::string_view commands, std::chrono::nanoseconds& waitLeft,
+               const std::uint32_t*& picture, std::string& why)
     {
+        ForgetIfForked();
         std::string answer;
-        if (!SendFrame(id, commands, true, answer, why))
+        if (!SendFrame(id, commands, true, waitLeft, answer, why))
             return false;
         const SView& view = m_views[id];
         CGLStreamReader reader(answer);
@@ -314,52 +234,80 @@ public:
         return true;
     }
 
+    void Distrust()
+    {
+        ForgetIfForked();
+        Fail("the 3D view's renderer answered what OpenGL does not give");
+    }
+
     void SetProgramPath(const std::string& path)
     {
-        End();
+        Reset();
         m_program = path;
-        m_startFailure.clear();
     }
 
     std::string GetProgramPath() const
     {
-        return m_program.empty() ? FolderOfThisCode() + kProgramName : m_program;
+        return m_program.empty() ? Containment::FolderOfThisCode() + kProgramName : m_program;
     }
 
     void Reset()
     {
+        ForgetIfForked();
         End();
         m_startFailure.clear();
+        m_hold.Reset();
     }
 
     std::uint64_t GetStartedCount() const { return m_started; }
-    int GetRendererProcess() const { return m_pid; }
+    int GetRendererProcess() const { return m_socket >= 0 && m_ready && m_owner == ::getpid() ? m_pid : 0; }
 
 private:
-    bool SendFrame(std::uint32_t id, std::string_view commands, bool final, std::string& answer, std::string& why)
+    // A process forked from ours (a death test) shares the renderer's socket: it starts its own,
+    // and leaves the renderer of the process it was forked from alone.
+    void ForgetIfForked()
+    {
+        if (m_owner == ::getpid())
+            return;
+        if (m_socket >= 0)
+            ::close(m_socket);
+        m_socket = -1;
+        Containment::ForgetContainedProcess(m_process);
+        m_pid = 0;
+        m_ready = false;
+        ++m_generation;
+        m_owner = ::getpid();
+    }
+
+    bool SendFrame(std::uint32_t id, std::string_view commands, bool final, std::chrono::nanoseconds& waitLeft,
+                   std::string& answer, std::string& why)
     {
         const auto found = m_views.find(id);
-        if (m_pid <= 0 || !m_ready || found == m_views.end() || found->second.generation != m_generation)
+        if (m_socket < 0 || !m_ready || found == m_views.end() || found->second.generation != m_generation)
         {
             why = "the 3D view's renderer ended before the frame was drawn";
             return false;
         }
+        const auto began = Clock::now();
+        const auto until = began + std::max(waitLeft, std::chrono::nanoseconds(0));
+        // What the frame waits is what it has left.
+        struct SSpend
+        {
+            std::chrono::nanoseconds& left;
+            Clock::time_point began;
+            ~SSpend() { left = std::max(left - (Clock::now() - began), std::chrono::nanoseconds(0)); }
+        } spend{waitLeft, began};
+        if (waitLeft <= std::chrono::nanoseconds(0))
+            return Fail(why = "the 3D view's renderer did not finish the frame " + BudgetText());
+        LimitCpu(waitLeft);
         CGLStreamWriter request;
         request.Byte(static_cast<std::uint8_t>(EGLMessage::kFrame));
         request.Value(id);
         request.Byte(static_cast<std::uint8_t>(final ? 1 : 0));
-        // The renderer's CPU time for the frame: the budget, on each of the cores its threads use.
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kFrameBudget).count() + 1;
-        request.Value(static_cast<std::uint32_t>(seconds * std::max(1u, std::thread::hardware_concurrency())));
         std::string message = request.Take();
         message.append(commands.data(), commands.size());
-        const auto until = Clock::now() + kFrameBudget;
-        if (!SendMessage(m_socket, message, -1, Milliseconds(until)))
-        {
-            why = Ended(until, "did not take the frame within the frame budget (" +
-                                   std::to_string(kFrameBudget.count() / 1000) + " s)");
-            return Fail(why);
-        }
+        if (!Containment::WriteFrame(m_socket, message, Milliseconds(until - Clock::now())))
+            return Fail(why = Ended(until, "did not take the frame " + BudgetText()));
         if (!Receive(answer, until, why))
             return Fail(why);
         return true;
@@ -368,30 +316,30 @@ private:
     // Reads the renderer's next answer before `until`; false with the reason when it did not come.
     bool Receive(std::string& answer, Clock::time_point until, std::string& why)
     {
-        const EReceiveResult read = ReceiveMessage(m_socket, answer, Milliseconds(until), kMaxAnswerBytes);
-        if (read == EReceiveResult::kMessage && !answer.empty())
+        const EReadResult read = Containment::ReadFrame(m_socket, answer, Milliseconds(until - Clock::now()),
+                                                        kMaxAnswerBytes);
+        if (read == EReadResult::kFrame && !answer.empty())
         {
             if (static_cast<EGLMessage>(answer[0]) != EGLMessage::kRefusedCall)
                 return true;
             std::uint32_t call = 0;
             CGLStreamReader reader(std::string_view(answer).substr(1));
             reader.Value(call);
-            why = "the 3D view's renderer made a call it may not make (" + CallName(call) + ")";
+            why = "the 3D view's renderer made a call it may not make (" + Containment::SystemCallName(call) + ")";
             return false;
         }
-        if (read == EReceiveResult::kTooLarge || read == EReceiveResult::kMessage)
+        if (read == EReadResult::kTooLarge || read == EReadResult::kFrame)
         {
             why = "the 3D view's renderer answered what it may not (an answer of more than " +
                   std::to_string(kMaxAnswerBytes) + " bytes)";
             return false;
         }
-        if (read == EReceiveResult::kTimedOut)
+        if (read == EReadResult::kTimedOut)
         {
-            why = "the 3D view's renderer did not finish the frame within the frame budget (" +
-                  std::to_string(kFrameBudget.count() / 1000) + " s)";
+            why = "the 3D view's renderer did not finish the frame " + BudgetText();
             return false;
         }
-        why = Ended(Clock::now() + std::chrono::seconds(1), "ended");
+        why = Ended(Clock::now() + kEndGrace, "ended");
         return false;
     }
 
@@ -399,64 +347,55 @@ private:
     std::string Ended(Clock::time_point until, const std::string& otherwise)
     {
         int status = 0;
-        if (m_pid <= 0 || !WaitForEnd(m_pid, std::chrono::milliseconds(Milliseconds(until)), status))
+        if (!Containment::WaitForContainedProcess(m_process, Milliseconds(until - Clock::now()), status))
             return "the 3D view's renderer " + otherwise;
-        m_reaped = true;
         if (WIFSIGNALED(status))
         {
-            const char* name = SignalName(WTERMSIG(status));
-            const std::string signal = name != nullptr ? name : "signal " + std::to_string(WTERMSIG(status));
             if (WTERMSIG(status) == SIGXCPU)
                 return "the 3D view's renderer took more CPU time than a frame's budget on this skin's drawing (SIGXCPU)";
-            return "the 3D view's renderer ended on this skin's drawing (" + signal + ")";
+            return "the 3D view's renderer ended on this skin's drawing (" + Containment::SignalName(WTERMSIG(status)) +
+                   ")";
         }
-        if (WIFEXITED(status))
+        switch (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
         {
-            switch (WEXITSTATUS(status))
-            {
-            case kRenderExitMemory:
-                return "the 3D view's renderer took more memory than the skin's budget allows on this skin's drawing";
-            case kRenderExitSanitizer:
-                return "the 3D view's renderer ended on this skin's drawing (a fault its sanitizer caught)";
-            case kRenderExitRefusedCall: return "the 3D view's renderer made a call it may not make";
-            case kRenderExitRequest: return "the 3D view's renderer could not read the frame's commands";
-            default:
-                return "the 3D view's renderer ended on this skin's drawing (exit status " +
-                       std::to_string(WEXITSTATUS(status)) + ")";
-            }
+        case kRenderExitMemory:
+            return "the 3D view's renderer took more memory than the skin's budget allows on this skin's drawing";
+        case kRenderExitSanitizer:
+            return "the 3D view's renderer ended on this skin's drawing (a fault its sanitizer caught)";
+        case kRenderExitRefusedCall: return "the 3D view's renderer made a call it may not make";
+        case kRenderExitRequest: return "the 3D view's renderer could not read the frame's commands";
+        case kRenderExitNoOpenGL: return "the 3D view's renderer found no OpenGL it can draw with";
+        case Containment::kExitProgramMissing: return "the 3D view's renderer " + GetProgramPath() + " is missing";
+        case Containment::kExitProgramUnusable:
+            return "the 3D view's renderer " + GetProgramPath() + " could not be started";
+        default: return "the 3D view's renderer ended on this skin's drawing (" + Containment::StatusText(status) + ")";
         }
-        return "the 3D view's renderer " + otherwise;
     }
 
-    // Ends the renderer on a failure: the views made in it are made again in the next one.
-    bool Fail(const std::string&)
+    // Ends the renderer on a failure, which counts as one that ended on a drawing: the views made
+    // in it are made again in the next one, which starts at once or after the hold.
+    bool Fail(const std::string& why)
     {
         End();
+        std::string earlier = why;
+        if (const std::size_t at = earlier.find("this skin's drawing"); at != std::string::npos)
+            earlier.replace(at, std::strlen("this skin's drawing"), "an earlier drawing");
+        m_hold.NoteEnding(System::GetTimeSource(), earlier + "; a new renderer is started in a moment");
         return false;
     }
 
     void End()
     {
+        // The views made in it are made again in the next one (its keeper may be collected already).
+        if (m_socket >= 0 || m_process.keeper > 0)
+            ++m_generation;
         if (m_socket >= 0)
             ::close(m_socket);
         m_socket = -1;
-        if (m_pid > 0)
-        {
-            ::kill(-m_pid, SIGKILL);
-            ::kill(m_pid, SIGKILL);
-            if (!m_reaped)
-            {
-                int status = 0;
-                while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR)
-                {
-                }
-            }
-            g_running = 0;
-            ++m_generation;
-        }
-        m_pid = -1;
+        // What it started goes with it.
+        Containment::EndContainedProcess(m_process);
+        m_pid = 0;
         m_ready = false;
-        m_reaped = false;
     }
 
     void Spawn()
@@ -468,42 +407,20 @@ private:
             m_startFailure = std::string("the 3D view's renderer could not be started: ") + std::strerror(errno);
             return;
         }
-        std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
-        char* environment[] = {nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t all;
-        sigfillset(&all);
-        sigdelset(&all, SIGKILL);
-        sigdelset(&all, SIGSTOP);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-        pid_t pid = -1;
-        const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        // Its ready answer names the program, which the keeper started, by its credentials.
+        const int passCredentials = 1;
+        ::setsockopt(pair[0], SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials);
+        std::string why;
+        const bool started = Containment::StartContainedProcess(Containment::KeeperPath(), program, {}, pair[1],
+                                                                m_process, why);
         ::close(pair[1]);
-        if (spawned != 0)
+        if (!started)
         {
             ::close(pair[0]);
-            m_startFailure = spawned == ENOENT ? "the 3D view's renderer " + program + " is missing"
-                                               : "the 3D view's renderer " + program + " could not be started: " +
-                                                     std::strerror(spawned);
+            m_startFailure = "the 3D view's renderer " + program + " could not be started: " + why;
             return;
         }
         ++m_started;
-        m_pid = pid;
-        g_running = pid;
         m_socket = pair[0];
         m_ready = false;
         m_startedAt = Clock::now();
@@ -511,72 +428,120 @@ private:
 
     bool EnsureRunning(std::string& why)
     {
-        if (m_pid > 0 && m_ready)
+        if (m_socket >= 0 && m_ready)
             return true;
-        if (m_pid <= 0)
+        if (m_socket < 0)
+        {
+            if (m_hold.Held(System::GetTimeSource(), why))
+                return false;
             Spawn();
-        if (m_pid <= 0)
+        }
+        if (m_socket < 0)
         {
             why = m_startFailure;
             m_startFailure.clear();
-            return false;
+            return Fail(why);
         }
         std::string ready;
-        const auto until = m_startedAt + kStartPatience;
-        const EReceiveResult read = ReceiveMessage(m_socket, ready, Milliseconds(until), 16);
-        if (read == EReceiveResult::kMessage && ready.size() == 1 && ready[0] == static_cast<char>(EGLMessage::kReady))
+        pid_t writer = 0;
+        const EReadResult read =
+            Containment::ReadFirstFrame(m_socket, ready, writer, Milliseconds(m_startedAt + kStartPatience - Clock::now()), 64);
+        CGLStreamReader reader(ready);
+        std::uint8_t type = 0;
+        std::uint64_t dataBase = 0;
+        std::uint32_t cpuLimitMs = 0;
+        if (read == EReadResult::kFrame && reader.Byte(type) && type == static_cast<std::uint8_t>(EGLMessage::kReady) &&
+            reader.Value(dataBase) && reader.Value(cpuLimitMs) && reader.AtEnd() && writer > 0)
         {
+            m_pid = writer;
+            m_dataBase = dataBase;
+            m_cpuLimitMs = cpuLimitMs;
             m_ready = true;
-            return true;
+            if (LimitMemory())
+                return true;
+            return Fail(why = Ended(Clock::now() + kEndGrace, "did not take its memory limit"));
         }
-        if (read == EReceiveResult::kMessage && !ready.empty() && ready[0] == static_cast<char>(EGLMessage::kRefusedCall))
+        if (read == EReadResult::kFrame && !ready.empty() && ready[0] == static_cast<char>(EGLMessage::kRefusedCall))
             why = "the 3D view's renderer made a call it may not make while it started";
-        else if (read == EReceiveResult::kTimedOut)
+        else if (read == EReadResult::kTimedOut)
             why = "the 3D view's renderer did not start within " + std::to_string(kStartPatience.count()) + " s";
+        else if (read == EReadResult::kFrame || read == EReadResult::kTooLarge)
+            why = "the 3D view's renderer did not start: its first answer could not be read";
         else
-        {
-            why = Ended(Clock::now() + std::chrono::seconds(1), "could not be started");
-            int status = 0;
-            (void)status;
-            if (why.find("exit status " + std::to_string(kRenderExitNoOpenGL)) != std::string::npos)
-                why = "the 3D view's renderer found no OpenGL it can draw with";
-        }
-        End();
-        return false;
+            why = Ended(Clock::now() + kEndGrace, "could not be started");
+        return Fail(why);
     }
 
-    // False when the renderer did not take it.
-    bool SendMemoryLimit()
+    // The renderer's memory from now on: the frame it holds while it plays it, what it keeps for
+    // the scripts besides the views, and the views. The kernel holds it to that, within the hard
+    // limit it set itself (the host sets the soft one); one that watches its memory is told. False
+    // when the renderer did not take it.
+    bool LimitMemory()
     {
-        if (m_pid <= 0 || !m_ready)
+        if (m_socket < 0 || !m_ready)
             return true;
-        // The frame it holds while it plays it, and what it keeps for the scripts besides the views.
         std::uint64_t total = kScriptObjectBytes + CGLFrameRecorder::kMaxFrameBytes;
         for (const auto& entry : m_views)
             total += entry.second.bytes;
+        if (m_dataBase != 0)
+        {
+            rlimit limit{};
+            if (::prlimit(m_pid, RLIMIT_DATA, nullptr, &limit) != 0)
+                return false;
+            const std::uint64_t soft = m_dataBase + total;
+            limit.rlim_cur = limit.rlim_max != RLIM_INFINITY && soft > limit.rlim_max ? limit.rlim_max : soft;
+            return ::prlimit(m_pid, RLIMIT_DATA, &limit, nullptr) == 0;
+        }
         CGLStreamWriter request;
         request.Byte(static_cast<std::uint8_t>(EGLMessage::kMemory));
         request.Value(total);
-        return SendMessage(m_socket, request.GetBytes(), -1, static_cast<int>(kFrameBudget.count()));
+        return Containment::WriteFrame(m_socket, request.GetBytes(), Milliseconds(kFrameBudget));
+    }
+
+    // The soft limit of the renderer's CPU time for a part of a frame that may wait `left`: as
+    // long again on each of the cores its threads may use, and a second. The renderer cannot lift
+    // it (nor the hard one it set itself); one that goes on using the CPU once it answered ends
+    // within about as much again. A renderer whose life's CPU time a frame could reach is
+    // replaced first: its views are made again at their next frames.
+    void LimitCpu(std::chrono::nanoseconds left)
+    {
+        clockid_t clock = 0;
+        timespec used{};
+        if (m_pid <= 0 || m_cpuLimitMs == 0 || ::clock_getcpuclockid(m_pid, &clock) != 0 ||
+            ::clock_gettime(clock, &used) != 0)
+            return;
+        const std::uint64_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::uint64_t seconds =
+            static_cast<std::uint64_t>(used.tv_sec) + 1 +
+            (static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(left).count()) + 1) * cores;
+        const std::uint64_t hard = m_cpuLimitMs / 1000;
+        const rlimit cpu{static_cast<rlim_t>(std::min(seconds, hard)), static_cast<rlim_t>(hard)};
+        ::prlimit(m_pid, RLIMIT_CPU, &cpu, nullptr);
     }
 
     std::string m_program;
     std::string m_startFailure;
-    pid_t m_pid = -1;
+    pid_t m_owner = ::getpid();
+    Containment::SContainedProcess m_process; // the keeper of the renderer running
+    pid_t m_pid = 0;                          // the renderer program it keeps, once ready
     int m_socket = -1;
     bool m_ready = false;
-    bool m_reaped = false;
+    std::uint64_t m_dataBase = 0;   // what it held as it set its limits (0: it watches its memory)
+    std::uint32_t m_cpuLimitMs = 0; // its hard limit of CPU time
     Clock::time_point m_startedAt;
     std::uint64_t m_started = 0;
     std::uint64_t m_generation = 1;
     std::uint32_t m_lastView = 0;
     std::map<std::uint32_t, SView> m_views;
+    Containment::CRestartHold m_hold;
 };
 
 CGLRenderClient& CGLRenderClient::Get()
 {
-    static CGLRenderClient client;
-    return client;
+    // Never destroyed: views may go while the process ends. The renderer ends with the process's
+    // lifeline to its keeper.
+    static auto* client = new CGLRenderClient();
+    return *client;
 }
 
 CGLRenderClient::CGLRenderClient() : m_impl(std::make_unique<CImpl>()) {}
@@ -585,8 +550,15 @@ CGLRenderClient::~CGLRenderClient() = default;
 
 void CGLRenderClient::StartSoon()
 {
-    const std::lock_guard<std::mutex> guard(Get().m_lock);
-    Get().m_impl->StartSoon();
+    CGLRenderClient& client = Get();
+    const std::lock_guard<std::mutex> guard(client.m_lock);
+    client.m_impl->StartSoon();
+}
+
+void CGLRenderClient::StartSoonForSkin(const std::string& path)
+{
+    if (Containment::SkinFileNames(path, {"<VIEW_3D"}))
+        StartSoon();
 }
 
 std::uint32_t CGLRenderClient::NewView()
@@ -640,19 +612,26 @@ bool CGLRenderClient::IsMade(std::uint32_t view, int width, int height) const
     return m_impl->IsMade(view, width, height);
 }
 
-bool CGLRenderClient::Query(std::uint32_t view, std::string_view commands, std::uint32_t& answer, std::string& why)
+bool CGLRenderClient::Query(std::uint32_t view, std::string_view commands, std::chrono::nanoseconds& waitLeft,
+                            std::uint32_t& answer, std::string& why)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
     const CWaited waited(m_waited);
-    return m_impl->Query(view, commands, answer, why);
+    return m_impl->Query(view, commands, waitLeft, answer, why);
 }
 
-bool CGLRenderClient::Frame(std::uint32_t view, std::string_view commands, const std::uint32_t*& picture,
-                            std::string& why)
+bool CGLRenderClient::Frame(std::uint32_t view, std::string_view commands, std::chrono::nanoseconds& waitLeft,
+                            const std::uint32_t*& picture, std::string& why)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
     const CWaited waited(m_waited);
-    return m_impl->Frame(view, commands, picture, why);
+    return m_impl->Frame(view, commands, waitLeft, picture, why);
+}
+
+void CGLRenderClient::Distrust()
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    m_impl->Distrust();
 }
 
 void CGLRenderClient::SetProgramPath(const std::string& path)

@@ -8,21 +8,38 @@
 // that holds this code), which draws it into an off-screen context of its own and hands the
 // picture back through memory shared with the host.
 //
-// The renderer is contained as the script checker is: it is spawned with an argument vector, an
-// empty environment, its socket as input and output, /dev/null for errors and no other descriptor
-// of the host's, in a process group of its own that is ended with it and when the host ends; once
-// set up it takes no new privileges and filters its system calls (no file, socket or process can
-// be made), under hard limits of memory (what the views were charged and one skin's memory budget
-// for what scripts make there) and CPU time (a frame's budget). The host waits for a frame at most
-// kFrameBudget. A renderer that crashes, exceeds a limit, does not answer in time, or answers what
-// it may not (a picture of another size or view, an answer OpenGL does not give) is ended; the
-// view whose frame it was playing is refused with the reason (Refusal), the other views are made
-// again in the next renderer, which the next frame starts.
+// The renderer is contained as the script checker is: it runs under the keeper
+// (scripting/ContainedProcess.h), in a PID and user namespace of its own where the kernel allows
+// one and otherwise as the subreaper of what it starts, so that nothing it starts outlives it or
+// the host; it is spawned with an argument vector, an empty environment, its socket as input and
+// output, /dev/null for errors and no other descriptor of the host's, in a process group of its
+// own. Once set up it holds hard limits it cannot lift, takes no new privileges and filters its
+// system calls by their arguments (GLRenderProgram.cpp); the host sets its memory limit (what the
+// views were charged and one skin's memory budget for what scripts make there) and, for each part
+// of a frame, its CPU time, from outside. A renderer that crashes, exceeds a limit, does not answer
+// in time, or answers what it may not (a picture of another size or view, an answer OpenGL does
+// not give) is ended; the view whose frame it was playing is refused with the reason, the other
+// views are made again in the next renderer, which the next frame starts.
+//
+// One frame, one budget: every round trip a frame's scripts make and its picture share
+// kFrameBudget (CGLFrameRecorder::WaitLeft); a renderer that does not answer within what is left
+// is ended. Making a view's context (once for each size) has a budget of its own, and a start the
+// patience of kStartPatience (a process start, whose time the machine's load decides).
+//
+// Starts are bounded as the checker's are (scripting/RestartHold.h): after renderers ended on
+// drawings in quick succession, new starts are held back, longer each time up to kMaxHold, and
+// views are refused with the reason meanwhile, so that a skin that ends the renderer on every view
+// cannot keep the host starting processes.
 //
 // One renderer serves every view of the process (of this bundle image), one context each. It is
-// started in the background as soon as a skin with a 3D view begins to load (StartSoon).
+// started in the background as soon as a skin with a 3D view may load (StartSoonForSkin, as the
+// bundle loads or an instance gets its GUI) and at the latest as one begins to load (StartSoon):
+// its driver is loaded and its first context made while the skin still loads.
 //
 // Threads: any, one call at a time (every view draws on the GUI thread; a skin may load elsewhere).
+
+#include "scripting/RestartHold.h"
+#include "scripting/glrender/GLRecorder.h"
 
 #include <chrono>
 #include <cstdint>
@@ -38,21 +55,27 @@ class CGLRenderClient
 {
 public:
     static constexpr const char* kProgramName = "tessellar-gl-render";
-    // The longest the host waits for a frame's picture or a query's answer.
-    static constexpr std::chrono::milliseconds kFrameBudget{2000};
+    // The longest the host waits for a frame's round trips and its picture, in all.
+    static constexpr std::chrono::milliseconds kFrameBudget = CGLFrameRecorder::kFrameBudget;
     // How long a renderer may take to start (outside any frame's budget: a process start, whose
     // time the machine's load decides).
     static constexpr std::chrono::seconds kStartPatience{10};
     // What the scripts of the skins may make in the renderer besides the views' surfaces.
     static constexpr std::uint64_t kScriptObjectBytes = std::uint64_t{64} << 20;
+    // The longest a new start is held back after renderers ended on drawings.
+    static constexpr std::chrono::seconds kMaxHold = Containment::CRestartHold::kMaxHold;
 
     static CGLRenderClient& Get();
 
     CGLRenderClient(const CGLRenderClient&) = delete;
     CGLRenderClient& operator=(const CGLRenderClient&) = delete;
 
-    // Starts the renderer unless one runs or is starting; never waits for it.
+    // Starts the renderer unless one runs, is starting or starts are held back; never waits for it.
     static void StartSoon();
+    // The same, earlier: a skin may be loaded from the file soon (the bundle was loaded, a plug-in
+    // instance got its GUI), and the renderer starts when the file has a 3D view (a VIEW_3D in its
+    // first Containment::kSkinScanBytes). Reads the file; never waits for the renderer.
+    static void StartSoonForSkin(const std::string& path);
 
     // A new name for a view, never given twice in the process.
     std::uint32_t NewView();
@@ -74,22 +97,29 @@ public:
     // Whether the view is made, at that size, in the renderer running now.
     bool IsMade(std::uint32_t view, int width, int height) const;
 
-    // Plays commands into the view that end with a query, and gives its answer.
-    bool Query(std::uint32_t view, std::string_view commands, std::uint32_t& answer, std::string& why);
+    // Plays commands into the view that end with a query, and gives its answer. The wait is taken
+    // from `waitLeft`, what is left of the frame's budget.
+    bool Query(std::uint32_t view, std::string_view commands, std::chrono::nanoseconds& waitLeft,
+               std::uint32_t& answer, std::string& why);
     // Plays a frame's last commands and gives the view's picture (width x height premultiplied
-    // 0xAARRGGBB words, top-down), valid until the view's next frame.
-    bool Frame(std::uint32_t view, std::string_view commands, const std::uint32_t*& picture, std::string& why);
+    // 0xAARRGGBB words, top-down), valid until the view's next frame; the wait as for Query.
+    bool Frame(std::uint32_t view, std::string_view commands, std::chrono::nanoseconds& waitLeft,
+               const std::uint32_t*& picture, std::string& why);
+    // The renderer answered what OpenGL does not give: it is ended, as one that ended on a drawing.
+    void Distrust();
 
     // The program: by default kProgramName in the folder of the executable or bundle that holds
-    // this code. Setting it ends the renderer running.
+    // this code. Setting it ends the renderer running and lets the next start go at once.
     void SetProgramPath(const std::string& path);
     std::string GetProgramPath() const;
-    // Ends the renderer running (its views are made again by their next frames).
+    // Ends the renderer running (its views are made again by their next frames) and lets the next
+    // start go at once.
     void Reset();
     // How long the callers waited for renderers (starts, views made, frames and queries played)
     // since the process began: time a window's work spent in another process.
     std::chrono::nanoseconds GetWaitTime() const;
-    // How many renderers were started, and the one running (0 for none).
+    // How many renderers were started, and the renderer program running once it is ready (0 for
+    // none); the keeper that holds it is its parent or grandparent.
     std::uint64_t GetStartedCount() const;
     int GetRendererProcess() const;
 

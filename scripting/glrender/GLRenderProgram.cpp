@@ -1,19 +1,25 @@
 // The render process of 3D views (GLRenderClient.h): it plays the command streams the host
-// records into OpenGL contexts of its own (Mesa, EGL surfaceless, one context and off-screen
-// surface a view) and writes each view's picture into the memory the host shares with it.
+// records into OpenGL contexts of its own (Mesa's llvmpipe, EGL surfaceless, one context and
+// off-screen surface a view) and writes each view's picture into the memory the host shares with
+// it.
 //
 // Whatever the driver does with a skin's drawing stays here: a crash, an abort, a limit ends this
 // process, which the host reports and replaces. Limits the host could not tell from a crash end it
 // with statuses of their own (GLRenderProtocol.h): memory beyond what the host allows
 // (kRenderExitMemory); CPU time beyond what a frame was given raises SIGXCPU.
 //
-// Once set up (the driver loaded, a first context drawn with so that the driver's first-use work
-// is done) and before it says it is ready, it takes no new privileges and filters its own system
-// calls down to what playing and answering need: memory, its socket, time, its threads (the
-// software rasteriser's, which share its memory), their waits, signals to itself and exit. No
-// file, socket or process can be made. Any other call ends it (kRenderExitRefusedCall), after it
-// told the host which call it was. Its memory is held by a hard limit of the kernel's; a sanitized
-// build, whose run time reserves more address space than any limit, watches it instead.
+// Once set up (the driver loaded and a first context made, kept for the first view) and before it
+// says it is ready, it holds hard limits it cannot lift (CPU time in its life, memory, no file
+// size, no locked memory, a few descriptors), takes no new privileges and filters its own system
+// calls down to what playing and answering need, each by its arguments (ContainedProgram.h): memory
+// (anonymous, or the picture memory the host hands it, never mapped executable: code the driver
+// compiles is made executable once it is no longer writable), its socket, time, threads of its own
+// (the rasteriser's) and their waits, and exit. No call may change a limit, a signal's handling or
+// the signal stack, and no file, socket or process can be made. Any other call ends it
+// (kRenderExitRefusedCall), after it told the host which call it was; a call of another
+// architecture ends it at once. Its memory is held by a hard limit of the kernel's, which the host
+// sets within it for the views it was charged; a sanitized build, whose run time reserves more
+// address space than any limit, watches it instead.
 //
 // What a skin's script changes of the context is kept from what the product draws after it: each
 // script's part of a stream (between kGLOpScriptBegin and kGLOpScriptEnd) starts with every
@@ -24,6 +30,8 @@
 
 #include "scripting/glrender/GLRenderProgram.h"
 
+#include "scripting/ContainedProgram.h"
+#include "scripting/FramedSocket.h"
 #include "scripting/glrender/GLCommandStream.h"
 #include "scripting/glrender/GLRenderProtocol.h"
 
@@ -40,10 +48,6 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#if !defined(__SANITIZE_THREAD__)
-#include <seccomp.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -83,7 +87,7 @@ extern "C" const char* __asan_default_options()
 
 extern "C" void __asan_on_error()
 {
-    _exit(Velto::GLStream::kRenderExitSanitizer);
+    Velto::Containment::EndNow(Velto::GLStream::kRenderExitSanitizer);
 }
 #endif
 
@@ -100,26 +104,12 @@ constexpr int kListNesting = 64;
 constexpr std::uint32_t kMaxSide = 16384;
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 25;
 
-// A call the filter refused: the host is told which one, and the process ends.
-void OnRefusedCall(int /*signal*/, siginfo_t* info, void* /*context*/)
-{
-    const auto call = static_cast<std::uint32_t>(info->si_syscall);
-    const unsigned char frame[] = {5,
-                                   0,
-                                   0,
-                                   0,
-                                   static_cast<unsigned char>(EGLMessage::kRefusedCall),
-                                   static_cast<unsigned char>(call),
-                                   static_cast<unsigned char>(call >> 8),
-                                   static_cast<unsigned char>(call >> 16),
-                                   static_cast<unsigned char>(call >> 24)};
-    [[maybe_unused]] const ssize_t written = ::write(kAnswers, frame, sizeof frame);
-    _exit(kRenderExitRefusedCall);
-}
-
+// Memory the process cannot have ends it with the memory limit's status: the driver does not
+// expect to be refused memory, and would crash on it.
 [[noreturn]] void OutOfMemory()
 {
-    _exit(kRenderExitMemory);
+    Velto::Containment::EndNow(kRenderExitMemory);
+    __builtin_unreachable();
 }
 
 RenderProbe g_probe = nullptr;
@@ -127,10 +117,9 @@ RenderProbe g_probe = nullptr;
 // ---------------------------------------------------------------------------------------------
 // Memory
 
+#if defined(TESSELLAR_RENDERER_WATCHES_MEMORY)
 std::atomic<long> g_baseline{0};
 std::atomic<long> g_limit{long{64} << 20};
-
-#if defined(TESSELLAR_RENDERER_WATCHES_MEMORY)
 int g_statm = -1;
 
 long ResidentBytes()
@@ -151,156 +140,88 @@ long ResidentBytes()
 // it held when it was ready.
 void WatchMemory()
 {
+    g_baseline = ResidentBytes();
     std::thread(
         []
         {
             for (;;)
             {
                 if (ResidentBytes() - g_baseline.load() > g_limit.load())
-                    _exit(kRenderExitMemory);
+                    Velto::Containment::EndNow(kRenderExitMemory);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         })
         .detach();
 }
-#else
-std::uint64_t DataBytes()
-{
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return 0;
-    char line[256];
-    std::uint64_t kilobytes = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::strncmp(line, "VmData:", 7) == 0)
-        {
-            const char* at = line + 7;
-            while (*at == ' ' || *at == '\t')
-                ++at;
-            std::from_chars(at, line + std::strlen(line), kilobytes);
-        }
-    std::fclose(status);
-    return kilobytes << 10;
-}
-
-// The hard maximum the process can never raise again: what the host may ever allow.
-constexpr std::uint64_t kMostBeyondBaseline = std::uint64_t{8} << 30;
 #endif
 
-// From now on the process may hold `bytes` beyond what it held when it was ready.
-void SetMemoryLimit(std::uint64_t bytes)
-{
-    g_limit = static_cast<long>(std::min<std::uint64_t>(bytes, std::uint64_t{1} << 40));
-#if !defined(TESSELLAR_RENDERER_WATCHES_MEMORY)
-    rlimit limit{};
-    getrlimit(RLIMIT_DATA, &limit);
-    limit.rlim_cur = static_cast<rlim_t>(static_cast<std::uint64_t>(g_baseline.load()) + bytes);
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max)
-        limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_DATA, &limit);
-#endif
-}
-
-bool StartMemoryLimit()
+// The host's word of what the process may hold beyond what it held when it was ready: the kernel
+// holds it to that (the host sets the limit), except in a sanitized build, whose watch does.
+void SetMemoryLimit([[maybe_unused]] std::uint64_t bytes)
 {
 #if defined(TESSELLAR_RENDERER_WATCHES_MEMORY)
-    g_baseline = ResidentBytes();
-    WatchMemory();
-    return true;
-#else
-    const std::uint64_t now = DataBytes();
-    if (now == 0)
-        return false;
-    g_baseline = static_cast<long>(now);
-    rlimit limit{};
-    limit.rlim_cur = static_cast<rlim_t>(now + static_cast<std::uint64_t>(g_limit.load()));
-    limit.rlim_max = static_cast<rlim_t>(now + kMostBeyondBaseline);
-    return setrlimit(RLIMIT_DATA, &limit) == 0;
+    g_limit = static_cast<long>(std::min<std::uint64_t>(bytes, std::uint64_t{1} << 40));
 #endif
 }
 
-void LimitCpu(std::uint32_t seconds)
+// The limits it holds from now on: memory up to kRendererMostMemory beyond what it holds now
+// (the host sets the soft limit within it, starting from kRendererFirstMemory), CPU time for its
+// life (the host lowers the soft limit for each frame), a few descriptors (its socket, the
+// picture memory of a view while it maps it), and none of what rendering does not need.
+bool LimitResources(Velto::Containment::SLimitsHeld& held)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const rlim_t used = static_cast<rlim_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
-    rlimit limit{};
-    getrlimit(RLIMIT_CPU, &limit);
-    limit.rlim_cur = used + seconds + 1;
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max)
-        limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_CPU, &limit);
+    Velto::Containment::SHardLimits limits;
+    limits.cpuSeconds = kRendererLifetimeCpuSeconds;
+#if !defined(TESSELLAR_RENDERER_WATCHES_MEMORY)
+    limits.dataBytes = kRendererMostMemory;
+    limits.dataSoftBytes = kRendererFirstMemory;
+#endif
+    // Each context the rasteriser draws in makes threads of its own.
+    limits.noNewThreads = false;
+    limits.descriptors = 16;
+    if (!Velto::Containment::SetHardLimits(limits, held))
+        return false;
+#if defined(TESSELLAR_RENDERER_WATCHES_MEMORY)
+    WatchMemory();
+#endif
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The filter
 
-#if !defined(__SANITIZE_THREAD__)
-// Only what playing and answering need pass; everything else traps into OnRefusedCall.
+// Only what playing and answering need pass, each call by its arguments: what every contained
+// program needs, and
+// - requests that carry the picture memory of a view, and its mapping (shared, never executable:
+//   the host made it, and the process can open nothing else to map);
+// - code the driver's compiler (LLVM, for llvmpipe) wrote into memory of its own, made readable
+//   and executable once it is no longer writable: never writable and executable at once;
+// - threads of its own (the rasteriser's, a few a context): clone with a thread's flags and no
+//   namespace of its own, their start (the robust-futex list, restartable sequences) and names;
+//   clone3, whose flags sit where a filter cannot read them, is answered as missing, and the C
+//   library falls back to clone;
+// - in a sanitized build, reads of the one file its memory watch reads.
 bool FilterCalls()
 {
-    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_TRAP);
-    if (filter == nullptr)
-        return false;
-    bool ok = seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0;
-    const auto allow = [&](int call) { ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0; };
-    const auto allowOn = [&](int call, int descriptor)
-    {
-        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1,
-                                    SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(descriptor))) == 0;
-    };
-    for (const int call :
-         {SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(brk), SCMP_SYS(madvise), SCMP_SYS(mprotect),
-          SCMP_SYS(futex), SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday), SCMP_SYS(clock_nanosleep),
-          SCMP_SYS(nanosleep), SCMP_SYS(sched_yield), SCMP_SYS(getrusage), SCMP_SYS(exit), SCMP_SYS(exit_group),
-          SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction), SCMP_SYS(sigaltstack),
-          SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getrandom), SCMP_SYS(close), SCMP_SYS(sched_getaffinity),
-          SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(membarrier), SCMP_SYS(getrlimit)})
-        allow(call);
-    // Threads of its own (the rasteriser's), which share its memory and descriptors; no process.
-    // Without clone3 the C library falls back to clone, whose flags the filter can read.
-    constexpr scmp_datum_t kThread = CLONE_VM | CLONE_THREAD;
-    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
-                                SCMP_A0(SCMP_CMP_MASKED_EQ, kThread, kThread)) == 0;
-    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
-    // Threads name themselves.
-    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prctl), 1, SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME)) == 0;
-    allowOn(SCMP_SYS(recvmsg), kRequests);
-    allowOn(SCMP_SYS(recvfrom), kRequests);
-    allowOn(SCMP_SYS(sendmsg), kAnswers);
-    allowOn(SCMP_SYS(sendto), kAnswers);
-#if defined(__SANITIZE_ADDRESS__)
-    // The undefined-behaviour sanitizer tells whether memory can be read by writing it into a
-    // pipe of its own. Pipes reach nothing outside.
-    allow(SCMP_SYS(pipe2));
-    allow(SCMP_SYS(read));
-    allow(SCMP_SYS(write));
-#else
-    allowOn(SCMP_SYS(read), kRequests);
-    allowOn(SCMP_SYS(write), kAnswers);
-    allowOn(SCMP_SYS(write), STDERR_FILENO);
-#endif
-    allowOn(SCMP_SYS(writev), STDERR_FILENO);
+    using namespace Velto::Containment;
+    CCallFilter filter;
+    filter.AllowBase(kRequests, kAnswers);
+    filter.Allow(SYS_recvmsg, {Is(0, kRequests)});
+    filter.Allow(SYS_mmap, {Masked(2, PROT_EXEC, 0), Masked(3, MAP_TYPE, MAP_SHARED)});
+    filter.Allow(SYS_mprotect, {Masked(2, PROT_WRITE | PROT_EXEC, PROT_EXEC)});
+    constexpr std::uint64_t kThread = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD;
+    constexpr std::uint64_t kNamespaces = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWUSER |
+                                          CLONE_NEWPID | CLONE_NEWNET | CLONE_VFORK | CLONE_PARENT;
+    filter.Allow(SYS_clone, {Masked(0, kThread | kNamespaces, kThread)});
+    filter.Fail(SYS_clone3, ENOSYS);
+    filter.Allow(SYS_set_robust_list);
+    filter.Allow(SYS_rseq);
+    filter.Allow(SYS_prctl, {Is(0, PR_SET_NAME)});
 #if defined(TESSELLAR_RENDERER_WATCHES_MEMORY)
-    allowOn(SCMP_SYS(pread64), g_statm);
+    filter.Allow(SYS_pread64, {Is(0, static_cast<std::uint64_t>(g_statm))});
 #endif
-    allow(SCMP_SYS(poll));
-    allow(SCMP_SYS(ppoll));
-    allowOn(SCMP_SYS(tgkill), ::getpid());
-    // Its own CPU and memory limits (each frame sets the first, the host the second), no other.
-    for (const int resource : {RLIMIT_CPU, RLIMIT_DATA})
-        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0),
-                                    SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(resource))) == 0;
-    ok = ok && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && seccomp_load(filter) == 0;
-    seccomp_release(filter);
-    return ok;
+    return filter.Load();
 }
-#else
-bool FilterCalls()
-{
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
-}
-#endif
 
 // ---------------------------------------------------------------------------------------------
 // EGL
@@ -724,8 +645,11 @@ private:
 class CRenderer
 {
 public:
-    // Does once what the driver does on first use (its screen, a context, a first drawing and
-    // read, in each kind of configuration), which opens files, before the filter is set.
+    // Does once what the driver does on first use (its screen, a context in the configuration
+    // views have), which opens files, before the filter is set. No frame is drawn here: what the
+    // rasteriser compiles is kept for the state it was compiled for, and a frame drawn ahead never
+    // matched what a view's first frame draws (it made the renderer's start 100 ms longer and
+    // that first frame no shorter).
     bool WarmUp()
     {
         if (!OpenDisplay())
@@ -738,29 +662,35 @@ public:
         m_spare = std::make_unique<SView>();
         if (!MakeContext(*m_spare, config, 8, 8))
             return false;
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        std::vector<std::uint32_t> pixels(64);
-        glReadPixels(0, 0, 8, 8, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glFinish();
-        m_vendor = Text(GL_VENDOR);
-        m_rendererName = Text(GL_RENDERER);
-        m_version = Text(GL_VERSION);
         return true;
     }
 
-    int Serve()
+    // Says it is ready, with the limits it holds, and serves the host's requests until the host
+    // closes the socket.
+    int Serve(const Velto::Containment::SLimitsHeld& held)
     {
-        if (!SendMessage(kAnswers, std::string(1, static_cast<char>(EGLMessage::kReady))))
+        CGLStreamWriter ready;
+        ready.Byte(static_cast<std::uint8_t>(EGLMessage::kReady));
+        ready.Value(static_cast<std::uint64_t>(held.dataBase));
+        ready.Value(held.cpuLimitMs);
+        if (!Velto::Containment::WriteFrame(kAnswers, ready.GetBytes()))
             return 0;
         std::string request;
         for (;;)
         {
             int descriptor = -1;
-            const EReceiveResult read = ReceiveMessage(kRequests, request, -1, kMaxMessageBytes, &descriptor);
-            if (read == EReceiveResult::kClosed)
+            const Velto::Containment::EReadResult read =
+                Velto::Containment::ReadFrame(kRequests, request, -1, kMaxMessageBytes, &descriptor);
+            if (read == Velto::Containment::EReadResult::kClosed)
                 return 0;
-            if (read != EReceiveResult::kMessage || request.empty())
+            if (read != Velto::Containment::EReadResult::kFrame || request.empty())
+            {
+                if (descriptor >= 0)
+                    ::close(descriptor);
                 return kRenderExitRequest;
+            }
             const int status = Handle(request, descriptor);
             if (descriptor >= 0)
                 ::close(descriptor);
@@ -828,14 +758,13 @@ private:
         }
         case EGLMessage::kFrame:
             if (g_probe != nullptr)
-                g_probe(0);
+                g_probe(std::string_view());
             return Frame(reader);
         case EGLMessage::kProbe:
         {
-            std::uint32_t call = 0;
-            if (g_probe == nullptr || !reader.Value(call))
+            if (g_probe == nullptr)
                 return kRenderExitRequest;
-            g_probe(call);
+            g_probe(reader.Rest());
             return 0;
         }
         default: return kRenderExitRequest;
@@ -877,15 +806,14 @@ private:
             AppendText(answer, Text(GL_RENDERER));
             AppendText(answer, Text(GL_VERSION));
         }
-        return SendMessage(kAnswers, answer) ? 0 : kRenderExitRequest;
+        return Velto::Containment::WriteFrame(kAnswers, answer) ? 0 : kRenderExitRequest;
     }
 
     int Frame(CGLStreamReader& reader)
     {
         std::uint32_t id = 0;
         std::uint8_t final = 0;
-        std::uint32_t seconds = 0;
-        if (!reader.Value(id) || !reader.Byte(final) || !reader.Value(seconds))
+        if (!reader.Value(id) || !reader.Byte(final))
             return kRenderExitRequest;
         const auto found = m_views.find(id);
         if (found == m_views.end())
@@ -894,7 +822,6 @@ private:
         const std::string_view commands = reader.Rest();
         if (eglMakeCurrent(g_display, view.surface, view.surface, view.context) != EGL_TRUE)
             return kRenderExitRequest;
-        LimitCpu(seconds);
         if (!m_player || m_playerView != id)
         {
             m_player = std::make_unique<CPlayer>(view);
@@ -908,7 +835,7 @@ private:
         {
             answer.Byte(static_cast<std::uint8_t>(EGLMessage::kAnswer));
             answer.Value(value);
-            return SendMessage(kAnswers, answer.GetBytes()) ? 0 : kRenderExitRequest;
+            return Velto::Containment::WriteFrame(kAnswers, answer.GetBytes()) ? 0 : kRenderExitRequest;
         }
         m_player->Finish();
         m_player.reset();
@@ -917,7 +844,7 @@ private:
         answer.Value(id);
         answer.Value(view.width);
         answer.Value(view.height);
-        return SendMessage(kAnswers, answer.GetBytes()) ? 0 : kRenderExitRequest;
+        return Velto::Containment::WriteFrame(kAnswers, answer.GetBytes()) ? 0 : kRenderExitRequest;
     }
 
     static void ReadPicture(SView& view)
@@ -949,9 +876,6 @@ private:
     std::unique_ptr<SView> m_spare; // the context made as the renderer started, until a view takes it
     std::unique_ptr<CPlayer> m_player;
     std::uint32_t m_playerView = 0;
-    std::string m_vendor;
-    std::string m_rendererName;
-    std::string m_version;
 };
 
 } // namespace
@@ -963,11 +887,16 @@ int Velto::GLStream::RunGLRenderer(int /*argc*/, char** /*argv*/, RenderProbe pr
     ::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, 0);
     rlimit core{0, 0};
     setrlimit(RLIMIT_CORE, &core);
-    struct sigaction refused{};
-    refused.sa_sigaction = OnRefusedCall;
-    refused.sa_flags = SA_SIGINFO;
-    sigaction(SIGSYS, &refused, nullptr);
+    Velto::Containment::ReportRefusedCalls(static_cast<std::uint8_t>(EGLMessage::kRefusedCall),
+                                           kRenderExitRefusedCall);
     std::set_new_handler(OutOfMemory);
+    // llvmpipe, Mesa's rasteriser that compiles what it draws, rather than softpipe, which
+    // interprets it: the product's views are multisampled (softpipe has none), and although
+    // softpipe's first frame of a small view comes sooner (nothing to compile: 70 to 90 ms after
+    // the window opened against 210 to 300 ms, Release, two cores), its first frame of a 1024 x
+    // 1024 view of 16 blended layers took 1.6 s against 0.55 to 0.6 s, far beyond a frame of
+    // 30 a second.
+    ::setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     // The driver's caches on disk are no place for a skin's drawing, and the filter refuses files.
     ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     ::setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
@@ -990,9 +919,11 @@ int Velto::GLStream::RunGLRenderer(int /*argc*/, char** /*argv*/, RenderProbe pr
         return kRenderExitNoOpenGL;
     eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     // Set up: from here on the process is held to what rendering needs.
-    if (!StartMemoryLimit() || !FilterCalls())
+    Velto::Containment::SLimitsHeld held;
+    if (!LimitResources(held) || !FilterCalls())
         return kRenderExitUsage;
-    const int status = renderer.Serve();
+    const int status = renderer.Serve(held);
     // Nothing is left to give back: the contexts go with the process.
-    _exit(status);
+    Velto::Containment::EndNow(status);
+    return status;
 }

@@ -1,21 +1,24 @@
 #pragma once
 
 // What the host's render client (GLRenderClient.h) and the render process (GLRenderProgram.h)
-// say to each other over one stream socket: messages of a 32-bit length (little-endian) followed
-// by that many bytes, the first of which names the message. A message may carry one descriptor
-// (a view's shared picture memory). Every length read is checked against what is left, and the
-// host reads at most kMaxAnswerBytes of an answer: neither side trusts the other to be sound.
+// say to each other over one stream socket, in the frames every contained program's socket
+// carries (scripting/FramedSocket.h): the first byte of a message names it. A message may carry
+// one descriptor (a view's shared picture memory). Every length read is checked against what is
+// left, and the host reads at most kMaxAnswerBytes of an answer: neither side trusts the other to
+// be sound.
 //
 // Host to renderer:
 //   kView:     view (32), width (32), height (32), with the view's picture memory (a sealed memfd
 //              of width x height x 4 bytes): makes or resizes the view's context
 //   kDropView: view (32)
-//   kMemory:   bytes (64) the renderer may hold beyond what it held when it was ready
-//   kFrame:    view (32), final (8), CPU seconds (32), commands (the rest): plays them; a final
-//              part is answered with kPicture, any other ends with a query answered by kAnswer
-//   kProbe:    call (32): the probe build makes a call its filter refuses (tests only)
+//   kMemory:   bytes (64) the renderer may hold beyond what it held when it was ready, for a
+//              renderer that watches its own memory (the host sets the kernel's limit of any other)
+//   kFrame:    view (32), final (8), commands (the rest): plays them; a final part is answered
+//              with kPicture, any other ends with a query answered by kAnswer
+//   kProbe:    the name of a call the probe build makes, one its filter refuses (tests only)
 // Renderer to host:
-//   kReady:    once, when it is set up and filtered
+//   kReady:    once, when it is set up and filtered: what it held as its limits were set (64,
+//              bytes; 0 when it watches its own memory) and its hard limit of CPU time (32, ms)
 //   kViewMade: view (32), made (8), then vendor, renderer and version (strings), or why not
 //   kPicture:  view (32), width (32), height (32): the picture is in the view's memory, top-down
 //              rows of premultiplied 0xAARRGGBB words
@@ -59,25 +62,14 @@ inline constexpr int kRenderExitRefusedCall = 83;
 inline constexpr int kRenderExitSanitizer = 84;
 inline constexpr int kRenderExitNoOpenGL = 85;
 
-// Writes the message whole, with `descriptor` attached when it is not negative, within timeoutMs
-// milliseconds (negative: no limit); false when the other side has gone (no SIGPIPE is raised) or
-// did not take it in time.
-bool SendMessage(int socket, std::string_view payload, int descriptor = -1, int timeoutMs = -1);
-
-enum class EReceiveResult
-{
-    kMessage,
-    kClosed,   // the other side closed the stream, or the read failed
-    kTimedOut, // nothing whole arrived in time
-    kTooLarge, // the length announced is beyond the bound
-};
-
-// Reads one message of at most maxBytes, waiting at most timeoutMs milliseconds for all of it
-// (negative: no limit). A descriptor that came with it is put in *descriptor (the caller closes
-// it); without `descriptor`, any that came is closed. The room for the message grows as its bytes
-// arrive, not as its length announces.
-EReceiveResult ReceiveMessage(int socket, std::string& payload, int timeoutMs, std::uint32_t maxBytes,
-                              int* descriptor = nullptr);
+// The limits a renderer sets itself before it filters its calls, which no call it may make can
+// lift: the CPU time of its life beyond what it took to be ready (the host lowers the soft limit
+// for each frame, and replaces a renderer before a frame could reach the hard one), and the memory
+// it may ever hold beyond what it held then (the host sets the soft limit within it, for the views
+// it was charged; kRendererFirstMemory before the first).
+inline constexpr std::uint32_t kRendererLifetimeCpuSeconds = 36000;
+inline constexpr std::uint64_t kRendererMostMemory = std::uint64_t{8} << 30;
+inline constexpr std::uint64_t kRendererFirstMemory = std::uint64_t{64} << 20;
 
 // A text in a message: a 32-bit length and its bytes.
 void AppendText(std::string& message, std::string_view text);

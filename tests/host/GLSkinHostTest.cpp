@@ -339,41 +339,51 @@ void MakeBundleWithRenderer(const CScratch& scratch, const std::string& skin, co
     fs::permissions(macOS / "tessellar-gl-render", fs::perms::owner_all);
 }
 
+// The host run with `skin` as the effect's factory skin and the probe build of the renderer in the
+// shipped one's place, making the call named before each frame, in `scratch`.
+SRun RunSkinWithProbe(const CScratch& scratch, const std::string& skin, const std::string& call)
+{
+    const std::string probe =
+        (fs::path(TESSELLAR_BUNDLES_DIR).parent_path().parent_path() / "tests" / "host" / "tessellar-gl-render-probe")
+            .string();
+    MakeBundleWithRenderer(scratch, skin, "exec " + probe + " '--on-frame=" + call + "'\n");
+    std::string error;
+    EXPECT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    return RunHostWatched({"--bundles", scratch.File("bundles"), "--gui-png", "window.png", "input.wav", "output.wav",
+                           "preset.xml"},
+                          scratch.Path());
+}
+
 // A renderer that fails on the skin's drawing (its probe build, made to) costs that view: it shows
 // the skin's background, the report says why, and the window, the other parts of the skin and the
 // render go on.
 TEST(GLSkinHost, ARendererThatFailsOnTheDrawingCostsTheView)
 {
-    const std::string probe =
-        (fs::path(TESSELLAR_BUNDLES_DIR).parent_path().parent_path() / "tests" / "host" / "tessellar-gl-render-probe")
-            .string();
     const struct
     {
         const char* name;
-        int call;
+        const char* call;
         const char* said;
     } cases[] = {
-        {"a crash", 5, "The 3D view stopped: the 3D view's renderer ended on this skin's drawing (SIGSEGV)"},
-        {"a file opened", 1, "The 3D view stopped: the 3D view's renderer made a call it may not make (openat)"},
-        {"a frame never finished", 6,
+        {"a crash", "fault at a low address",
+         "The 3D view stopped: the 3D view's renderer ended on this skin's drawing (SIGSEGV)"},
+        {"a file opened", "open a file",
+         "The 3D view stopped: the 3D view's renderer made a call it may not make (openat)"},
+        {"a frame never finished", "hang",
          "The 3D view stopped: the 3D view's renderer did not finish the frame within the frame budget (2 s)"},
-        {"a picture of another size", 7,
+        {"a picture of another size", "answer another picture",
          "The 3D view stopped: the 3D view's renderer gave a picture of 7 x 5 for a view of 160 x 120"},
     };
     for (const auto& c : cases)
     {
         CScratch scratch;
-        MakeBundleWithRenderer(scratch,
-                               R"(<SKIN width="200" height="180" background_color="#203040" layout_type="column">)"
-                               R"(<VIEW_3D width="160" height="120"><GL_OBJECT_3D render_script="glRectf(-1, -1, 1, 1);"/>)"
-                               R"(</VIEW_3D><TEXT value="still here" width="160" height="30"/></SKIN>)",
-                               "exec " + probe + " --on-frame=" + std::to_string(c.call) + "\n");
-        std::string error;
-        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
-        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-        const SRun watched = RunHostWatched({"--bundles", scratch.File("bundles"), "--gui-png", "window.png", "input.wav",
-                                             "output.wav", "preset.xml"},
-                                            scratch.Path());
+        const SRun watched =
+            RunSkinWithProbe(scratch,
+                             R"(<SKIN width="200" height="180" background_color="#203040" layout_type="column">)"
+                             R"(<VIEW_3D width="160" height="120"><GL_OBJECT_3D render_script="glRectf(-1, -1, 1, 1);"/>)"
+                             R"(</VIEW_3D><TEXT value="still here" width="160" height="30"/></SKIN>)",
+                             c.call);
         const std::string said = watched.run.out + watched.run.err;
         EXPECT_EQ(watched.run.signal, 0) << c.name << "\n" << said;
         EXPECT_EQ(watched.run.status, 0) << c.name << "\n" << said;
@@ -382,6 +392,38 @@ TEST(GLSkinHost, ARendererThatFailsOnTheDrawingCostsTheView)
         ASSERT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
         EXPECT_EQ(PixelAt(scratch.File("window.png"), 100, 60), 0x203040u) << c.name << ": the skin's background";
     }
+}
+
+// One frame, one budget: with a renderer that plays each part of a frame 1.5 s late (within what
+// one round trip was given before), a frame whose render script asks it questions (a round trip
+// each) holds the window no longer than the same skin's frame with none plus what is left of the
+// frame budget (0.5 s), and the view is refused with the reason; a budget for each round trip held
+// it until the script's own budget ended it and then for the picture, 3 s longer.
+TEST(GLSkinHost, AFrameWaitsForItsRendererNoLongerThanTheFrameBudgetInAll)
+{
+    const std::string skin = R"(<SKIN width="200" height="150" background_color="#203040"><VIEW_3D width="160" )"
+                             R"(height="120"><GL_OBJECT_3D render_script="%"/></VIEW_3D></SKIN>)";
+    const auto run = [&](const std::string& script)
+    {
+        std::string text = skin;
+        text.replace(text.find('%'), 1, script);
+        CScratch scratch;
+        const SRun watched = RunSkinWithProbe(scratch, text, "answer after 1500 ms");
+        return watched.run.out + watched.run.err;
+    };
+    const std::string reference = run("glRectf(-1, -1, 1, 1);");
+    const std::string asking = run("for (int i = 0; i &lt; 20; ++i) glGetError(); glRectf(-1, -1, 1, 1);");
+    EXPECT_TRUE(ViewStopped(reference).empty()) << reference;
+    EXPECT_EQ(ViewStopped(asking),
+              "The 3D view stopped: the 3D view's renderer did not finish the frame within the frame budget (2 s)")
+        << asking;
+    const double referenceFrame = FirstFrameSeconds(reference);
+    const double askingFrame = FirstFrameSeconds(asking);
+    ASSERT_GE(referenceFrame, 0) << reference;
+    ASSERT_GE(askingFrame, 0) << asking;
+    // The reference waited one late part, the other the whole budget: 0.5 s more, and what a loaded
+    // machine adds to one run and not to the other.
+    EXPECT_LT(askingFrame - referenceFrame, 2.0) << reference << "\n" << asking;
 }
 
 // A view of many objects whose render scripts each run until a budget ends them: they share one

@@ -350,6 +350,9 @@ TEST(OpenGLModuleFuzzTest, RandomCallsNeitherCrashNorGoBeyondTheBudget)
             if (!drawn)
             {
                 ++endings[view.GetFailure()];
+                // The fuzz is of the host, not of the hold on restarts: the next script gets a new
+                // renderer at once.
+                Velto::GLStream::CGLRenderClient::Get().Reset();
                 if (std::getenv("TESSELLAR_GL_FUZZ_SHOW") != nullptr)
                     std::fprintf(stderr, "seed %llu: the frame was refused: %s\n",
                                  static_cast<unsigned long long>(seed + round), view.GetFailure().c_str());

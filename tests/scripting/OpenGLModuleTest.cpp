@@ -481,19 +481,47 @@ TEST_F(OpenGLModuleTest, QueriesAreAnsweredByTheRenderer)
 }
 
 // A frame holds a bounded recording: a script that records without end is stopped with its
-// reason, and what came before is handed to the renderer. How long the renderer takes to play a
-// frame that size is the machine's speed (a sanitized build on a loaded machine may take longer
-// than the frame budget): the frame is drawn, or refused for the budget, and for nothing else.
+// reason, and what it recorded until then is a whole stream within the bound, its script's part
+// closed, which the renderer is given. How long the renderer takes to play a frame that size is
+// the machine's speed (a sanitized build on a loaded machine may take longer than the frame
+// budget): the frame is drawn, or refused for the budget, and for nothing else.
 TEST_F(OpenGLModuleTest, AFrameHoldsABoundedRecording)
 {
+    using namespace Velto::GLStream;
     CViewFrames view;
     engine.SetTimeBudget(120000);
-    const SFrameRun run = RunInFrame(engine, view, "for (;;) glOrtho(1, 2, 3, 4, 5, 6);", DrawHalfRed);
-    EXPECT_FALSE(run.finished);
-    EXPECT_TRUE(Says(run, "Exception: OpenGL: a frame's drawing holds at most 67108864 bytes of commands"))
-        << testing::PrintToString(run.said);
-    EXPECT_TRUE(run.drawn ||
-                view.GetFailure() == "the 3D view's renderer did not finish the frame within the frame budget (2 s)")
+    CMemMessageLog said;
+    std::size_t bytes = 0;
+    std::size_t commands = 0;
+    bool whole = true;
+    std::uint16_t last = kGLOpCount;
+    const bool drawn = view.Draw(
+        [&]
+        {
+            GLRecordScriptBegin();
+            EXPECT_FALSE(engine.ExecuteString("for (;;) glOrtho(1, 2, 3, 4, 5, 6);", &said));
+            GLRecordScriptEnd();
+            DrawHalfRed();
+        },
+        [&](std::string_view recorded)
+        {
+            bytes = recorded.size();
+            CGLStreamReader reader(recorded);
+            while (whole && !reader.AtEnd())
+            {
+                whole = reader.Op(last) && SkipArguments(reader, last);
+                ++commands;
+            }
+        });
+    EXPECT_TRUE(ScriptingTest::AnyStartsWith(said, "Exception: OpenGL: a frame's drawing holds at most 67108864 bytes "
+                                                   "of commands"))
+        << testing::PrintToString(Texts(said));
+    EXPECT_TRUE(whole) << "after " << commands << " commands";
+    EXPECT_LE(bytes, CGLFrameRecorder::kMaxFrameBytes);
+    EXPECT_GT(bytes, CGLFrameRecorder::kMaxFrameBytes - 1024);
+    EXPECT_EQ(last, kGLOpScriptEnd) << "the script's part closed, and nothing after the bound";
+    EXPECT_TRUE(drawn || view.GetFailure() == "the 3D view's renderer did not finish the frame within the frame budget "
+                                              "(2 s)")
         << view.GetFailure();
 }
 

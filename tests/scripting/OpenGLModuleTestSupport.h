@@ -7,9 +7,11 @@
 #include "scripting/glrender/GLRecorder.h"
 #include "scripting/glrender/GLRenderClient.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace OpenGLModuleTestSupport
@@ -42,8 +44,9 @@ public:
     }
 
     // Records what `draw` does into a frame and plays it: true when the picture came back, else
-    // the reason is in GetFailure().
-    bool Draw(const std::function<void()>& draw)
+    // the reason is in GetFailure(). `recorded`, when given, sees the frame's commands before
+    // they are played.
+    bool Draw(const std::function<void()>& draw, const std::function<void(std::string_view)>& recorded = {})
     {
         m_failure.clear();
         if (!Made())
@@ -52,8 +55,8 @@ public:
         const std::uint32_t view = m_view;
         Velto::GLStream::CGLFrameRecorder recorder(
             view, m_size, m_size, client.GetGeneration(),
-            [&client, view](std::string_view commands, std::uint32_t& answer, std::string& why)
-            { return client.Query(view, commands, answer, why); });
+            [&client, view](std::string_view commands, std::chrono::nanoseconds& waitLeft, std::uint32_t& answer,
+                            std::string& why) { return client.Query(view, commands, waitLeft, answer, why); });
         {
             const Velto::GLStream::CGLRecordingScope recording(recorder);
             draw();
@@ -61,11 +64,14 @@ public:
         if (!recorder.GetFailure().empty())
         {
             m_failure = recorder.GetFailure();
-            client.Reset();
+            client.Distrust();
             return false;
         }
         const std::uint32_t* picture = nullptr;
-        if (!client.Frame(view, recorder.TakeCommands(), picture, m_failure))
+        const std::string commands = recorder.TakeCommands();
+        if (recorded)
+            recorded(commands);
+        if (!client.Frame(view, commands, recorder.WaitLeft(), picture, m_failure))
             return false;
         m_picture.assign(picture, picture + static_cast<std::size_t>(m_size) * m_size);
         return true;

@@ -1,18 +1,17 @@
 // The renderer with the probe of its filter, for the tests: they put it in the shipped renderer's
-// place. "--on-frame=N" makes the probe's call N before each frame.
+// place. "--on-frame=NAME" makes the probe's call NAME before each frame.
 
 #include "scripting/glrender/GLRenderProgram.h"
 #include "scripting/glrender/GLRenderTesting.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
     using namespace Velto::GLStream;
-    constexpr const char* kOnFrame = "--on-frame=";
+    constexpr std::string_view kOnFrame = "--on-frame=";
     for (int n = 1; n < argc; ++n)
-        if (std::strncmp(argv[n], kOnFrame, std::strlen(kOnFrame)) == 0)
-            SetFrameProbeForTesting(static_cast<std::uint32_t>(std::atoi(argv[n] + std::strlen(kOnFrame))));
+        if (std::string_view(argv[n]).substr(0, kOnFrame.size()) == kOnFrame)
+            SetFrameProbeForTesting(std::string_view(argv[n]).substr(kOnFrame.size()));
     return RunGLRenderer(argc, argv, &MakeRenderCallForTesting);
 }

@@ -1,17 +1,15 @@
 #include "scripting/glrender/GLRenderTesting.h"
 
-#include "scripting/glrender/GLRenderProtocol.h"
+#include "scripting/FramedSocket.h"
+#include "scripting/testing/ContainedProbes.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
-#include <csignal>
-#include <thread>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace Velto::GLStream
 {
@@ -19,11 +17,11 @@ namespace Velto::GLStream
 namespace
 {
 
-std::uint32_t g_onFrame = 0;
+std::string g_onFrame;
 
 void Answer(const std::string& payload)
 {
-    SendMessage(STDOUT_FILENO, payload);
+    Containment::WriteFrame(STDOUT_FILENO, payload);
 }
 
 std::string Word(std::uint32_t value)
@@ -36,34 +34,29 @@ std::string Word(std::uint32_t value)
 
 } // namespace
 
-void SetFrameProbeForTesting(std::uint32_t call)
+void SetFrameProbeForTesting(std::string_view call)
 {
-    g_onFrame = call;
+    g_onFrame = std::string(call);
 }
 
-void MakeRenderCallForTesting(std::uint32_t call)
+void MakeRenderCallForTesting(std::string_view call)
 {
-    if (call == 0)
+    if (call.empty())
         call = g_onFrame;
-    switch (call)
-    {
-    case kProbeOpenFile: ::syscall(SYS_openat, AT_FDCWD, "/etc/passwd", O_RDONLY); break;
-    case kProbeOpenSocket: ::syscall(SYS_socket, AF_INET, SOCK_STREAM, 0); break;
-    // A process of its own: clone without a thread's flags, as fork makes it.
-    case kProbeStartProcess: ::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0); break;
-    case kProbeRunProgram:
-    {
-        char* const argv[] = {const_cast<char*>("/bin/true"), nullptr};
-        ::syscall(SYS_execve, "/bin/true", argv, nullptr);
-        break;
-    }
-    case kProbeFaultAtLowAddress: *reinterpret_cast<volatile int*>(std::uintptr_t{16}) = 1; break;
-    case kProbeHang:
+    if (call.empty() || Containment::MakeProbeCallForTesting(call))
+        return;
+    if (call == "hang")
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
-    case kProbeAnswerAnotherPicture: Answer("P" + Word(1) + Word(7) + Word(5)); break;
-    case kProbeAnswerBadError: Answer("A" + Word(12345)); break;
-    default: break;
+    if (call == "answer another picture")
+        Answer("P" + Word(1) + Word(7) + Word(5));
+    else if (call == "answer a bad error")
+        Answer("A" + Word(12345));
+    else if (constexpr std::string_view kAfter = "answer after "; call.substr(0, kAfter.size()) == kAfter)
+    {
+        int milliseconds = 0;
+        std::from_chars(call.data() + kAfter.size(), call.data() + call.size(), milliseconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
 }
 
