@@ -13,7 +13,7 @@
 //             the memory and stack the host's own compile will have (bytes): the check's bounds
 // Answers, checker to host:
 //   kReady:   sent once when the checker has started: the digest of its compile of the warm-up
-//             record (WarmUpRecord), its CPU time so far and its hard limit of CPU time (32, ms)
+//             record (ScriptCheckWarmUp.h), its CPU time so far and its hard limit of CPU time (32, ms)
 //   kUnknown: the id of a check was not defined (or no longer kept): define it and ask again
 //   kResult:  compiled (8), digest (64), the memory the compile needed (64, bytes), CPU time so
 //             far (32, ms), count (32), then per message: severity (32), text (string)
@@ -111,14 +111,6 @@ private:
 using Containment::EReadResult;
 using Containment::ReadFrame;
 using Containment::WriteFrame;
-
-// What a checker compiles before it says it is ready, the same in every process: an engine of the
-// application's with the optional module, a module with a class and a function, built.
-std::string WarmUpRecord();
-// Compiles the warm-up record in an engine of its own, and the function below in its module: the
-// digest of both, 0 when they did not compile. What a checker answers in its ready frame.
-std::uint64_t CompileWarmUp();
-inline constexpr const char* kWarmUpFunction = "void v() { int n = 1; n++; }";
 
 // Digests of a compile: equal in two processes that compiled the same text against the same
 // interface.

@@ -4,6 +4,7 @@
 #include "core/TimeSource.h"
 #include "scripting/ContainedProcess.h"
 #include "scripting/RestartHold.h"
+#include "scripting/ScriptCheckWarmUp.h"
 #include "scripting/SkinFileScan.h"
 
 #include <fcntl.h>

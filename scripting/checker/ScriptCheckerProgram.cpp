@@ -31,6 +31,7 @@
 #include "scripting/ASEngine.h"
 #include "scripting/ContainedProgram.h"
 #include "scripting/ScriptCheckProtocol.h"
+#include "scripting/ScriptCheckWarmUp.h"
 
 #include <fcntl.h>
 #include <malloc.h>
