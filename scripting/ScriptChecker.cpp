@@ -4,7 +4,9 @@
 #include "core/TimeSource.h"
 #include "scripting/ContainedProcess.h"
 #include "scripting/RestartHold.h"
+#include "scripting/ScriptCheckVerdicts.h"
 #include "scripting/ScriptCheckWarmUp.h"
+#include "scripting/ScriptCheckerStart.h"
 #include "scripting/SkinFileScan.h"
 
 #include <fcntl.h>
@@ -12,7 +14,6 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -20,17 +21,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -42,17 +38,6 @@ using namespace ScriptCheck;
 namespace
 {
 
-// Records of interfaces kept, and the answers kept: enough for the engines of many skins, bounded
-// because exec() may be handed a new text at every timer tick.
-constexpr std::size_t kMaxRecords = 64;
-constexpr std::size_t kMaxRecordBytes = std::size_t{128} << 20;
-constexpr std::size_t kMaxKeptAnswers = 4096;
-constexpr std::size_t kMaxKeptAnswerBytes = std::size_t{32} << 20;
-
-// How long a checker whose connection closed may take to end on its own before it is ended.
-constexpr std::chrono::milliseconds kEndGrace{1000};
-// The texts whose time spent on checkers that did not answer is kept.
-constexpr std::size_t kMaxSpent = 256;
 // What a compile's callers on the host's thread take of the stack below a check, and a signal's
 // handling: the check is given the rest.
 constexpr std::uint64_t kStackMargin = std::uint64_t{256} << 10;
@@ -108,62 +93,20 @@ std::uint64_t StackLeft(const void* here)
 }
 
 
-std::string TimeText(std::chrono::milliseconds time)
-{
-    const long long ms = time.count();
-    if (ms < 1000)
-        return std::to_string(ms) + " ms";
-    std::string text = std::to_string(ms / 1000);
-    if (ms % 1000 != 0)
-        text += "." + std::to_string((ms % 1000) / 100);
-    return text + " s";
-}
-
 // The time a check had: about the whole budget, or what was left of it once most was spent.
 std::string LimitText(std::chrono::milliseconds limit, std::chrono::milliseconds budget)
 {
-    return limit * 10 < budget * 9 ? "the " + TimeText(limit) + " left of the script's time budget" : TimeText(limit);
+    return limit * 10 < budget * 9 ? "the " + CheckerTimeText(limit) + " left of the script's time budget"
+                                    : CheckerTimeText(limit);
 }
 
 } // namespace
 
 class CScriptChecker::CImpl
 {
-    // The bound of a check a refusal is about, if any: it holds again only under as little.
-    enum class EBound
-    {
-        kNone,
-        kMemory,
-        kStack,
-    };
-
-    struct SAnswerKey
-    {
-        std::uint64_t record = 0;
-        ECheckKind kind = ECheckKind::kFunction;
-        int line = 0;
-        std::string section;
-        std::string text;
-
-        bool operator==(const SAnswerKey& other) const
-        {
-            return record == other.record && kind == other.kind && line == other.line && section == other.section &&
-                   text == other.text;
-        }
-    };
-
-    struct SAnswerKeyHash
-    {
-        std::size_t operator()(const SAnswerKey& key) const
-        {
-            std::size_t hash = std::hash<std::string_view>()(key.text);
-            hash ^= std::hash<std::string_view>()(key.section) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
-            hash ^= std::hash<std::uint64_t>()(key.record * 31 + static_cast<std::uint64_t>(key.kind) * 7 +
-                                               static_cast<std::uint64_t>(key.line)) +
-                    0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
-            return hash;
-        }
-    };
+    using EBound = CScriptCheckVerdicts::EBound;
+    using SAnswerKey = CScriptCheckVerdicts::SAnswerKey;
+    using SKept = CScriptCheckVerdicts::SKept;
 
     // How a check ended without an answer: the reason for this text, the same told of an earlier
     // text (for the texts refused while new starts are held back), whether it is about the text
@@ -175,47 +118,6 @@ class CScriptChecker::CImpl
         bool aboutText = false;
         bool ended = true;
         EBound bound = EBound::kNone; // a check's bound it went beyond
-    };
-
-    // A checker started by Launch: its keeper, its socket, its program's process and CPU time.
-    struct SLaunch
-    {
-        Containment::SContainedProcess process;
-        int socket = -1;
-        pid_t program = 0;
-        std::uint32_t cpuUsedMs = 0;
-        std::uint32_t cpuLimitMs = 0;
-        std::string why; // why it is not running
-    };
-
-    // An answer kept, with the bounds it was given under and the memory the compile took.
-    struct SKept
-    {
-        SScriptCheckResult result;
-        EBound bound = EBound::kNone;
-        std::uint64_t memory = 0;
-        std::uint64_t stack = 0;
-        std::uint64_t needed = 0;
-
-        bool HoldsUnder(const SScriptCheckBounds& bounds) const
-        {
-            if (result.verdict == SScriptCheckResult::EVerdict::kCompiled)
-                return bounds.memory >= needed && bounds.stack >= stack;
-            if (bound == EBound::kMemory)
-                return bounds.memory <= memory;
-            if (bound == EBound::kStack)
-                return bounds.stack <= stack;
-            return true;
-        }
-    };
-
-    // The time a text spent on checkers that did not answer, and when it last did, on the clock
-    // that measured it.
-    struct SSpent
-    {
-        std::chrono::milliseconds time{0};
-        std::uint64_t last = 0;
-        const System::ITimeSource* clock = nullptr;
     };
 
 public:
@@ -235,10 +137,10 @@ public:
         ForgetIfForked();
         bounds.stack = Stepped(std::min<std::uint64_t>(bounds.stack, std::uint64_t{m_stackKB} << 10));
         bounds.memory = std::min<std::uint64_t>(bounds.memory, std::uint64_t{m_memoryMB} << 20);
-        const std::uint64_t id = Intern(record);
+        const std::uint64_t id = m_verdicts.Intern(record);
         SAnswerKey key{id, kind, line, section, text};
-        if (auto kept = m_answers.find(key); kept != m_answers.end() && kept->second.HoldsUnder(bounds))
-            return kept->second.result;
+        if (const SScriptCheckResult* kept = m_verdicts.Find(key, bounds))
+            return *kept;
 
         const auto began = std::chrono::steady_clock::now();
         bounds.time = std::max(bounds.time, std::chrono::milliseconds(1));
@@ -250,7 +152,7 @@ public:
         SScriptCheckResult result = Ask(lock, id, *record, key, bounds, aboutText, bound, needed, startWait);
         m_waited += std::chrono::steady_clock::now() - began;
         if (aboutText)
-            Keep(std::move(key), SKept{result, bound, bounds.memory, bounds.stack, needed});
+            m_verdicts.Keep(std::move(key), SKept{result, bound, bounds.memory, bounds.stack, needed});
         result.startWait = startWait;
         return result;
     }
@@ -260,11 +162,9 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_lock);
         ForgetIfForked();
-        SAnswerKey key{Intern(record), kind, line, section, text};
-        if (auto kept = m_answers.find(key); kept != m_answers.end())
-            EraseAnswer(kept);
-        std::erase(m_answerOrder, key);
-        Keep(std::move(key), SKept{Refused(reason), EBound::kNone, 0, 0, 0});
+        SAnswerKey key{m_verdicts.Intern(record), kind, line, section, text};
+        m_verdicts.Forget(key);
+        m_verdicts.Keep(std::move(key), SKept{Refused(reason), EBound::kNone, 0, 0, 0});
         // A checker that answered otherwise than the host compiles is not asked again.
         StopChecker();
         NoteEnding({reason, "the script checker's answer to an earlier text did not match the host's compile",
@@ -309,7 +209,7 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_lock);
         ChangeSurroundings();
-        ForgetAnswers();
+        m_verdicts.ForgetAnswers();
     }
 
     std::uint64_t GetStartedCount() { return m_started.load(); }
@@ -334,14 +234,6 @@ public:
     }
 
 private:
-    struct SRecord
-    {
-        std::shared_ptr<const std::string> record;
-        std::uint64_t id = 0;
-        std::vector<std::shared_ptr<const std::string>> aliases; // equal records of other engines
-    };
-    static constexpr std::size_t kMaxAliases = 8;
-
     const std::string& ProgramPath()
     {
         if (m_program.empty())
@@ -390,143 +282,6 @@ private:
         m_hold.Reset();
     }
 
-    // The id under which the record's content is known: equal records share one.
-    std::uint64_t Intern(const std::shared_ptr<const std::string>& record)
-    {
-        // The record an engine hands over again is the very one kept: known without reading it.
-        if (auto same = m_recordsByAddress.find(record.get()); same != m_recordsByAddress.end())
-            return same->second;
-        const std::size_t hash = std::hash<std::string_view>()(*record);
-        auto [first, last] = m_recordsByHash.equal_range(hash);
-        for (auto entry = first; entry != last; ++entry)
-        {
-            SRecord& kept = m_records[entry->second];
-            if (kept.record == record || *kept.record == *record)
-            {
-                // Another engine's equal record: known by its address too from now on.
-                if (kept.aliases.size() < kMaxAliases && m_recordsByAddress.emplace(record.get(), kept.id).second)
-                    kept.aliases.push_back(record);
-                return kept.id;
-            }
-        }
-        while (m_records.size() >= kMaxRecords || (m_recordBytes + record->size() > kMaxRecordBytes && !m_records.empty()))
-            DropOldestRecord();
-        const std::uint64_t id = ++m_lastId;
-        m_records.emplace(id, SRecord{record, id, {}});
-        m_recordsByAddress.emplace(record.get(), id);
-        m_recordOrder.push_back(id);
-        m_recordsByHash.emplace(hash, id);
-        m_recordBytes += record->size();
-        return id;
-    }
-
-    void DropOldestRecord()
-    {
-        const std::uint64_t id = m_recordOrder.front();
-        m_recordOrder.pop_front();
-        auto found = m_records.find(id);
-        const std::size_t hash = std::hash<std::string_view>()(*found->second.record);
-        m_recordBytes -= found->second.record->size();
-        m_recordsByAddress.erase(found->second.record.get());
-        for (const auto& alias : found->second.aliases)
-            m_recordsByAddress.erase(alias.get());
-        for (auto [entry, last] = m_recordsByHash.equal_range(hash); entry != last; ++entry)
-            if (entry->second == id)
-            {
-                m_recordsByHash.erase(entry);
-                break;
-            }
-        m_records.erase(found);
-        // The answers given against it can no longer be found.
-        for (auto answer = m_answers.begin(); answer != m_answers.end();)
-            answer = answer->first.record == id ? EraseAnswer(answer) : std::next(answer);
-        std::erase_if(m_answerOrder, [id](const SAnswerKey& key) { return key.record == id; });
-    }
-
-    using AnswerMap = std::unordered_map<SAnswerKey, SKept, SAnswerKeyHash>;
-
-    AnswerMap::iterator EraseAnswer(AnswerMap::iterator answer)
-    {
-        m_answerBytes -= AnswerBytes(answer->first);
-        return m_answers.erase(answer);
-    }
-
-    static std::size_t AnswerBytes(const SAnswerKey& key) { return key.text.size() + key.section.size() + 64; }
-
-    void Keep(SAnswerKey key, SKept kept)
-    {
-        const std::size_t bytes = AnswerBytes(key);
-        if (bytes > kMaxKeptAnswerBytes)
-            return;
-        // An answer given again under other bounds takes the place of the one kept.
-        if (auto earlier = m_answers.find(key); earlier != m_answers.end())
-        {
-            EraseAnswer(earlier);
-            std::erase(m_answerOrder, key);
-        }
-        // What it spent on checkers that did not answer is no longer the text's to count.
-        m_spent.erase(key);
-        while (!m_answerOrder.empty() && (m_answers.size() >= kMaxKeptAnswers || m_answerBytes + bytes > kMaxKeptAnswerBytes))
-        {
-            auto oldest = m_answers.find(m_answerOrder.front());
-            m_answerOrder.pop_front();
-            if (oldest != m_answers.end())
-                EraseAnswer(oldest);
-        }
-        m_answerOrder.push_back(key);
-        m_answerBytes += bytes;
-        m_answers.emplace(std::move(key), std::move(kept));
-    }
-
-    void ForgetAnswers()
-    {
-        m_answers.clear();
-        m_answerOrder.clear();
-        m_answerBytes = 0;
-        m_spent.clear();
-        m_spentOrder.clear();
-    }
-
-    // ------------------------------------------------------------------------------------------
-    // One budget for a text, however many checkers it takes
-
-    // What is left of the text's budget after what it spent on checkers that did not answer, in
-    // the spell that is going on.
-    std::chrono::milliseconds BudgetLeft(const SAnswerKey& key, std::chrono::milliseconds budget) const
-    {
-        const auto spent = m_spent.find(key);
-        if (spent == m_spent.end())
-            return budget;
-        const System::ITimeSource& clock = System::GetTimeSource();
-        const std::uint64_t now = Now(clock);
-        if (spent->second.clock != &clock || now < spent->second.last ||
-            now - spent->second.last > Units(clock, kSpentSpell))
-            return budget;
-        return std::max(budget - spent->second.time, std::chrono::milliseconds(0));
-    }
-
-    void NoteSpent(const SAnswerKey& key, std::chrono::milliseconds time)
-    {
-        const System::ITimeSource& clock = System::GetTimeSource();
-        auto [spent, added] = m_spent.try_emplace(key);
-        SSpent& entry = spent->second;
-        const std::uint64_t now = Now(clock);
-        if (entry.clock != &clock || now < entry.last || now - entry.last > Units(clock, kSpentSpell))
-            entry.time = std::chrono::milliseconds(0);
-        entry.clock = &clock;
-        entry.last = now;
-        entry.time += time;
-        if (!added)
-            return;
-        // The oldest go first, never the one just noted.
-        m_spentOrder.push_back(key);
-        while (m_spentOrder.size() > kMaxSpent)
-        {
-            m_spent.erase(m_spentOrder.front());
-            m_spentOrder.pop_front();
-        }
-    }
-
     static SScriptCheckResult Refused(std::string reason)
     {
         SScriptCheckResult result;
@@ -537,13 +292,6 @@ private:
 
     // ------------------------------------------------------------------------------------------
     // Holding back new starts
-
-    static std::uint64_t Now(const System::ITimeSource& clock) { return clock.GetAbsoluteTime(); }
-
-    static std::uint64_t Units(const System::ITimeSource& clock, std::chrono::milliseconds time)
-    {
-        return Containment::ClockUnits(clock, time);
-    }
 
     // A checker ended on a text, or would not start: past the first endings of a spell, new starts
     // wait a while, longer each time (RestartHold.h).
@@ -572,10 +320,15 @@ private:
         const std::uint32_t stackKB = m_stackKB;
         static std::once_flag atExit;
         std::call_once(atExit, [] { std::atexit(EndCheckersAtExit); });
+        // The start waits seconds for a process on a loaded machine: on a thread of its own, without
+        // the lock (ScriptCheckerStart.h), and back on the lock in Started.
         try
         {
             std::thread([this, sequence, generation, program, memoryMB, stackKB]
-                        { Started(sequence, generation, Launch(program, memoryMB, stackKB)); })
+                        {
+                            Started(sequence, generation,
+                                    LaunchScriptChecker(program, memoryMB, stackKB, g_launching, m_started));
+                        })
                 .detach();
         }
         catch (...)
@@ -586,84 +339,8 @@ private:
         }
     }
 
-    // Runs on the thread of the start, without the lock: the checker is started through its keeper
-    // (ContainedProcess.h) with an argument vector, its socket, /dev/null and no other descriptor of
-    // ours, an environment of its own, in a process group of its own, and waited for until it says
-    // it is ready: its ready answer must carry the digest of the warm-up this process compiles too,
-    // and comes with the credentials of the process that wrote it (the program, which the keeper
-    // started).
-    SLaunch Launch(const std::string& program, std::uint32_t memoryMB, std::uint32_t stackKB)
-    {
-        SLaunch launch;
-        int pair[2] = {-1, -1};
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-        {
-            launch.why = std::string("the script checker could not be started: ") + std::strerror(errno);
-            return launch;
-        }
-        const int passCredentials = 1;
-        ::setsockopt(pair[0], SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials);
-        const std::string keeper = Containment::KeeperPath();
-        std::string why;
-        const bool spawned = Containment::StartContainedProcess(
-            keeper, program, {"--memory-mb", std::to_string(memoryMB), "--stack-kb", std::to_string(stackKB)},
-            pair[1], launch.process, why);
-        ::close(pair[1]);
-        if (!spawned)
-        {
-            ::close(pair[0]);
-            launch.why = "the script checker " + program + " could not be started: " + why;
-            return launch;
-        }
-        g_launching = launch.process.keeper;
-        ++m_started;
-        // Compiled here while the checker starts, once for the process.
-        const std::uint64_t expected = CScriptChecker::WarmUpDigest();
-        std::string ready;
-        pid_t writer = 0;
-        const int timeout = static_cast<int>(std::chrono::milliseconds(kStartTimeout).count());
-        // The ready frame is a few bytes; it names the program, which the keeper started.
-        constexpr std::uint32_t kMaxReady = 64;
-        const EReadResult read = Containment::ReadFirstFrame(pair[0], ready, writer, timeout, kMaxReady);
-        CFrameReader reader(ready);
-        std::uint8_t type = 0;
-        std::uint64_t digest = 0;
-        const bool answered = read == EReadResult::kFrame && reader.Byte(type) &&
-                              type == static_cast<std::uint8_t>(EFrame::kReady) && reader.Number64(digest) &&
-                              reader.Number(launch.cpuUsedMs) && reader.Number(launch.cpuLimitMs) && reader.AtEnd();
-        if (answered && digest == expected && expected != 0)
-        {
-            launch.socket = pair[0];
-            launch.program = writer;
-            return launch;
-        }
-        ::close(pair[0]);
-        // How it ended, if it did by itself; otherwise it is ended here.
-        int status = 0;
-        const bool endedAlone = read != EReadResult::kFrame && read != EReadResult::kTimedOut &&
-                                Containment::WaitForContainedProcess(launch.process,
-                                                                     static_cast<int>(kEndGrace.count()), status);
-        if (!endedAlone)
-            status = Containment::EndContainedProcess(launch.process);
-        pid_t own = launch.process.keeper;
-        g_launching.compare_exchange_strong(own, 0);
-        launch.process = Containment::SContainedProcess();
-        launch.why = "the script checker " + program;
-        if (endedAlone && WIFEXITED(status) && WEXITSTATUS(status) == Containment::kExitProgramMissing)
-            launch.why += " is missing";
-        else if (answered)
-            launch.why += " did not start: its compile of a known text did not match this process's";
-        else if (read == EReadResult::kFrame)
-            launch.why += " did not start: its first answer could not be read";
-        else if (read == EReadResult::kTimedOut)
-            launch.why += " did not start within " + TimeText(std::chrono::milliseconds(kStartTimeout));
-        else
-            launch.why += " did not start" + (endedAlone ? " (" + Containment::StatusText(status) + ")" : std::string());
-        return launch;
-    }
-
     // Back on the lock: the start is the checker, unless what it was started for changed meanwhile.
-    void Started(std::uint64_t sequence, std::uint64_t generation, SLaunch launch)
+    void Started(std::uint64_t sequence, std::uint64_t generation, SScriptCheckerLaunch launch)
     {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_startSequence == sequence)
@@ -735,7 +412,7 @@ private:
             {
                 why = textFirst ? "the script checker did not start within " + LimitText(limit, budget)
                                 : "the script checker " + ProgramPath() + " has not started in " +
-                                      TimeText(kStartPatience);
+                                      CheckerTimeText(kStartPatience);
                 return false;
             }
             if (m_socket < 0 && m_failedSequence == sequence)
@@ -755,7 +432,7 @@ private:
     {
         // One text, one budget: what it spent on checkers that did not answer is not given again.
         const std::chrono::milliseconds budget = bounds.budget;
-        const std::chrono::milliseconds left = BudgetLeft(key, budget);
+        const std::chrono::milliseconds left = m_verdicts.BudgetLeft(key, budget);
         if (left.count() < 1)
         {
             aboutText = false;
@@ -795,7 +472,7 @@ private:
         const auto sent = std::chrono::steady_clock::now();
         SScriptCheckResult result = AskChecker(id, record, key, deadline, limit, budget, aboutText, bound, needed);
         if (!aboutText)
-            NoteSpent(key, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent) +
+            m_verdicts.NoteSpent(key, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent) +
                                std::chrono::milliseconds(1));
         return result;
     }
@@ -961,7 +638,7 @@ private:
     {
         // Depends on the time that was left, not on the text alone: not kept.
         return {"compiling it took longer than " + LimitText(limit, budget),
-                "compiling an earlier text took longer than " + TimeText(limit), false, true};
+                "compiling an earlier text took longer than " + CheckerTimeText(limit), false, true};
     }
 
     // The checker's connection closed before it answered: why, from how it ended.
@@ -974,7 +651,7 @@ private:
         g_running = 0;
         int status = 0;
         const bool endedAlone =
-            Containment::WaitForContainedProcess(m_process, static_cast<int>(kEndGrace.count()), status);
+            Containment::WaitForContainedProcess(m_process, static_cast<int>(kCheckerEndGrace.count()), status);
         // What it started goes with it.
         Containment::EndContainedProcess(m_process);
         if (!endedAlone)
@@ -1093,20 +770,8 @@ private:
     // Endings of the spell and the hold on new starts.
     Containment::CRestartHold m_hold;
 
-    std::uint64_t m_lastId = 0;
-    std::unordered_map<std::uint64_t, SRecord> m_records;
-    std::unordered_multimap<std::size_t, std::uint64_t> m_recordsByHash;
-    // Kept records by address: each is held by m_records, so its address names it alone.
-    std::unordered_map<const std::string*, std::uint64_t> m_recordsByAddress;
-    std::deque<std::uint64_t> m_recordOrder;
-    std::size_t m_recordBytes = 0;
-
-    AnswerMap m_answers;
-    std::deque<SAnswerKey> m_answerOrder;
-    std::size_t m_answerBytes = 0;
-
-    std::unordered_map<SAnswerKey, SSpent, SAnswerKeyHash> m_spent;
-    std::deque<SAnswerKey> m_spentOrder;
+    // The records, the answers kept and the time texts spent, on m_lock.
+    CScriptCheckVerdicts m_verdicts;
 };
 
 CScriptChecker& CScriptChecker::Get()
