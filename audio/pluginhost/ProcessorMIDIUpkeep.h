@@ -2,7 +2,7 @@
 
 // A hosted processor's upkeep that also keeps room for the releases its plug-in misses while it is
 // bypassed by not being called, made only once its owner says MIDI reaches it: a slot that no
-// routing hands MIDI would otherwise hold that room (some 100 KB of pages) for nothing, whatever
+// routing hands MIDI would otherwise hold that room (some 145 KiB of pages) for nothing, whatever
 // its plug-in says it takes. Whoever hands it MIDI says so first, off the audio thread, before the
 // first block that does: a plug-in handed MIDI may play it whatever it says, and a note it held
 // when bypassed would sound on once it runs again.

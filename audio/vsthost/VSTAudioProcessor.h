@@ -13,7 +13,7 @@
 // their latency, fed with the last samples of every block while not bypassed so that switching is
 // seamless. Such an effect hears no MIDI while bypassed; the first block it runs again leads with
 // the note-offs and pedal releases it missed (CMissedReleases), so that no note is left sounding.
-// That room (every release and a flood's worth of a block's events, some 100 KB of pages, those
+// That room (every release and a flood's worth of a block's events, some 145 KiB of pages, those
 // of a busy block made resident) is made as soon as the owner says it hands the effect MIDI
 // (MakeMissedReleasesRoom, off the audio thread), whatever the effect says it takes: many effects
 // play MIDI without saying so, and one that says it takes MIDI but is handed none misses nothing.
