@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -437,26 +438,42 @@ void PrintTail(const CProToolsRenderReport& report, const CTailPolicy& policy, d
         Seconds(policy.holdFrames, sampleRate).c_str(), Seconds(policy.maxFrames, sampleRate).c_str());
 }
 
-// Names the files of the running slots for a fatal signal: a fault in a plug-in's code names its
-// slot and file, any other the line for what the host is doing.
-void PrepareFatalLines(const CSlotReport& slots, const CSlotFiles& files, const std::string& doing)
+// Adds the code ranges of the files of the slots that `counts`, each saying which slots' plug-in it
+// is (`whose` after them) and `doing`.
+void AddSlotRanges(std::vector<FatalSignal::CCodeRange>& ranges, const CSlotFiles& files,
+                   const std::function<bool(int)>& counts, const std::string& whose, const std::string& doing)
 {
     std::map<std::string, std::string> slotsByFile;
-    for (int slot = 0; slot < kSlotCount; ++slot)
+    for (const auto& [slot, record] : files.records)
     {
-        const std::string file = files.records.count(slot) != 0 ? files.records.at(slot).file : "";
-        if (slots.states[static_cast<std::size_t>(slot)] != ESlot::kLoaded || file.empty())
+        if (record.file.empty() || !counts(slot))
             continue;
-        std::string& text = slotsByFile[file];
+        std::string& text = slotsByFile[record.file];
         text += (text.empty() ? "slot " : ", slot ") + std::to_string(slot) + " (" + SlotPlace(slot) + ")";
     }
-    std::vector<FatalSignal::CCodeRange> ranges;
     for (const auto& [file, where] : slotsByFile)
         for (FatalSignal::CCodeRange range : FatalSignal::FindLoadedCode(file))
         {
-            range.line = "in the code of " + file + ", the plug-in of " + where + ", " + doing;
+            range.line = "in the code of " + file + ", the plug-in of " + where + whose + ", " + doing;
             ranges.push_back(range);
         }
+}
+
+// Said of the plug-ins an insert opened with, which the preset replaced and which are released
+// later, on the message loop or as the inserts close.
+constexpr const char* kOpenedWith = " of the default preset the insert opened with";
+
+// Names the files of the running slots for a fatal signal: a fault in a plug-in's code names its
+// slot and file (or the slot of the default preset it came with), any other the line for what the
+// host is doing.
+void PrepareFatalLines(const CSlotReport& slots, const CSlotFiles& files, const CSlotFiles& opened,
+                       const std::string& doing)
+{
+    std::vector<FatalSignal::CCodeRange> ranges;
+    AddSlotRanges(
+        ranges, files, [&](int slot) { return slots.states[static_cast<std::size_t>(slot)] == ESlot::kLoaded; }, "",
+        doing);
+    AddSlotRanges(ranges, opened, [](int) { return true; }, kOpenedWith, doing);
     FatalSignal::SetRanges(ranges);
     FatalSignal::SetLine(doing + "; its plug-ins: " + files.List());
 }
@@ -489,8 +506,52 @@ struct CRenderJob
     std::string presetPath;
     CXmlDataObject preset{"Preset"};
     CSlotFiles files;
+    // What the first insert held before the preset replaced it: its default preset's slots (the
+    // user's, where there is one), let go of then and released while the inserts close.
+    CSlotFiles opened;
     CMIDISequence midi;
     bool hasMIDI = false;
+};
+
+// The slots a state chunk names, with their files.
+CSlotFiles SlotFilesOf(const std::string& state)
+{
+    CSlotFiles files;
+    CXmlDataObject document("Preset");
+    if (state.empty() || !document.Parse(state.c_str(), state.size()))
+        return files;
+    for (CSlotRecord& record : ResolveSlotRecords(document))
+        files.records[record.slot] = std::move(record);
+    return files;
+}
+
+// What to say while the inserts close: the plug-ins of the preset, and those the inserts opened
+// with, which the preset replaced and which may be released only now.
+void PrepareClosingLines(const CRenderJob& job)
+{
+    const std::string doing = "while closing the inserts";
+    std::vector<FatalSignal::CCodeRange> ranges;
+    AddSlotRanges(ranges, job.files, [](int) { return true; }, "", doing);
+    AddSlotRanges(ranges, job.opened, [](int) { return true; }, kOpenedWith, doing);
+    FatalSignal::SetRanges(ranges);
+    std::string line = doing + ": " + job.files.List();
+    if (!job.opened.records.empty())
+        line += "; and releasing the plug-ins of the default preset they opened with: " + job.opened.List();
+    FatalSignal::SetLine(line);
+}
+
+// Declared after the session, so that whatever ends the run, the closing lines are ready before
+// the session closes its inserts.
+class CClosingLines
+{
+public:
+    explicit CClosingLines(const CRenderJob& job) : m_job(job) {}
+    CClosingLines(const CClosingLines&) = delete;
+    CClosingLines& operator=(const CClosingLines&) = delete;
+    ~CClosingLines() { PrepareClosingLines(m_job); }
+
+private:
+    const CRenderJob& m_job;
 };
 
 std::string PresetText(const CXmlDataObject& preset)
@@ -668,11 +729,12 @@ void KeepViewOpen(CInsertView& view, const CTerminalWatch& terminal)
 
 // Opens the session, inserts the type for the channels and restores the preset into it; prints
 // the insert, its slots and its rows. The insert, or -1 after a printed failure.
-int OpenInsert(CProToolsSession& session, const CRenderJob& job, double rate, int quantum, int channels,
+int OpenInsert(CProToolsSession& session, CRenderJob& job, double rate, int quantum, int channels,
                CSlotReport& slots, CChainLayout& layout, bool& hasLayout, std::string& state,
                std::unique_ptr<CInsertView>* view = nullptr, CTerminalWatch* terminal = nullptr)
 {
     std::string error;
+    int chunkSize = 0;
     const auto failed = [](const std::string& message)
     {
         Fail(message);
@@ -690,13 +752,15 @@ int OpenInsert(CProToolsSession& session, const CRenderJob& job, double rate, in
     for (const CProToolsType& type : session.GetTypes())
         std::printf(" %d/%d", type.inputs, type.outputs);
     std::printf(" (inputs/outputs%s)\n", ExplainRepeatedTypes(session.GetTypes()).c_str());
+    FatalSignal::SetLine("while the insert opened with its default preset");
     const int insert = session.Insert(channels, channels, error);
     if (insert < 0)
         return failed(error);
+    if (std::string opened; session.GetState(insert, opened, chunkSize))
+        job.opened = SlotFilesOf(opened);
     FatalSignal::SetLine("while the insert loaded the preset's plug-ins: " + job.files.List());
     if (!session.SetState(insert, PresetText(job.preset)))
         return failed("the insert refused the preset " + job.presetPath + " as its state chunk");
-    int chunkSize = 0;
     if (!session.GetState(insert, state, chunkSize))
         return failed("the insert gave no state chunk");
     const std::vector<CProToolsControl> controls = session.GetControls(insert);
@@ -764,7 +828,7 @@ bool RunChecks(CProToolsSession& session, const CRenderJob& job, IAudioSource& i
     FatalSignal::SetLine("while a second insert loaded the preset's plug-ins: " + job.files.List());
     if (!session.SetState(second, state))
         return failed("the second insert refused the first one's state chunk");
-    PrepareFatalLines(slots, job.files, "while a second insert rendered");
+    PrepareFatalLines(slots, job.files, job.opened, "while a second insert rendered");
     const bool sameState = session.CompareState(second, state);
     CComparingSink* compared = nullptr;
     std::unique_ptr<CComparingSink> owner;
@@ -800,7 +864,7 @@ bool RunChecks(CProToolsSession& session, const CRenderJob& job, IAudioSource& i
             if (!session.SetState(muted, state) ||
                 !session.SetControlValue(muted, control, kLowestControlValue))
                 return failed("an insert for the row check refused the chunk or the row's power control");
-            PrepareFatalLines(slots, job.files, "while an insert for the row check rendered");
+            PrepareFatalLines(slots, job.files, job.opened, "while an insert for the row check rendered");
             if (!renderAgainstOutput(muted, "row check", compared, owner, reference))
                 return false;
             const double change = compared->GetComparison().largest;
@@ -957,6 +1021,7 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         std::printf("removed %s, the unfinished file of a render that was killed\n", leftover.c_str());
 
     CProToolsSession session;
+    const CClosingLines closing(job);
     CSlotReport slots;
     CChainLayout rows;
     bool hasRows = false;
@@ -1002,7 +1067,7 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         IAudioSource& m_source;
         CSignalLevels& m_levels;
     } measuredInput(*input, inputLevels);
-    PrepareFatalLines(slots, job.files, "while rendering");
+    PrepareFatalLines(slots, job.files, job.opened, "while rendering");
     SeedNoise();
     // The view's picture is taken three quarters into the content, while the meters show the signal.
     bool pictureTaken = false;
@@ -1027,7 +1092,8 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
         }
         std::string report;
-        if (!view->Capture(options.guiPicture, report, error))
+        const bool captured = view->Capture(options.guiPicture, report, error);
+        if (!captured && !view->SkinFailed())
         {
             Fail(error);
             return false;
@@ -1040,8 +1106,15 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             std::printf("  skin: loaded with no error and no warning\n");
         else
             std::printf("  skin: %s", report.c_str());
-        // A skin that shows loaded: what its report says is for the user to read (the skin still
-        // shows what it can), not a failed run. A refused skin leaves no view to picture.
+        // A skin that loaded: what its report says of the elements that went on (a name that does
+        // not exist, a value passed over) is for the user to read, as the skin shows what it can.
+        // A skin whose load failed (a document that could not be read, an element that failed)
+        // fails the run, as one refused outright does, which leaves no view to picture.
+        if (!captured)
+        {
+            Fail(error);
+            return false;
+        }
         return true;
     };
     bool viewOk = !wantsView || view != nullptr;
@@ -1301,13 +1374,13 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         session.SetOfflineRendering(true);
         ok = RunChecks(session, job, *input, channels, stateAsPlayed, report, slots, rows, hasRows) && ok;
     }
-    FatalSignal::SetLine("while closing the inserts: " + job.files.List());
     return ok ? 0 : 1;
 }
 
 int RunParams(const CHostOptions& options, CRenderJob& job)
 {
     CProToolsSession session;
+    const CClosingLines closing(job);
     CSlotReport slots;
     CChainLayout layout;
     bool hasLayout = false;
@@ -1502,6 +1575,8 @@ int main(int argc, char** argv)
     if (!ReadPresetFile(job.presetPath, job.preset, error))
         return Fail(error);
     std::printf("preset: %s\n", job.presetPath.c_str());
+    for (const std::string& place : job.preset.GetDepthCuts())
+        Warn("the preset's " + Velto::Serialization::DescribeDepthCut(place));
     for (const std::string& gap : FindPresetGaps(job.preset))
         Warn(gap);
     for (CSlotRecord& record : ResolveSlotRecords(job.preset))

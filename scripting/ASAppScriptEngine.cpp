@@ -797,6 +797,12 @@ CASAppScriptEngineFactory::CASAppScriptEngineFactory() : m_budgets(std::make_sha
 
 CASAppScriptEngineFactory::~CASAppScriptEngineFactory() = default;
 
+void CASAppScriptEngineFactory::SkinMayLoad(const char* path)
+{
+    if (path != nullptr)
+        AngelScriptEngine::CScriptChecker::StartSoonForSkin(path);
+}
+
 AppEngine::IAppScriptEngine* CASAppScriptEngineFactory::CreateScriptEngine(AppEngine::ISkinModel&)
 {
     // A skin's scripts begin to load: the checker they will need starts meanwhile.

@@ -61,6 +61,16 @@ void Present(EReportBoxStyle style, void* parent, const char* detail, const char
 
 } // namespace
 
+Core::IMessageLog* GetSkinReportLog()
+{
+    Core::IMessageLog* (*getLog)() = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(Connection().lock);
+        getLog = Connection().outlets.getLog;
+    }
+    return getLog != nullptr ? getLog() : nullptr;
+}
+
 void ConnectSkinLoadingReports(const CSkinLoadingReportOutlets& outlets)
 {
     std::lock_guard<std::mutex> guard(Connection().lock);

@@ -250,8 +250,9 @@ public:
         int major = 0;
         int minor = 0;
         Bool pixmaps = False;
-        m_shm = ImageByteOrder(display) == LSBFirst && XShmQueryVersion(display, &major, &minor, &pixmaps) &&
-                std::getenv("TESSELLAR_NO_SHM") == nullptr;
+        // A server that says it shares memory but cannot attach ours (one on another machine) is
+        // found out at the first image, which then goes in the requests.
+        m_shm = ImageByteOrder(display) == LSBFirst && XShmQueryVersion(display, &major, &minor, &pixmaps);
         const int screen = DefaultScreen(display);
         const NSRect before = NSScreen::mainScreen()->frame();
         const NSRect now = NSMakeRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));

@@ -123,8 +123,7 @@ TEST(HostInterrupted, ASignalMidRenderLeavesTheOldOutputAndNoPartialFile)
         CLaunch launch;
         launch.arguments = {"--quantum", "8", "long.wav", "out.wav", "preset.xml"};
         launch.where = scratch.Path();
-        if (c.named)
-            launch.environment = {"TESSELLAR_NO_TMPFILE=1"};
+        launch.namedTemporaries = c.named;
         CRun run;
         {
             CHostProcess host;
@@ -228,6 +227,62 @@ TEST(HostProgram, AMissingPlugInFailsTheRunAndStrictWritesNothing)
         EXPECT_EQ(Says(run.out, "render:"), !c.strict) << run.out;
         EXPECT_EQ(ShownNames(scratch), (std::vector<std::string>{"input.wav", "out.wav", "preset.xml"}));
     }
+}
+
+// A home of the run's own whose user has a default preset: every insert opens with it, before the
+// preset the run names replaces it. The environment entry that names the home.
+std::string HomeWithDefaultPreset(const CScratch& scratch, const std::string& preset)
+{
+    const std::string presets = scratch.File("home/Documents/Tarnwick Audio/Tarnwick's Tessellar/Presets");
+    std::filesystem::create_directories(presets);
+    std::ofstream(presets + "/Default.preset", std::ios::binary) << preset;
+    return "CFFIXED_USER_HOME=" + scratch.File("home");
+}
+
+// The plug-ins of the default preset, let go of as the preset replaces them, are closed while the
+// inserts close: not at the program's exit, after the plug-ins' own exit handlers have run, where
+// closing Debian's MVerb crashed the host after a short render in most runs.
+TEST(HostProgram, TheDefaultPresetsPlugInsAreClosedBeforeTheProgramEnds)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    CLaunch launch;
+    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    launch.environment = {HomeWithDefaultPreset(
+        scratch, HostTest::ReadText(std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoChain.xml"))};
+    constexpr int kRuns = 8;
+    for (int run = 0; run < kRuns; ++run)
+    {
+        const CRun ended = HostTest::Run(launch);
+        ASSERT_EQ(ended.signal, 0) << "run " << run << "\n" << ended.err;
+        ASSERT_EQ(ended.status, 0) << "run " << run << "\n" << ended.out << ended.err.substr(0, 4000);
+        EXPECT_TRUE(Says(ended.out, "0 plug-ins running, 0 missing")) << ended.out;
+    }
+}
+
+// A plug-in of the default preset that faults as it is released is named with its slot and file,
+// whenever that comes.
+TEST(HostProgram, AFaultAsTheDefaultPresetsPlugInIsReleasedNamesIt)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    CLaunch launch;
+    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    const std::string crashing = HostFixturePath("HostFixtureCrashOnClose");
+    launch.environment = {HomeWithDefaultPreset(
+        scratch, MakePreset("p1=\"1\" p2=\"4\"", SlotRecord(3, crashing, kHostFixtureCrashOnCloseID, 0.5)))};
+    const CRun ended = HostTest::Run(launch);
+    EXPECT_NE(ended.status, 0);
+    EXPECT_TRUE(Says(ended.err, "tessellar-host: SIGSEGV in the code of " + crashing +
+                                    ".so, the plug-in of slot 3 (first column, row 4) of the default preset the "
+                                    "insert opened with, while "))
+        << ended.err.substr(0, 4000);
 }
 
 // The value of a key of the first element of that name in a saved preset.
@@ -905,6 +960,88 @@ TEST_F(HostWindowOnSmallScreen, ThePanelStaysOverTheWindowAndFitsAndTheWindowKee
         }
         TessellarTest::CXvfbServer::SaveScreenshot(
             user.Get(), Picture(managed ? "host_window_managed.png" : "host_window.png").c_str());
+        SendClose(user.Get(), window);
+        ASSERT_TRUE(host.Wait(60.0)) << "closing the window ends the run";
+        EXPECT_EQ(host.Result().status, 0) << host.Result().out << host.Result().err;
+    }
+}
+
+// A skin with a 3D view loaded at run time (Menu > Preset Skin > Load...): the view shows the
+// renderer's picture in the window like any view, over the skin's background (not black), and a
+// window that passed over it leaves nothing behind once it has gone: the view has no window of its
+// own whose pixels would keep what covered it.
+TEST_F(HostWindowOnSmallScreen, A3DViewLoadedAtRunTimeKeepsNothingOfWhatCoveredIt)
+{
+    const std::string skin = m_scratch.Write(
+        "gl.xml", "<SKIN width=\"300\" height=\"200\" background_color=\"#336699\" margin=\"0\">\n"
+                  "  <VIEW_3D width=\"300\" height=\"200\"><GL_OBJECT_3D render_script=\"glColor3f(1, 0, 0); "
+                  "glRectf(-0.3f, -0.3f, 0.3f, 0.3f);\"/></VIEW_3D>\n</SKIN>\n");
+    std::filesystem::create_directories(m_scratch.File("bin"));
+    m_scratch.Write("bin/zenity", "#!/bin/sh\nif [ -f '" + m_scratch.File("answer") + "' ]; then cat '" +
+                                      m_scratch.File("answer") + "'; rm -f '" + m_scratch.File("answer") +
+                                      "'; exit 0; fi\nexit 1\n");
+    std::filesystem::permissions(m_scratch.File("bin/zenity"), std::filesystem::perms::owner_all);
+    WriteInput(Ramp(2, 0.2));
+    for (const bool managed : {false, true})
+    {
+        SCOPED_TRACE(managed ? "with a window manager" : "without a window manager");
+        TessellarTest::CWindowManager manager;
+        if (managed)
+        {
+            const std::string why = manager.Start(m_server.GetName());
+            if (why == "openbox is not installed")
+                continue;
+            ASSERT_TRUE(why.empty()) << why;
+        }
+        const char* path = std::getenv("PATH");
+        CHostProcess host;
+        ASSERT_TRUE(Start(host, {}, {"PATH=" + m_scratch.File("bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin")}));
+        ASSERT_TRUE(WaitForLine(host, "gui: the window stays open")) << host.Result().out << host.Result().err;
+        TessellarTest::CX11User user(m_server.GetName());
+        Window window = 0;
+        ASSERT_TRUE(WaitFor(
+            host, [&] { return (window = FindTitled(user.Get(), "Tarnwick's Tessellar - Insert 1")) != 0; }, 30.0));
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        user.Geometry(window, x, y, width, height);
+        m_scratch.Write("answer", skin + "\n");
+        ASSERT_EQ(ChooseFromSkinMenu(user, x + 640, y + 30, kLoadSkin), "");
+        ASSERT_TRUE(WaitFor(
+            host,
+            [&]
+            {
+                user.Geometry(window, x, y, width, height);
+                return width == 300 && height == 200;
+            },
+            60.0))
+            << "the skin was not loaded: the window is " << width << " x " << height;
+        // What the screen shows of the window: the square in the middle, the skin's background at
+        // the edges, nothing black.
+        const Window screen = DefaultRootWindow(user.Get());
+        const auto shows = [&]
+        { return user.Pixel(screen, x + 150, y + 100) == 0xFF0000u && user.Pixel(screen, x + 10, y + 10) == 0x336699u; };
+        ASSERT_TRUE(WaitFor(host, shows, 30.0))
+            << std::hex << user.Pixel(screen, x + 150, y + 100) << " in the middle, " << user.Pixel(screen, x + 10, y + 10)
+            << " at the edge";
+        // A window over it, as a menu or a tooltip passes, then gone.
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0x00FF00;
+        const Window cover = XCreateWindow(user.Get(), DefaultRootWindow(user.Get()), x, y, 300, 200, 0, CopyFromParent,
+                                           InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(user.Get(), cover);
+        XSync(user.Get(), False);
+        EXPECT_TRUE(WaitFor(host, [&] { return user.Pixel(screen, x + 150, y + 100) == 0x00FF00u; }, 10.0))
+            << "not covered";
+        XDestroyWindow(user.Get(), cover);
+        XSync(user.Get(), False);
+        EXPECT_TRUE(WaitFor(host, shows, 10.0))
+            << std::hex << user.Pixel(screen, x + 150, y + 100) << " in the middle, " << user.Pixel(screen, x + 10, y + 10)
+            << " at the edge, after the cover went";
+        TessellarTest::CXvfbServer::SaveScreenshot(
+            user.Get(), Picture(managed ? "host_3d_view_managed.png" : "host_3d_view.png").c_str());
         SendClose(user.Get(), window);
         ASSERT_TRUE(host.Wait(60.0)) << "closing the window ends the run";
         EXPECT_EQ(host.Result().status, 0) << host.Result().out << host.Result().err;
