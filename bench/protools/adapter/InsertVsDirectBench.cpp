@@ -21,9 +21,10 @@
 // plumbing alone (its output is not compared either). "InsertPassThroughGrid": all 64 slots
 // hold our pass-through fixture (which says it takes MIDI), eight powered rows averaged, against 64
 // direct calls in the same topology; with "midi" 1 under the insert's default routing (the host's
-// MIDI to every slot), with 0 under a routing table that hands no slot any. "InsertEqualiserGrid": eight columns by two powered rows, averaged, of 3 Band EQ, each
-// slot with settings of its own, against 16 direct calls in the same topology: the cost of each
-// slot's own work where a real effect runs in it. "DirectDemoAgainstItself": the demo's direct
+// MIDI to every slot), with 0 under a routing table that hands no slot any.
+// "InsertEqualiserGrid": eight columns by two powered rows, averaged, of 3 Band EQ, each slot with
+// settings of its own, against 16 direct calls in the same topology: the cost of each slot's own
+// work where a real effect runs in it. "DirectDemoAgainstItself": the demo's direct
 // host against a second one, the floor of the measurement on the machine it runs on.
 //
 // Before timing, every benchmark checks that each slot it means to time holds its plug-in, loaded,
