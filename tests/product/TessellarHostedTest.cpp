@@ -973,6 +973,20 @@ TEST(TessellarHostedMIDI, WhatASlotSentWhereARoutingChangeNoLongerLetsItGoIsRele
 // it holds none (nor hears anything). A table that starts handing it MIDI has
 // the room made by the upkeep, as the core stores the table, before any block meets the table; the
 // first block that hands it MIDI then allocates nothing and touches no fresh page.
+// One block as the audio thread runs it: the page faults it took, with no allocation allowed.
+template <class Rig> std::int64_t PageFaultsOfABlock(Rig& rig, const CEventList* events)
+{
+    Velto::Tests::CRealTimeRegion region;
+    CRealStackFrames realStack;
+    TouchStack();
+    const std::int64_t before = ThreadPageFaults();
+    rig.Process(false, events);
+    const std::int64_t faults = ThreadPageFaults() - before;
+    region.Close();
+    EXPECT_EQ(region.Allocations(), 0);
+    return faults;
+}
+
 TEST(TessellarHostedMIDI, ASlotHoldsRoomForMissedReleasesOnlyOnceTheRoutingHandsItMIDI)
 {
     using PluginHost::CMIDIRoutingTable;
@@ -1037,18 +1051,7 @@ TEST(TessellarHostedMIDI, ASlotHoldsRoomForMissedReleasesOnlyOnceTheRoutingHands
         EXPECT_EQ(vst.GetMissedReleasesCapacity(), VSTHost::CVSTAudioProcessor::kMaxMIDIEvents)
             << "made before a block meets the table";
         rig.Apply();
-        std::int64_t faults = 0;
-        {
-            Velto::Tests::CRealTimeRegion region;
-            CRealStackFrames realStack;
-            TouchStack();
-            const std::int64_t before = ThreadPageFaults();
-            rig.Process(false, &played);
-            faults = ThreadPageFaults() - before;
-            region.Close();
-            EXPECT_EQ(region.Allocations(), 0);
-        }
-        EXPECT_EQ(faults, 0);
+        EXPECT_EQ(PageFaultsOfABlock(rig, &played), 0);
         EXPECT_EQ(ProbeOf(player).lastEventCount, 2) << "the first block under the table hands it MIDI";
     }
 }
@@ -1119,18 +1122,7 @@ TEST(TessellarHostedMIDI, APlugInPlayingMIDIItDoesNotDeclareIsReleasedAfterItsBy
             rig.Process(false, &next);
             return;
         }
-        std::int64_t faults = 0;
-        {
-            Velto::Tests::CRealTimeRegion region;
-            CRealStackFrames realStack;
-            TouchStack();
-            const std::int64_t before = ThreadPageFaults();
-            rig.Process(false, &next);
-            faults = ThreadPageFaults() - before;
-            region.Close();
-            EXPECT_EQ(region.Allocations(), 0);
-        }
-        EXPECT_EQ(faults, 0);
+        EXPECT_EQ(PageFaultsOfABlock(rig, &next), 0);
         const SVST2FixtureProbe& heard = ProbeOf(player);
         ASSERT_EQ(heard.lastEventCount, 3);
         const int expected[3][4] = {{0x80, 60, 0, 0}, {0xB0, 64, 0, 0}, {0x90, 62, 90, 5}};
