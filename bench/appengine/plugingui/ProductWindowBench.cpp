@@ -355,7 +355,12 @@ bool FirstOpenInAFreshProcess(CFirstOpen& open, std::string& error)
     posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, channel[0]);
     posix_spawn_file_actions_addclose(&actions, channel[1]);
-    std::string program = "/proc/self/exe";
+    // The link's target, not the link: under valgrind --trace-children the link names valgrind's
+    // own tool, the target this program.
+    std::error_code failed;
+    std::string program = std::filesystem::read_symlink("/proc/self/exe", failed).string();
+    if (failed)
+        program = "/proc/self/exe";
     std::string mode = kFirstOpenChild;
     char* const argv[] = {program.data(), mode.data(), nullptr};
     pid_t child = -1;
