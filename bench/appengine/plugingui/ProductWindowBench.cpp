@@ -290,13 +290,13 @@ private:
 
 // What each timed path runs, kept out of line so that an instruction count can name it
 // (valgrind --tool=callgrind --toggle-collect=<name>, with --trace-children=yes for the first
-// open).
-[[gnu::noinline]] bool OpenToFirstFrame(CInsertView& view, std::string& error)
+// open). Not folded together either: the first open and the reopen run the same call.
+[[gnu::noipa]] bool OpenToFirstFrame(CInsertView& view, std::string& error)
 {
     return view.Open(error);
 }
 
-[[gnu::noinline]] bool Reopen(CInsertView& view, std::string& error)
+[[gnu::noipa]] bool Reopen(CInsertView& view, std::string& error)
 {
     return view.Open(error);
 }
