@@ -1032,27 +1032,32 @@ TEST(TessellarHostedMIDI, ASlotHoldsRoomForMissedReleasesOnlyOnceTheRoutingHands
             route(warm, 0);
             warm.rig.Process(false, &played);
         }
-        CHostedChain chain(64);
-        auto& rig = chain.rig;
-        chain.Arrange(1, 1);
-        route(chain, c.fed);
-        auto& player = chain.Load(0, c.file);
-        const auto& vst = dynamic_cast<const VSTHost::CVSTAudioProcessor&>(
-            *player.GetPlugin()->Get().GetAudioProcessor());
-        for (int b = 0; b < 3; ++b)
-            rig.Process(false, &played);
-        EXPECT_EQ(ProbeOf(player).eventCalls, 0) << "handed no MIDI";
-        EXPECT_EQ(vst.GetMissedReleasesCapacity(), 0) << "handed no MIDI, it holds no room for it";
+        const auto checked = [&]
+        {
+            CHostedChain chain(64);
+            auto& rig = chain.rig;
+            chain.Arrange(1, 1);
+            route(chain, c.fed);
+            auto& player = chain.Load(0, c.file);
+            const auto& vst = dynamic_cast<const VSTHost::CVSTAudioProcessor&>(
+                *player.GetPlugin()->Get().GetAudioProcessor());
+            for (int b = 0; b < 3; ++b)
+                rig.Process(false, &played);
+            EXPECT_EQ(ProbeOf(player).eventCalls, 0) << "handed no MIDI";
+            EXPECT_EQ(vst.GetMissedReleasesCapacity(), 0) << "handed no MIDI, it holds no room for it";
 
-        auto* table = new CMIDIRoutingTable();
-        table->AddConnection(Connection(kPort, 0, kSlot, 0, 0));
-        rig.SetProperty(kRoutingTableProperty, MakeItem(table));
-        chain.Upkeep();
-        EXPECT_EQ(vst.GetMissedReleasesCapacity(), VSTHost::CVSTAudioProcessor::kMaxMIDIEvents)
-            << "made before a block meets the table";
-        rig.Apply();
-        EXPECT_EQ(PageFaultsOfABlock(rig, &played), 0);
-        EXPECT_EQ(ProbeOf(player).lastEventCount, 2) << "the first block under the table hands it MIDI";
+            auto* table = new CMIDIRoutingTable();
+            table->AddConnection(Connection(kPort, 0, kSlot, 0, 0));
+            rig.SetProperty(kRoutingTableProperty, MakeItem(table));
+            chain.Upkeep();
+            EXPECT_EQ(vst.GetMissedReleasesCapacity(), VSTHost::CVSTAudioProcessor::kMaxMIDIEvents)
+                << "made before a block meets the table";
+            rig.Apply();
+            const std::int64_t faults = PageFaultsOfABlock(rig, &played);
+            EXPECT_EQ(ProbeOf(player).lastEventCount, 2) << "the first block under the table hands it MIDI";
+            return faults;
+        };
+        EXPECT_EQ(FaultsOfFreshRuns(checked), 0);
     }
 }
 
@@ -1072,7 +1077,7 @@ TEST(TessellarHostedMIDI, APlugInPlayingMIDIItDoesNotDeclareIsReleasedAfterItsBy
     // One chain's whole cycle, checked when `check` is set. The first block after a bypass runs code
     // that no block ran before, and the first run of code pages faults them in: a chain of its own
     // runs the cycle first, so that the faults counted in the checked one are those of its data.
-    const auto cycle = [&](bool check)
+    const auto cycle = [&](bool check, std::int64_t& faults)
     {
         CHostedChain chain(kBlock);
         auto& rig = chain.rig;
@@ -1122,7 +1127,7 @@ TEST(TessellarHostedMIDI, APlugInPlayingMIDIItDoesNotDeclareIsReleasedAfterItsBy
             rig.Process(false, &next);
             return;
         }
-        EXPECT_EQ(PageFaultsOfABlock(rig, &next), 0);
+        faults = PageFaultsOfABlock(rig, &next);
         const SVST2FixtureProbe& heard = ProbeOf(player);
         ASSERT_EQ(heard.lastEventCount, 3);
         const int expected[3][4] = {{0x80, 60, 0, 0}, {0xB0, 64, 0, 0}, {0x90, 62, 90, 5}};
@@ -1134,8 +1139,15 @@ TEST(TessellarHostedMIDI, APlugInPlayingMIDIItDoesNotDeclareIsReleasedAfterItsBy
             EXPECT_EQ(heard.lastEvents[i].deltaFrames, expected[i][3]);
         }
     };
-    cycle(false);
-    cycle(true);
+    std::int64_t faults = 0;
+    cycle(false, faults);
+    EXPECT_EQ(FaultsOfFreshRuns(
+                  [&]
+                  {
+                      cycle(true, faults);
+                      return faults;
+                  }),
+              0);
 }
 
 } // namespace
