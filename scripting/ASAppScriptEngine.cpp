@@ -1,5 +1,6 @@
 #include "scripting/ASAppScriptEngine.h"
 
+#include "appengine/model/SkinModel.h"
 #include "core/DynamicObject.h"
 #include "core/Iterator.h"
 #include "datamodel/Action.h"
@@ -797,13 +798,14 @@ CASAppScriptEngineFactory::CASAppScriptEngineFactory() : m_budgets(std::make_sha
 
 CASAppScriptEngineFactory::~CASAppScriptEngineFactory() = default;
 
-AppEngine::IAppScriptEngine* CASAppScriptEngineFactory::CreateScriptEngine(AppEngine::ISkinModel&)
+AppEngine::IAppScriptEngine* CASAppScriptEngineFactory::CreateScriptEngine(AppEngine::ISkinModel& model)
 {
     // A skin's scripts begin to load: the checker they will need starts meanwhile.
     AngelScriptEngine::CScriptChecker::StartSoon();
     auto* engine = new CASAppScriptEngine();
     engine->SetSkinTreeBudgets(m_budgets);
     engine->SetRunLog(m_runLog);
+    engine->GetEngine().SetSkinActivity(model.GetSkinActivity());
     if (!engine->Initialize())
     {
         delete engine;
