@@ -3,6 +3,7 @@
 #include "appengine/parser/SkinLoadingReport.h"
 #include "core/MessageLog.h"
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -60,6 +61,19 @@ void Present(EReportBoxStyle style, void* parent, const char* detail, const char
 }
 
 } // namespace
+
+void LogSkinRunProblem(int severity, const std::string& text)
+{
+    Core::IMessageLog* (*getLog)() = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(Connection().lock);
+        getLog = Connection().outlets.getLog;
+    }
+    if (Core::IMessageLog* log = getLog != nullptr ? getLog() : nullptr)
+        log->Log(severity, text.c_str(), 0);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 void ConnectSkinLoadingReports(const CSkinLoadingReportOutlets& outlets)
 {

@@ -6,6 +6,7 @@
 #include "appengine/parser/SkinParser.h"
 #include "appengine/ui/EmptyGraphics.h"
 #include "appengine/ui/SkinUILoader.h"
+#include "core/ScriptRun.h"
 #include "core/ThreadInvoker.h"
 #include "gui/LayoutInterfaces.h"
 #include "gui/WidgetInterfaces.h"
@@ -51,21 +52,33 @@ public:
 class CPostedLoad final : public Core::ICommand
 {
 public:
-    CPostedLoad(CGUISubSkinLightWidget& subSkin, std::shared_ptr<bool> alive, const CModelState* state)
-        : m_subSkin(subSkin), m_alive(std::move(alive)),
-          m_state(state != nullptr ? std::make_unique<CModelState>(*state) : nullptr)
+    CPostedLoad(CGUISubSkinLightWidget& subSkin, std::shared_ptr<bool> alive, std::shared_ptr<const CModelState> state)
+        : m_subSkin(subSkin), m_alive(std::move(alive)), m_state(std::move(state))
     {
     }
     void Execute() override
     {
-        if (*m_alive)
-            m_subSkin.Load(m_state.get());
+        if (!*m_alive)
+            return;
+        // A modal run of a script (or action) turned the loop that ran this: the reload would
+        // take the nested skin from under whatever runs there. It goes once that has returned.
+        if (Core::IsScriptRunning())
+        {
+            Core::AfterSkinWork(
+                [subSkin = &m_subSkin, alive = m_alive, state = m_state]
+                {
+                    if (*alive)
+                        subSkin->PostLoad(alive, state);
+                });
+            return;
+        }
+        m_subSkin.Load(m_state.get());
     }
 
 private:
     CGUISubSkinLightWidget& m_subSkin;
     std::shared_ptr<bool> m_alive;
-    std::unique_ptr<CModelState> m_state;
+    std::shared_ptr<const CModelState> m_state;
 };
 
 } // namespace
@@ -79,7 +92,11 @@ CGUISubSkinLightWidget::CGUISubSkinLightWidget(ISkinUI* parentSkinUI, GUI::CReso
 {
     parserState.SerializeTo(m_parserState);
     if (m_parent != nullptr)
+    {
+        // The nested skin is part of the one it is shown in: it waits, and shares, with it.
+        m_data.GetModel().SetSkinActivity(m_parent->GetSkinModel().GetSkinActivity());
         m_parent->GetSkinModel().GetEventProvider().AddListener(m_onParentEnable);
+    }
     SetEmptyBackground();
     ConnectGraphics();
 }
@@ -193,25 +210,37 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
     }
     m_type = type == kSourceText ? kSourceText : kSourceFile;
     (m_type == kSourceText ? m_text : m_file) = source;
-    if (m_loaded || m_loadedButDisabled)
-    {
-        // Never inside the notification that changed the source: the nested skin that is about
-        // to go may be the one notifying.
-        System::IThreadInvoker* invoker = nullptr;
-        if (GUI::IWidget* host = GetHostWidget())
-            invoker = &host->GetThreadInvoker();
-        else
-            invoker = m_data.GetSkinModel().GetThreadInvoker();
-        if (invoker != nullptr)
-            invoker->InvokeAsync(new CPostedLoad(*this, m_alive, state), true);
-        else
-            Load(state);
-    }
+    // Never inside the notification that changed the source: the nested skin that is about to go
+    // may be the one notifying. Nor inside any script or action (the nested skin's own global
+    // initialiser, as it loads, maybe): the load would take from under it what it runs on.
+    const std::shared_ptr<const CModelState> kept = state != nullptr ? std::make_shared<CModelState>(*state) : nullptr;
+    if (Core::IsScriptRunning())
+        Core::AfterSkinWork(
+            [this, alive = m_alive, kept]
+            {
+                if (*alive)
+                    PostLoad(alive, kept);
+            });
+    else if (m_loaded || m_loadedButDisabled)
+        PostLoad(m_alive, kept);
     else
-    {
         Load(state);
-    }
     (m_type == kSourceText ? m_sourceTextChanged : m_sourceFileChanged).Notify();
+}
+
+void CGUISubSkinLightWidget::PostLoad(const std::shared_ptr<bool>& alive, std::shared_ptr<const CModelState> state)
+{
+    if (!*alive)
+        return;
+    System::IThreadInvoker* invoker = nullptr;
+    if (GUI::IWidget* host = GetHostWidget())
+        invoker = &host->GetThreadInvoker();
+    else
+        invoker = m_data.GetSkinModel().GetThreadInvoker();
+    if (invoker != nullptr)
+        invoker->InvokeAsync(new CPostedLoad(*this, alive, std::move(state)), true);
+    else
+        Load(state.get());
 }
 
 void CGUISubSkinLightWidget::StartCapture()
