@@ -206,6 +206,10 @@ private:
         Core::SScriptFrame* frame = outermost ? Core::GetScriptFrame() : nullptr;
         if (frame != nullptr && frame->started && m_engine.IsOverTime(frame->start))
             return false;
+        // A frame drawn while the skin's own script or action is on the stack (a modal run it
+        // opened draws the windows) shows its last picture: its scripts wait for the skin.
+        if (Core::GetScriptFrame() != nullptr && m_engine.m_skin != nullptr && m_engine.m_skin->IsBusy())
+            return false;
         const Core::CScriptRunScope running(m_function->GetScriptSectionName(), 0);
         CLogScope scope(m_engine, log);
         // A result of another type is not copied: the script still runs, and the run counts as failed.

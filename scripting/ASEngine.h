@@ -9,9 +9,11 @@
 // references, confines #include to the folder of the including section (regular files only, read
 // without waiting on them), refuses text that nests deeper than kMaxScriptNesting before it
 // reaches the compiler (ScriptNesting.h), and bounds every run: a budget of steps and one of
-// wall-clock time for the outermost run, a bounded call stack, a bounded depth of nested runs, and
-// the memory budget its skin's engines share (ScriptMemory.h). A run that goes beyond a budget is
-// ended with "Exception: Script exceeded its time budget" or "... its memory budget".
+// wall-clock time for the outermost run, a bounded call stack, a bounded depth of nested runs, the
+// memory budget its skin's engines share (ScriptMemory.h) and the share of the window's thread they
+// share (core/ScriptRun.h). A run that goes beyond a budget is ended with "Exception: Script
+// exceeded its time budget" or "... its memory budget". When a skin's script code may run at all is
+// stated where the engine starts a run (ASEngine.cpp).
 //
 // What the scripts make lives within bounds: the objects the collector holds for one engine are
 // counted with the budget (kMaxCollectedObjects), what a run lets go of is collected after it (all
