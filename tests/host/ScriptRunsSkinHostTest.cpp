@@ -231,6 +231,14 @@ TEST(ScriptRunsSkinHost, ASkinsOwnWorkWaitsForTheModalRunsOfItsScripts)
                               "if (boxes == 3) OtherProof(); }\n"}},
          {kOtherProof},
          {kProof}},
+        {"a 3D view drawn inside the skin's message box",
+         Skin(Box("box") + R"(<SCRIPT src="main.as" requires="box;gl.Invalidate"/>)"
+                           R"(<ACTION_TRIGGER event_id="tick.elapsed" script="Main();"/>)",
+              R"(<VIEW_3D width="40" height="30"><GL_OBJECT_3D id="gl" render_script="Watch();"/></VIEW_3D>)"),
+         {{"main.as", inBox + "void Main() { if (boxes >= 3) return; boxes++; inBox = true; gl.Invalidate(); box(); inBox = false; "
+                              "gl.Invalidate(); }\n"}},
+         {kOtherProof},
+         {kProof}},
         {"a message box whose button runs the box again, from a timer",
          Skin(Box("box", "box") + R"(<ACTION_TRIGGER event_id="tick.elapsed" action_id="box"/>)"),
          {},
