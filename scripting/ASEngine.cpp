@@ -944,9 +944,10 @@ void CASEngine::ReturnContext(asIScriptEngine* /*engine*/, asIScriptContext* con
 //   until the skin's work has returned (Core::CSkinActivity). An action that leads back to itself
 //   is refused with a reason.
 // - A skin's scripts together take at most a share of the thread: half of any four seconds (one
-//   run's whole budget), and two seconds before the skin's first frame (Core::CSkinActivity). The run that goes beyond ends as
-//   one over its time budget, and all of the skin's scripts stop with one reason. A script whose
-//   runs end on a budget, time or memory, twice in a row stops. What is stopped stays stopped.
+//   run's whole budget), and two seconds before the skin's first frame (Core::CSkinActivity). The
+//   run that goes beyond ends as one over its time budget, and all of the skin's scripts stop with
+//   one reason. A script whose runs end on a budget, time or memory, twice in a row stops. What is
+//   stopped stays stopped.
 // - Each run has its budgets of steps, time and memory, a bounded call stack and bounded nesting.
 
 bool CASEngine::MayRun()

@@ -203,7 +203,7 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
         // Before the first load there is no nested model to take the values: they go with the
         // load instead, or a restored state would be dropped.
         if (state != nullptr && !m_loaded && !m_loadedButDisabled && !source.empty())
-            Load(state);
+            LoadWhenSafe(state);
         else if (state != nullptr)
             LoadState(*state);
         return;
@@ -211,21 +211,29 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
     m_type = type == kSourceText ? kSourceText : kSourceFile;
     (m_type == kSourceText ? m_text : m_file) = source;
     // Never inside the notification that changed the source: the nested skin that is about to go
-    // may be the one notifying. Nor inside any script or action (the nested skin's own global
-    // initialiser, as it loads, maybe): the load would take from under it what it runs on.
-    const std::shared_ptr<const CModelState> kept = state != nullptr ? std::make_shared<CModelState>(*state) : nullptr;
-    if (Core::IsScriptRunning())
-        Core::AfterSkinWork(
-            [this, alive = m_alive, kept]
-            {
-                if (*alive)
-                    PostLoad(alive, kept);
-            });
-    else if (m_loaded || m_loadedButDisabled)
-        PostLoad(m_alive, kept);
+    // may be the one notifying.
+    if (m_loaded || m_loadedButDisabled)
+        PostLoad(m_alive, state != nullptr ? std::make_shared<CModelState>(*state) : nullptr);
     else
-        Load(state);
+        LoadWhenSafe(state);
     (m_type == kSourceText ? m_sourceTextChanged : m_sourceFileChanged).Notify();
+}
+
+void CGUISubSkinLightWidget::LoadWhenSafe(const CModelState* state)
+{
+    // Inside a script or an action (the nested skin's own global initialiser as it loads, maybe),
+    // a load would take from under it what it runs on: it is posted once that has returned.
+    if (!Core::IsScriptRunning())
+    {
+        Load(state);
+        return;
+    }
+    Core::AfterSkinWork(
+        [this, alive = m_alive, kept = state != nullptr ? std::make_shared<CModelState>(*state) : nullptr]
+        {
+            if (*alive)
+                PostLoad(alive, kept);
+        });
 }
 
 void CGUISubSkinLightWidget::PostLoad(const std::shared_ptr<bool>& alive, std::shared_ptr<const CModelState> state)

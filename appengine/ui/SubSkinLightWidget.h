@@ -120,6 +120,7 @@ public:
     void SetSource(const char* text, int type, const CModelState* state);
     // Posts a load of the current source to the thread invoker, unless the sub-skin has gone.
     void PostLoad(const std::shared_ptr<bool>& alive, std::shared_ptr<const CModelState> state);
+
     // Clears, then loads the current source with the state (null: the values the nested model
     // holds now, when loaded). True when the source loaded or there is none.
     bool Load(const CModelState* state);
@@ -147,6 +148,8 @@ public:
     std::string MakeFilePath(const char* path) const;
 
 private:
+    // Loads at once, or posts the load once the script or action running now has returned.
+    void LoadWhenSafe(const CModelState* state);
     bool LoadFrom(const std::string& text, int type, const CModelState* state, bool& report);
     // True for an existing file inside the allowed folders; an existing file outside them is
     // refused with an Error in the log.

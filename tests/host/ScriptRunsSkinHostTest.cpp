@@ -39,11 +39,12 @@ struct SRunsSkin
     std::vector<std::string> notSaid; // nowhere in it
 };
 
-// The skin's frame around its model and its content, with a 20 ms timer.
-std::string Skin(const std::string& model, const std::string& content = "")
+// The skin's frame around its model (with the attributes given) and its content, with a 20 ms timer.
+std::string Skin(const std::string& model, const std::string& content = "", const std::string& modelAttributes = "")
 {
-    return R"(<SKIN width="240" height="80" background_color="#203040"><MODEL><TIMER id="tick" refresh_time_ms="20"/>)" +
-           model + R"(</MODEL><ROW>)" + content + R"(<TEXT value="runs" width="60" height="20"/></ROW></SKIN>)";
+    return R"(<SKIN width="240" height="80" background_color="#203040"><MODEL)" + modelAttributes +
+           R"(><TIMER id="tick" refresh_time_ms="20"/>)" + model + R"(</MODEL><ROW>)" + content +
+           R"(<TEXT value="runs" width="60" height="20"/></ROW></SKIN>)";
 }
 
 // A nested skin of its own file, with the id "sub".
@@ -205,12 +206,11 @@ TEST(ScriptRunsSkinHost, ASkinsOwnWorkWaitsForTheModalRunsOfItsScripts)
          {{"main.as", inBox + boxOnce}},
          {kOtherProof},
          {kProof}},
-        // The skin's model thread, which runs what its triggers post, turns once in five of the
-        // skin's ticks: the script opens a box at each of eight.
-        {"work the script posted before its message boxes",
-         Skin(model + R"(<ACTION_TRIGGER event_id="poke.value_changed" async="true" script="Watch();"/>)"),
-         {{"main.as", inBox + "void Main() { if (boxes > 0) return; boxes++; poke = poke + 1; inBox = true; "
-                              "for (int i = 0; i < 8; i++) { Wait(); box(); } inBox = false; }\n"}},
+        // The skin's model thread runs what its triggers post; here it turns at every tick.
+        {"work the script posted before its message box",
+         Skin(model + R"(<ACTION_TRIGGER event_id="poke.value_changed" async="true" script="Watch();"/>)", "",
+              R"( veltoUI.model_thread_refresh_time="10")"),
+         {{"main.as", inBox + boxOnce}},
          {kOtherProof},
          {kProof}},
         {"a nested skin's timer inside the skin's message box",
