@@ -132,7 +132,8 @@ public:
     // that return: `then` should hand work back to the run loop, not do it.
     void WhenIdle(std::function<void()> then);
 
-    // A script run of the skin begins and ends; the outermost of the skin's on the stack counts.
+    // A script run of the skin (or other work its scripts asked for, a nested skin's load) begins
+    // and ends; the outermost of the skin's on the stack counts.
     void BeginScript();
     void EndScript();
     bool IsRunningScript() const { return m_scriptDepth > 0; }

@@ -956,7 +956,10 @@ bool CASEngine::MayRun()
         return false;
     if (m_skin == nullptr)
         return true;
-    if (!m_skin->IsStopped() && !m_skin->IsRunningScript() && m_skin->GetShareLeftMs() <= 0)
+    // Inside another run of the skin (or a load one of its scripts asked for) the share that run
+    // started with holds; a run of its own starts only with some share left.
+    if (!m_skin->IsStopped() &&
+        (m_skin->IsRunningScript() ? m_skin->IsOverShare() : m_skin->GetShareLeftMs() <= 0))
         StopSkinForShare();
     if (!m_skin->IsStopped())
         return true;

@@ -52,8 +52,9 @@ public:
 class CPostedLoad final : public Core::ICommand
 {
 public:
-    CPostedLoad(CGUISubSkinLightWidget& subSkin, std::shared_ptr<bool> alive, std::shared_ptr<const CModelState> state)
-        : m_subSkin(subSkin), m_alive(std::move(alive)), m_state(std::move(state))
+    CPostedLoad(CGUISubSkinLightWidget& subSkin, std::shared_ptr<bool> alive, std::shared_ptr<const CModelState> state,
+                bool byScript)
+        : m_subSkin(subSkin), m_alive(std::move(alive)), m_state(std::move(state)), m_byScript(byScript)
     {
     }
     void Execute() override
@@ -65,20 +66,30 @@ public:
         if (Core::IsScriptRunning())
         {
             Core::AfterSkinWork(
-                [subSkin = &m_subSkin, alive = m_alive, state = m_state]
+                [subSkin = &m_subSkin, alive = m_alive, state = m_state, byScript = m_byScript]
                 {
                     if (*alive)
-                        subSkin->PostLoad(alive, state);
+                        subSkin->PostLoad(alive, state, byScript);
                 });
             return;
         }
+        // A load a script asked for is its skin's work: it counts in the skin's share of the
+        // thread, so that nested skins whose scripts switch them to another source at every load
+        // are stopped with the skin's other scripts rather than reload for ever.
+        const std::shared_ptr<Core::CSkinActivity> skin =
+            m_byScript ? m_subSkin.GetSkinData().GetSkinModel().GetSkinActivity() : nullptr;
+        if (skin != nullptr)
+            skin->BeginScript();
         m_subSkin.Load(m_state.get());
+        if (skin != nullptr)
+            skin->EndScript();
     }
 
 private:
     CGUISubSkinLightWidget& m_subSkin;
     std::shared_ptr<bool> m_alive;
     std::shared_ptr<const CModelState> m_state;
+    bool m_byScript;
 };
 
 } // namespace
@@ -213,7 +224,7 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
     // Never inside the notification that changed the source: the nested skin that is about to go
     // may be the one notifying.
     if (m_loaded || m_loadedButDisabled)
-        PostLoad(m_alive, state != nullptr ? std::make_shared<CModelState>(*state) : nullptr);
+        PostLoad(m_alive, state != nullptr ? std::make_shared<CModelState>(*state) : nullptr, Core::IsScriptRunning());
     else
         LoadWhenSafe(state);
     (m_type == kSourceText ? m_sourceTextChanged : m_sourceFileChanged).Notify();
@@ -232,11 +243,12 @@ void CGUISubSkinLightWidget::LoadWhenSafe(const CModelState* state)
         [this, alive = m_alive, kept = state != nullptr ? std::make_shared<CModelState>(*state) : nullptr]
         {
             if (*alive)
-                PostLoad(alive, kept);
+                PostLoad(alive, kept, true);
         });
 }
 
-void CGUISubSkinLightWidget::PostLoad(const std::shared_ptr<bool>& alive, std::shared_ptr<const CModelState> state)
+void CGUISubSkinLightWidget::PostLoad(const std::shared_ptr<bool>& alive, std::shared_ptr<const CModelState> state,
+                                      bool byScript)
 {
     if (!*alive)
         return;
@@ -246,7 +258,7 @@ void CGUISubSkinLightWidget::PostLoad(const std::shared_ptr<bool>& alive, std::s
     else
         invoker = m_data.GetSkinModel().GetThreadInvoker();
     if (invoker != nullptr)
-        invoker->InvokeAsync(new CPostedLoad(*this, alive, std::move(state)), true);
+        invoker->InvokeAsync(new CPostedLoad(*this, alive, std::move(state), byScript), true);
     else
         Load(state.get());
 }

@@ -118,8 +118,9 @@ public:
     // source is loaded later, from the run loop, when the nested skin is loaded or a script or
     // action is running; at once otherwise.
     void SetSource(const char* text, int type, const CModelState* state);
-    // Posts a load of the current source to the thread invoker, unless the sub-skin has gone.
-    void PostLoad(const std::shared_ptr<bool>& alive, std::shared_ptr<const CModelState> state);
+    // Posts a load of the current source to the thread invoker, unless the sub-skin has gone; one
+    // a script asked for counts in the skin's share of the thread.
+    void PostLoad(const std::shared_ptr<bool>& alive, std::shared_ptr<const CModelState> state, bool byScript);
 
     // Clears, then loads the current source with the state (null: the values the nested model
     // holds now, when loaded). True when the source loaded or there is none.

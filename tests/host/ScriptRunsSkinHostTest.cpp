@@ -266,8 +266,9 @@ TEST(ScriptRunsSkinHost, ASkinsOwnWorkWaitsForTheModalRunsOfItsScripts)
 
 // Skins whose scripts each keep within their own budgets but together held the window: twenty
 // timers each spending its budget (a render of 3 s took 56 s), fifty triggers of one timer, the
-// timers of sixteen collection items, nested skins each spending the budget as it loads, a script
-// that fills its memory and spends its time by turns. The skin's scripts together get half of the
+// timers of sixteen collection items, nested skins each spending the budget as it loads, nested
+// skins that switch to each other at every load (a load a script asks for is the skin's work), a
+// script that fills its memory and spends its time by turns. The skin's scripts together get half of the
 // window's time over four seconds (two seconds before the first frame): past it all of them stop
 // with one reason, and the window's work (the processor time its thread spent while the render
 // played) stays a few seconds, however loaded the machine.
@@ -315,6 +316,14 @@ TEST(ScriptRunsSkinHost, ASkinsScriptsTogetherTakeAShareOfTheWindow)
         {{"sixteen nested skins each spending its budget as it loads", Skin("", nested), nestedFiles,
           {stopped + " before its first frame"}, {}},
          true},
+        {{"two nested skins whose globals switch to each other as they load", Skin("", kSubSkin),
+          {{"sub.xml", R"(<SKIN width="4" height="4"><MODEL><SCRIPT src="sub.as" requires="sub.src"/></MODEL></SKIN>)"},
+           {"sub.as", "bool Switch() { sub.src = \"other.xml\"; return true; }\nbool switched = Switch();\n"},
+           {"other.xml", R"(<SKIN width="4" height="4"><MODEL><SCRIPT src="other.as" requires="sub.src"/></MODEL></SKIN>)"},
+           {"other.as", "bool Switch() { sub.src = \"sub.xml\"; return true; }\nbool switched = Switch();\n"}},
+          {stopped + " in 4000 ms"},
+          {}},
+         false},
         {{"a script that fills its memory and spends its time by turns",
           Skin(R"(<SCRIPT src="main.as"/><ACTION_TRIGGER event_id="tick.elapsed" script="Main();"/>)"),
           {{"main.as", "int run = 0;\nvoid Main() { if (++run % 2 == 1) { array<int> big(40000000); } "
