@@ -628,6 +628,9 @@ public:
     virtual CASEngine& Engine() = 0;
     // Between runs: what the run loop does meanwhile.
     virtual void Turn() {}
+    // Whether a run the fuzz did not start itself (a nested skin's, a timer's) went beyond the
+    // memory budget.
+    virtual bool ExceededElsewhere() const { return false; }
 };
 
 class CEngineTarget final : public CFuzzTarget
@@ -684,6 +687,7 @@ public:
         // Nested skins get their engines from the program's factory, as in the product.
         m_previousEngines = Velto::AppEngine::CSkinModelFactory::GetApplicationScriptEngineFactory();
         Velto::AppEngine::CSkinModelFactory::SetApplicationScriptEngineFactory(&m_engines);
+        m_engines.SetRunLog(&m_problems.log);
         m_skin = std::make_unique<Velto::AppEngine::CGUISkinWidget>();
         m_skin->GetLoader().GetHandler().GetParser().SetSkinFolders({folder.string()});
         for (const char* name : {"a", "b"})
@@ -736,6 +740,16 @@ public:
             log.Log(Velto::Core::kSeverityInfo, report.c_str(), 0);
         return opened && Peek() != nullptr;
     }
+    bool ExceededElsewhere() const override
+    {
+        for (const std::string& text : ScriptingTest::Texts(m_problems.log))
+            if (text.find(kMemoryBudgetException) != std::string::npos)
+                return true;
+        for (const std::string& report : m_reports)
+            if (report.find(kMemoryBudgetException) != std::string::npos)
+                return true;
+        return false;
+    }
     // A skin that did not load has no engine: the runs go to one of nothing.
     CASEngine& Engine() override { return Peek() != nullptr ? Peek()->GetEngine() : m_none; }
     void Turn() override
@@ -771,7 +785,7 @@ private:
 
     std::filesystem::path m_folder;
     // Reports and refused actions are kept, not shown.
-    const ScriptingTest::CRunLogCapture m_problems;
+    ScriptingTest::CRunLogCapture m_problems;
     std::vector<std::string>& m_reports = Reports();
     Velto::AppEngine::ReportBoxPresenter m_previous = Velto::AppEngine::SetReportBoxPresenter(&Record);
     NSAutoreleasePool* m_pool = new NSAutoreleasePool();
@@ -881,6 +895,7 @@ void Fuzz(ETarget kind, double seconds, int quickSeeds)
                     << "seed " << seed + round << "\n"
                     << code;
             }
+            exceeded = exceeded || target->ExceededElsewhere();
             // The callbacks rest while the engine goes, with room in the budget: what an engine's end
             // does with the destructors of what a skin left behind is tested apart.
             engine.ExecuteString("hookMask = 0;", &log);
