@@ -1,10 +1,13 @@
-# cmake -DNM=<nm> -DLISTS=<file setting BINARIES and ARCHIVES> -P CheckShippedSymbols.cmake
+# cmake -DNM=<nm> -DLISTS=<file setting BINARIES, ARCHIVES and USER_ENVIRONMENT> -P CheckShippedSymbols.cmake
 #
 # Fails when a program or bundle we ship defines a test hook: a function named ...ForTesting, or
 # any function or variable that a test-only library defines (linked in by mistake, or defined again
 # in a shipped source). Weak symbols are left out: inline and template code that a test-only
-# library and the product both use is generated in both.
+# library and the product both use is generated in both. Fails too when one holds the name of an
+# environment variable of ours (TESSELLAR_...) that is not one a user may set: a switch that only
+# tests set belongs in a test-only library, or in what the test does to the system around it.
 
+cmake_policy(SET CMP0057 NEW)
 include("${LISTS}")
 
 function(read_symbols file options out)
@@ -56,8 +59,32 @@ foreach(binary IN LISTS BINARIES)
   endforeach()
 endforeach()
 
+foreach(binary IN LISTS BINARIES)
+  # grep answers 1 when nothing matches.
+  execute_process(COMMAND grep -a -o -E "TESSELLAR_[A-Z0-9_]+" "${binary}" OUTPUT_VARIABLE found
+                  RESULT_VARIABLE result ERROR_VARIABLE error)
+  if(result GREATER 1)
+    message(FATAL_ERROR "grep could not read ${binary}: ${error}")
+  endif()
+  string(REGEX MATCHALL "TESSELLAR_[A-Z0-9_]+" names "${found}")
+  if(names)
+    list(REMOVE_DUPLICATES names)
+  endif()
+  set(switches "")
+  foreach(name IN LISTS names)
+    if(NOT name IN_LIST USER_ENVIRONMENT)
+      list(APPEND switches "${name}")
+    endif()
+  endforeach()
+  if(switches)
+    string(REPLACE ";" "\n    " switches "${switches}")
+    string(APPEND failures "  ${binary} (environment switches no user sets):\n    ${switches}\n")
+  endif()
+endforeach()
+
 if(failures)
   message(FATAL_ERROR "test hooks in shipped binaries:\n${failures}")
 endif()
 list(LENGTH BINARIES binaryCount)
-message(STATUS "${binaryCount} shipped binaries hold none of ${hookCount} test hooks and no ...ForTesting function")
+message(STATUS "${binaryCount} shipped binaries hold none of ${hookCount} test hooks, no ...ForTesting function "
+               "and no environment switch but ${USER_ENVIRONMENT}")

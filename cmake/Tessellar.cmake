@@ -118,8 +118,13 @@ function(tessellar_testing_library name)
   set_property(GLOBAL APPEND PROPERTY TESSELLAR_TESTING_LIBRARIES ${name})
 endfunction()
 
+# The environment variables of our own that a user may set (the README lists them with what they
+# do): a shipped program or bundle that reads another is reading a test's switch.
+set(TESSELLAR_USER_ENVIRONMENT TESSELLAR_HEADLESS)
+
 # tessellar_shipped_symbols_test(targets...): a test that fails when one of the given programs or
-# bundles defines a ...ForTesting function or a symbol of a test-only library. Call it once every
+# bundles defines a ...ForTesting function or a symbol of a test-only library, or names an
+# environment variable of ours that is not in TESSELLAR_USER_ENVIRONMENT. Call it once every
 # test-only library is defined.
 function(tessellar_shipped_symbols_test)
   get_property(libraries GLOBAL PROPERTY TESSELLAR_TESTING_LIBRARIES)
@@ -132,23 +137,41 @@ function(tessellar_shipped_symbols_test)
     list(APPEND archives "$<TARGET_FILE:${library}>")
   endforeach()
   set(lists "${CMAKE_CURRENT_BINARY_DIR}/ShippedSymbols.cmake")
-  file(GENERATE OUTPUT "${lists}" CONTENT "set(BINARIES \"${binaries}\")\nset(ARCHIVES \"${archives}\")\n")
+  file(GENERATE OUTPUT "${lists}" CONTENT "set(BINARIES \"${binaries}\")\nset(ARCHIVES \"${archives}\")\nset(USER_ENVIRONMENT \"${TESSELLAR_USER_ENVIRONMENT}\")\n")
   add_test(NAME shipped_binaries_hold_no_test_hooks
            COMMAND "${CMAKE_COMMAND}" "-DNM=${CMAKE_NM}" "-DLISTS=${lists}"
                    -P "${PROJECT_SOURCE_DIR}/cmake/CheckShippedSymbols.cmake")
   set_tests_properties(shipped_binaries_hold_no_test_hooks PROPERTIES LABELS unit)
 endfunction()
 
-# tessellar_place_script_checker(<target>): the program finds the script checker beside itself, as
-# a bundle's executable does (scripting/ScriptChecker.h): a link to it in the program's folder.
+# tessellar_place_script_checker(<target>): the program finds the script checker and its keeper
+# beside itself, as a bundle's executable does (scripting/ScriptChecker.h): links to them in the
+# program's folder.
 # A program and its _threads twin share a folder and may be linked at once: ln replaces a link
 # already there in one step, where CMake's create_symlink removes it first and then fails when the
 # other program's step made it again in between.
 function(tessellar_place_script_checker target)
-  add_dependencies(${target} tessellar-script-check)
+  add_dependencies(${target} tessellar-script-check tessellar-process-keeper)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ln -sfn "$<TARGET_FILE:tessellar-script-check>" "$<TARGET_FILE_DIR:${target}>/tessellar-script-check"
+    COMMAND ln -sfn "$<TARGET_FILE:tessellar-process-keeper>" "$<TARGET_FILE_DIR:${target}>/tessellar-process-keeper"
     VERBATIM)
+endfunction()
+
+# tessellar_place_gl_renderer(<target> [PROBE]): the program finds the renderer of 3D views beside
+# itself (scripting/glrender/GLRenderClient.h); with PROBE also its build with a probe, which tests
+# put in the renderer's place.
+function(tessellar_place_gl_renderer target)
+  set(programs tessellar-gl-render)
+  if("PROBE" IN_LIST ARGN)
+    list(APPEND programs tessellar-gl-render-probe)
+  endif()
+  foreach(program IN LISTS programs)
+    add_dependencies(${target} ${program})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ln -sfn "$<TARGET_FILE:${program}>" "$<TARGET_FILE_DIR:${target}>/${program}"
+      VERBATIM)
+  endforeach()
 endfunction()
 
 # tessellar_place_script_checker_probe(<target>): the test program also finds, beside itself, the
@@ -230,6 +253,9 @@ function(tessellar_tests name)
     tessellar_place_script_checker(${exe})
     if(name STREQUAL "scripting_tests" OR name STREQUAL "host_tests")
       tessellar_place_script_checker_probe(${exe})
+      tessellar_place_gl_renderer(${exe} PROBE)
+    else()
+      tessellar_place_gl_renderer(${exe})
     endif()
     # A few shards per program rather than one process per test case: process start-up under the
     # sanitizers costs more than most tests.
@@ -261,6 +287,7 @@ function(tessellar_bench name)
                         Threads::Threads tessellar_alloc_hook)
   add_dependencies(tessellar_benchmarks ${name}_bench)
   tessellar_place_script_checker(${name}_bench)
+  tessellar_place_gl_renderer(${name}_bench)
   target_include_directories(${name}_bench PRIVATE "${PROJECT_SOURCE_DIR}")
   tessellar_link(${name}_bench PRIVATE ${ARG_LIBS})
 endfunction()

@@ -364,34 +364,45 @@ void CDrawSurface::DrawText(const char* text, const C2DPoint& topLeft)
     CFRelease(line);
 }
 
-std::vector<std::string> CDrawSurface::BreakLines(const char* text, const CTextFormat& format, int width)
+std::vector<std::string> CDrawSurface::BreakLines(const char* text, const CTextFormat& format, int width,
+                                                   std::size_t maxLines)
 {
     const int wrapWidth = (format.m_flags & CTextFormat::kWordBreak) != 0 ? width : 0;
-    return WrapTextLines(text, wrapWidth,
-                         [this](const std::string& line) { return GetTextExtent(line.c_str()).GetWidth(); });
+    return WrapTextLines(
+        text, wrapWidth, [this](const std::string& line) { return GetTextExtent(line.c_str()).GetWidth(); }, maxLines);
+}
+
+std::size_t CDrawSurface::LinesThatFit(const C2DRectangle& box, int lineHeight)
+{
+    return static_cast<std::size_t>(std::max(1, box.GetHeight() / std::max(lineHeight, 1)));
 }
 
 void CDrawSurface::KeepLinesThatFit(std::vector<std::string>& lines, const C2DRectangle& box, int lineHeight)
 {
     // As many whole lines as the box holds (the first one always): a line cut by the box's edges,
     // or drawn past them, is no use to anyone. When some are left out, the last one shown ends in
-    // "..." (as the ellipsis fit of a single line does), so that the cut shows.
-    const std::size_t room = static_cast<std::size_t>(std::max(1, box.GetHeight() / std::max(lineHeight, 1)));
-    if (lines.size() <= room)
-        return;
-    lines.resize(room);
-    std::string& last = lines.back();
-    const auto fits = [&](const std::string& line)
-    { return GetTextExtent((line + "...").c_str()).GetWidth() <= box.GetWidth(); };
-    while (!last.empty() && (last.back() == ' ' || !fits(last)))
+    // "..." (as the ellipsis fit of a single line does), so that the cut shows; so does a line too
+    // wide for the box, rather than being cut at its edge mid-letter.
+    const std::size_t room = LinesThatFit(box, lineHeight);
+    const bool more = lines.size() > room;
+    if (more)
+        lines.resize(room);
+    const auto width = [&](const std::string& line) { return GetTextExtent(line.c_str()).GetWidth(); };
+    for (std::size_t i = 0; i < lines.size(); ++i)
     {
-        // One character off the end, never half of one.
-        std::size_t end = last.size() - 1;
-        while (end > 0 && (static_cast<unsigned char>(last[end]) & 0xC0) == 0x80)
-            --end;
-        last.erase(end);
+        std::string& line = lines[i];
+        if (!(more && i + 1 == lines.size()) && width(line) <= box.GetWidth())
+            continue;
+        while (!line.empty() && (line.back() == ' ' || width(line + "...") > box.GetWidth()))
+        {
+            // One character off the end, never half of one.
+            std::size_t end = line.size() - 1;
+            while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+                --end;
+            line.erase(end);
+        }
+        line += "...";
     }
-    last += "...";
 }
 
 void CDrawSurface::DrawText(const char* text, const C2DRectangle& box, const CTextFormat& format)
@@ -401,8 +412,9 @@ void CDrawSurface::DrawText(const char* text, const C2DRectangle& box, const CTe
     if ((format.m_flags & CTextFormat::kSingleLine) == 0)
     {
         // Lines one below the other, each aligned on its own, the block aligned vertically.
-        std::vector<std::string> lines = BreakLines(text, format, box.GetWidth());
         const int lineHeight = GetTextExtent(" ").GetHeight();
+        // One line more than the box shows: it tells that the text goes on.
+        std::vector<std::string> lines = BreakLines(text, format, box.GetWidth(), LinesThatFit(box, lineHeight) + 1);
         KeepLinesThatFit(lines, box, lineHeight);
         const int total = lineHeight * static_cast<int>(lines.size());
         int y = box.GetY();

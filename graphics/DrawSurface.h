@@ -7,6 +7,8 @@
 // sub-pixel points, origin top-left. Lines are solid and one pixel wide; there are no curves.
 // Surfaces live on the GUI thread and are used by the code that made them.
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -150,9 +152,13 @@ public:
     const IFont* GetFont() const { return m_font; }
 
 private:
-    // The lines of a multi-line text box of that width (see WrapTextLines).
-    std::vector<std::string> BreakLines(const char* text, const CTextFormat& format, int width);
-    // Drops the lines that the box has no room for, the last one kept then ending in "...".
+    // The lines of a multi-line text box of that width (see WrapTextLines), at most `maxLines`.
+    std::vector<std::string> BreakLines(const char* text, const CTextFormat& format, int width,
+                                        std::size_t maxLines = std::numeric_limits<std::size_t>::max());
+    // How many lines the box shows (one at least).
+    static std::size_t LinesThatFit(const C2DRectangle& box, int lineHeight);
+    // Drops the lines that the box has no room for, the last one kept then ending in "...", and
+    // ends each line too wide for the box in "..." where it is cut.
     void KeepLinesThatFit(std::vector<std::string>& lines, const C2DRectangle& box, int lineHeight);
     void DrawNativeImage(CGImageRef image, const C2DRectangle& source, const C2DRectangle& destination);
     void DropAdapter();

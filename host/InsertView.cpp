@@ -26,6 +26,8 @@ constexpr int kReportRoom = 16384;
 constexpr int kTextRoom = 1024;
 // What the capture export answers when the view has no window over the host window.
 constexpr int kNotOverTheHostWindow = -2;
+// ... when the picture was taken of a skin that failed to load.
+constexpr int kSkinFailed = -4;
 
 std::int64_t NowNanoseconds()
 {
@@ -175,6 +177,7 @@ bool CInsertView::Capture(const std::string& pngPath, std::string& report, std::
                                  pngPath.empty() ? nullptr : pngPath.c_str(), text.data(), kReportRoom, &width,
                                  &height);
     report = text.data();
+    m_skinFailed = result == kSkinFailed;
     if (result == -1)
         error = "the insert shows no skin";
     else if (result == kNotOverTheHostWindow)
@@ -186,6 +189,9 @@ bool CInsertView::Capture(const std::string& pngPath, std::string& report, std::
         m_width = width;
         m_height = height;
     }
+    if (m_skinFailed)
+        error = "the skin of the insert's window failed to load (its report says why): the picture shows "
+                "what was made of it";
     return result == 0;
 }
 

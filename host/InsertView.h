@@ -41,8 +41,10 @@ public:
     void Run();
     // The plug-in window's picture (to `pngPath` when it is not empty), its size and the errors
     // and warnings reported while the bundle loaded its skins (empty when none); false with a
-    // message.
+    // message, also when the picture was taken but the window's skin failed to load.
     bool Capture(const std::string& pngPath, std::string& report, std::string& error);
+    // Whether the last Capture took its picture of a skin that failed to load.
+    bool SkinFailed() const { return m_skinFailed; }
     // What the skin shows under the identifier: a string's text or a parameter's value.
     enum class EObject
     {
@@ -78,6 +80,7 @@ private:
     WaitSecondsFunction m_waitSeconds = nullptr;
     int m_width = 0;
     int m_height = 0;
+    bool m_skinFailed = false;
     double m_firstFrameSeconds = 0.0;
 };
 

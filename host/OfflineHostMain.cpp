@@ -41,8 +41,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <fcntl.h>
 #include <poll.h>
@@ -435,26 +438,42 @@ void PrintTail(const CProToolsRenderReport& report, const CTailPolicy& policy, d
         Seconds(policy.holdFrames, sampleRate).c_str(), Seconds(policy.maxFrames, sampleRate).c_str());
 }
 
-// Names the files of the running slots for a fatal signal: a fault in a plug-in's code names its
-// slot and file, any other the line for what the host is doing.
-void PrepareFatalLines(const CSlotReport& slots, const CSlotFiles& files, const std::string& doing)
+// Adds the code ranges of the files of the slots that `counts`, each saying which slots' plug-in it
+// is (`whose` after them) and `doing`.
+void AddSlotRanges(std::vector<FatalSignal::CCodeRange>& ranges, const CSlotFiles& files,
+                   const std::function<bool(int)>& counts, const std::string& whose, const std::string& doing)
 {
     std::map<std::string, std::string> slotsByFile;
-    for (int slot = 0; slot < kSlotCount; ++slot)
+    for (const auto& [slot, record] : files.records)
     {
-        const std::string file = files.records.count(slot) != 0 ? files.records.at(slot).file : "";
-        if (slots.states[static_cast<std::size_t>(slot)] != ESlot::kLoaded || file.empty())
+        if (record.file.empty() || !counts(slot))
             continue;
-        std::string& text = slotsByFile[file];
+        std::string& text = slotsByFile[record.file];
         text += (text.empty() ? "slot " : ", slot ") + std::to_string(slot) + " (" + SlotPlace(slot) + ")";
     }
-    std::vector<FatalSignal::CCodeRange> ranges;
     for (const auto& [file, where] : slotsByFile)
         for (FatalSignal::CCodeRange range : FatalSignal::FindLoadedCode(file))
         {
-            range.line = "in the code of " + file + ", the plug-in of " + where + ", " + doing;
+            range.line = "in the code of " + file + ", the plug-in of " + where + whose + ", " + doing;
             ranges.push_back(range);
         }
+}
+
+// Said of the plug-ins an insert opened with, which the preset replaced and which are released
+// later, on the message loop or as the inserts close.
+constexpr const char* kOpenedWith = " of the default preset the insert opened with";
+
+// Names the files of the running slots for a fatal signal: a fault in a plug-in's code names its
+// slot and file (or the slot of the default preset it came with), any other the line for what the
+// host is doing.
+void PrepareFatalLines(const CSlotReport& slots, const CSlotFiles& files, const CSlotFiles& opened,
+                       const std::string& doing)
+{
+    std::vector<FatalSignal::CCodeRange> ranges;
+    AddSlotRanges(
+        ranges, files, [&](int slot) { return slots.states[static_cast<std::size_t>(slot)] == ESlot::kLoaded; }, "",
+        doing);
+    AddSlotRanges(ranges, opened, [](int) { return true; }, kOpenedWith, doing);
     FatalSignal::SetRanges(ranges);
     FatalSignal::SetLine(doing + "; its plug-ins: " + files.List());
 }
@@ -487,8 +506,52 @@ struct CRenderJob
     std::string presetPath;
     CXmlDataObject preset{"Preset"};
     CSlotFiles files;
+    // What the first insert held before the preset replaced it: its default preset's slots (the
+    // user's, where there is one), let go of then and released while the inserts close.
+    CSlotFiles opened;
     CMIDISequence midi;
     bool hasMIDI = false;
+};
+
+// The slots a state chunk names, with their files.
+CSlotFiles SlotFilesOf(const std::string& state)
+{
+    CSlotFiles files;
+    CXmlDataObject document("Preset");
+    if (state.empty() || !document.Parse(state.c_str(), state.size()))
+        return files;
+    for (CSlotRecord& record : ResolveSlotRecords(document))
+        files.records[record.slot] = std::move(record);
+    return files;
+}
+
+// What to say while the inserts close: the plug-ins of the preset, and those the inserts opened
+// with, which the preset replaced and which may be released only now.
+void PrepareClosingLines(const CRenderJob& job)
+{
+    const std::string doing = "while closing the inserts";
+    std::vector<FatalSignal::CCodeRange> ranges;
+    AddSlotRanges(ranges, job.files, [](int) { return true; }, "", doing);
+    AddSlotRanges(ranges, job.opened, [](int) { return true; }, kOpenedWith, doing);
+    FatalSignal::SetRanges(ranges);
+    std::string line = doing + ": " + job.files.List();
+    if (!job.opened.records.empty())
+        line += "; and releasing the plug-ins of the default preset they opened with: " + job.opened.List();
+    FatalSignal::SetLine(line);
+}
+
+// Declared after the session, so that whatever ends the run, the closing lines are ready before
+// the session closes its inserts.
+class CClosingLines
+{
+public:
+    explicit CClosingLines(const CRenderJob& job) : m_job(job) {}
+    CClosingLines(const CClosingLines&) = delete;
+    CClosingLines& operator=(const CClosingLines&) = delete;
+    ~CClosingLines() { PrepareClosingLines(m_job); }
+
+private:
+    const CRenderJob& m_job;
 };
 
 std::string PresetText(const CXmlDataObject& preset)
@@ -523,13 +586,155 @@ std::string ExplainRepeatedTypes(const std::vector<CProToolsType>& types)
     return text;
 }
 
+// What is typed at the terminal under a live window: Enter, or the input's end.
+class CTerminalEnter
+{
+public:
+    // Waits up to the time for what is typed.
+    void Wait(int milliseconds)
+    {
+        if (m_pressed || !m_reading || m_ended)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            return;
+        }
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&input, 1, milliseconds);
+        if ((ready < 0 && errno != EINTR) || (ready > 0 && (input.revents & POLLNVAL) != 0))
+            m_reading = false;
+        if (ready <= 0 || !m_reading)
+            return;
+        char bytes[256];
+        const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got < 0)
+            m_reading = errno == EINTR || errno == EAGAIN;
+        else if (got == 0)
+            m_ended = true;
+        else
+            m_pressed = std::memchr(bytes, '\n', static_cast<std::size_t>(got)) != nullptr;
+    }
+    bool Pressed() const { return m_pressed; }
+    bool Ended() const { return m_ended; }
+
+private:
+    bool m_reading = true;
+    bool m_ended = false;
+    bool m_pressed = false;
+};
+
+// The terminal under a live window, watched on a thread of its own from before the window opens
+// until the host is done with it: the main thread may be held all that while by a modal run of the
+// window (a dialog, a message box, a menu, a file panel; also what its skin asks as it opens).
+// Enter there ends the window, as closing it does. An input that ends ends it too, but only once
+// the render is over (a run with nothing to type at plays its window to the end); while the
+// window opens, before anything plays, it leaves nobody to answer what the window asks, which
+// then goes unasked. An input that cannot be read leaves the window alone to end it. The bundle
+// is told to end its modal runs as cancelled, so that the main thread comes back to the host.
+class CTerminalWatch
+{
+public:
+    // The bundle's way of ending its modal runs (`end` not 0) and letting them run again (0).
+    using EndFunction = void (*)(int end);
+
+    CTerminalWatch() : m_thread([this] { Watch(); }) {}
+    ~CTerminalWatch()
+    {
+        m_stop.store(true);
+        m_thread.join();
+    }
+    CTerminalWatch(const CTerminalWatch&) = delete;
+    CTerminalWatch& operator=(const CTerminalWatch&) = delete;
+
+    // The bundle's function, once it is open (null: it has none).
+    void SetEnd(EndFunction end)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_end = end;
+        Tell();
+    }
+    // The render begins: what the window asks from now on is asked, until the render is over.
+    void SetRenderStarting()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_phase = EPhase::kRendering;
+        Tell();
+    }
+    // The render is over: the end of the input counts from now on. Any thread.
+    void SetRenderOver()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_phase = EPhase::kOver;
+    }
+    // Whether the user ended the window at the terminal. Any thread.
+    bool Ended() const { return m_ended.load(); }
+
+private:
+    enum class EPhase
+    {
+        kOpening,
+        kRendering,
+        kOver,
+    };
+
+    void Watch()
+    {
+        CTerminalEnter terminal;
+        while (!m_stop.load() && !m_ended.load())
+        {
+            terminal.Wait(kLiveViewTickMilliseconds);
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_inputEnded = terminal.Ended();
+            if (terminal.Pressed() || (m_inputEnded && m_phase == EPhase::kOver))
+                m_ended.store(true);
+            Tell();
+        }
+    }
+    // Tells the bundle whether its modal runs are to end now. Under the lock.
+    void Tell()
+    {
+        const bool end = m_ended.load() || (m_inputEnded && m_phase == EPhase::kOpening);
+        if (m_end != nullptr && end != m_told)
+            m_end(end ? 1 : 0);
+        if (m_end != nullptr)
+            m_told = end;
+    }
+
+    std::mutex m_lock;
+    EPhase m_phase = EPhase::kOpening;
+    bool m_inputEnded = false;
+    bool m_told = false;
+    EndFunction m_end = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
+    std::thread m_thread;
+};
+
+// Keeps the live window going after the render until the user closes it, or ends it on the
+// terminal.
+void KeepViewOpen(CInsertView& view, const CTerminalWatch& terminal)
+{
+    // Closed, or ended at the terminal, while the render played: nothing is left to keep open.
+    if (view.WasClosed() || terminal.Ended())
+        return;
+    std::printf("gui: the window stays open until it is closed (or Enter is pressed, or the input ends)\n");
+    std::fflush(stdout);
+    for (;;)
+    {
+        view.Run();
+        if (view.WasClosed() || terminal.Ended())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLiveViewTickMilliseconds));
+    }
+}
+
 // Opens the session, inserts the type for the channels and restores the preset into it; prints
 // the insert, its slots and its rows. The insert, or -1 after a printed failure.
-int OpenInsert(CProToolsSession& session, const CRenderJob& job, double rate, int quantum, int channels,
+int OpenInsert(CProToolsSession& session, CRenderJob& job, double rate, int quantum, int channels,
                CSlotReport& slots, CChainLayout& layout, bool& hasLayout, std::string& state,
-               std::unique_ptr<CInsertView>* view = nullptr)
+               std::unique_ptr<CInsertView>* view = nullptr, CTerminalWatch* terminal = nullptr)
 {
     std::string error;
+    int chunkSize = 0;
     const auto failed = [](const std::string& message)
     {
         Fail(message);
@@ -537,6 +742,9 @@ int OpenInsert(CProToolsSession& session, const CRenderJob& job, double rate, in
     };
     if (!session.Open(job.bundlePath, rate, quantum, error))
         return failed(error + " (--bundles names the folder of the bundles)");
+    if (terminal != nullptr)
+        terminal->SetEnd(reinterpret_cast<CTerminalWatch::EndFunction>(
+            session.GetBundleFunction("EndInsertViewModalRuns")));
     if (const auto* info = session.GetProductInfo())
         std::printf("bundle: %s: \"%s\" by %s, version %s\n", job.bundlePath.c_str(), info->GetName(),
                     info->GetVendor(), info->GetVersion());
@@ -544,13 +752,15 @@ int OpenInsert(CProToolsSession& session, const CRenderJob& job, double rate, in
     for (const CProToolsType& type : session.GetTypes())
         std::printf(" %d/%d", type.inputs, type.outputs);
     std::printf(" (inputs/outputs%s)\n", ExplainRepeatedTypes(session.GetTypes()).c_str());
+    FatalSignal::SetLine("while the insert opened with its default preset");
     const int insert = session.Insert(channels, channels, error);
     if (insert < 0)
         return failed(error);
+    if (std::string opened; session.GetState(insert, opened, chunkSize))
+        job.opened = SlotFilesOf(opened);
     FatalSignal::SetLine("while the insert loaded the preset's plug-ins: " + job.files.List());
     if (!session.SetState(insert, PresetText(job.preset)))
         return failed("the insert refused the preset " + job.presetPath + " as its state chunk");
-    int chunkSize = 0;
     if (!session.GetState(insert, state, chunkSize))
         return failed("the insert gave no state chunk");
     const std::vector<CProToolsControl> controls = session.GetControls(insert);
@@ -618,7 +828,7 @@ bool RunChecks(CProToolsSession& session, const CRenderJob& job, IAudioSource& i
     FatalSignal::SetLine("while a second insert loaded the preset's plug-ins: " + job.files.List());
     if (!session.SetState(second, state))
         return failed("the second insert refused the first one's state chunk");
-    PrepareFatalLines(slots, job.files, "while a second insert rendered");
+    PrepareFatalLines(slots, job.files, job.opened, "while a second insert rendered");
     const bool sameState = session.CompareState(second, state);
     CComparingSink* compared = nullptr;
     std::unique_ptr<CComparingSink> owner;
@@ -654,7 +864,7 @@ bool RunChecks(CProToolsSession& session, const CRenderJob& job, IAudioSource& i
             if (!session.SetState(muted, state) ||
                 !session.SetControlValue(muted, control, kLowestControlValue))
                 return failed("an insert for the row check refused the chunk or the row's power control");
-            PrepareFatalLines(slots, job.files, "while an insert for the row check rendered");
+            PrepareFatalLines(slots, job.files, job.opened, "while an insert for the row check rendered");
             if (!renderAgainstOutput(muted, "row check", compared, owner, reference))
                 return false;
             const double change = compared->GetComparison().largest;
@@ -680,62 +890,6 @@ bool HasDisplay()
 {
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && *display != '\0' && std::getenv("TESSELLAR_HEADLESS") == nullptr;
-}
-
-// The terminal under a live window: Enter there ends the window's run, as closing the window
-// does. An input that ends ends it too, but only once the render is over (a run with nothing to
-// type at plays its window to the end); one that cannot be read leaves the window alone to end it.
-class CTerminalEnter
-{
-public:
-    // Waits up to the time for what is typed; true once Enter was pressed (or, when `endCounts`,
-    // the input has ended).
-    bool Pressed(int milliseconds, bool endCounts)
-    {
-        if (m_pressed || !m_reading || m_ended)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-            return m_pressed || (m_ended && endCounts);
-        }
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&input, 1, milliseconds);
-        if ((ready < 0 && errno != EINTR) || (ready > 0 && (input.revents & POLLNVAL) != 0))
-            m_reading = false;
-        if (ready <= 0 || !m_reading)
-            return false;
-        char bytes[256];
-        const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
-        if (got < 0)
-            m_reading = errno == EINTR || errno == EAGAIN;
-        else if (got == 0)
-            m_ended = true;
-        else
-            m_pressed = std::memchr(bytes, '\n', static_cast<std::size_t>(got)) != nullptr;
-        return m_pressed || (m_ended && endCounts);
-    }
-    bool WasPressed() const { return m_pressed; }
-
-private:
-    bool m_reading = true;
-    bool m_ended = false;
-    bool m_pressed = false;
-};
-
-// Keeps the live window going after the render until the user closes it, or ends it on the
-// terminal.
-void KeepViewOpen(CInsertView& view, CTerminalEnter& terminal)
-{
-    // Closed, or ended at the terminal, while the render played: nothing is left to keep open.
-    if (view.WasClosed() || terminal.WasPressed())
-        return;
-    std::printf("gui: the window stays open until it is closed (or Enter is pressed, or the input ends)\n");
-    std::fflush(stdout);
-    for (;;)
-    {
-        view.Run();
-        if (view.WasClosed() || terminal.Pressed(kLiveViewTickMilliseconds, true))
-            return;
-    }
 }
 
 int RunRender(const CHostOptions& options, CRenderJob& job)
@@ -867,14 +1021,19 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         std::printf("removed %s, the unfinished file of a render that was killed\n", leftover.c_str());
 
     CProToolsSession session;
+    const CClosingLines closing(job);
     CSlotReport slots;
     CChainLayout rows;
     bool hasRows = false;
     std::string state;
     const bool wantsView = !options.guiPicture.empty() || options.gui;
     std::unique_ptr<CInsertView> view;
+    // Watched from before the window opens: a skin that cannot be read asks the user as it opens.
+    std::optional<CTerminalWatch> terminal;
+    if (options.gui)
+        terminal.emplace();
     const int first = OpenInsert(session, job, rate, options.quantum, channels, slots, rows, hasRows, state,
-                                 wantsView ? &view : nullptr);
+                                 wantsView ? &view : nullptr, terminal ? &*terminal : nullptr);
     if (first < 0)
         return 1;
     // A render is a bounce, the same every time it runs, unless a live window plays it in real
@@ -908,7 +1067,7 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         IAudioSource& m_source;
         CSignalLevels& m_levels;
     } measuredInput(*input, inputLevels);
-    PrepareFatalLines(slots, job.files, "while rendering");
+    PrepareFatalLines(slots, job.files, job.opened, "while rendering");
     SeedNoise();
     // The view's picture is taken three quarters into the content, while the meters show the signal.
     bool pictureTaken = false;
@@ -933,7 +1092,8 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
         }
         std::string report;
-        if (!view->Capture(options.guiPicture, report, error))
+        const bool captured = view->Capture(options.guiPicture, report, error);
+        if (!captured && !view->SkinFailed())
         {
             Fail(error);
             return false;
@@ -946,8 +1106,15 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             std::printf("  skin: loaded with no error and no warning\n");
         else
             std::printf("  skin: %s", report.c_str());
-        // A skin that shows loaded: what its report says is for the user to read (the skin still
-        // shows what it can), not a failed run. A refused skin leaves no view to picture.
+        // A skin that loaded: what its report says of the elements that went on (a name that does
+        // not exist, a value passed over) is for the user to read, as the skin shows what it can.
+        // A skin whose load failed (a document that could not be read, an element that failed)
+        // fails the run, as one refused outright does, which leaves no view to picture.
+        if (!captured)
+        {
+            Fail(error);
+            return false;
+        }
         return true;
     };
     bool viewOk = !wantsView || view != nullptr;
@@ -974,11 +1141,11 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         return Fail("the insert gave no state chunk as its render began");
     if (options.gui)
     {
+        terminal->SetRenderStarting();
         std::printf("gui: the render plays in real time while the window shows\n");
         std::fflush(stdout);
     }
     double renderSeconds = 0.0;
-    CTerminalEnter terminal;
     CProToolsRenderReport report;
     bool written = false;
     std::string writeError;
@@ -1003,8 +1170,9 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             // A live window plays in real time, so that its meters move as the sound would. As in
             // a host, the sound goes on on a thread of its own while the main thread serves the
             // window, also while a menu or a dialog holds it. The sound's thread only says how far
-            // it got: the main thread shows the progress. Once the user closed the window nothing
-            // shows the sound as it plays: the rest is rendered at once, and the run ends with it.
+            // it got: the main thread shows the progress. Once the user closed the window (or
+            // ended it at the terminal) nothing shows the sound as it plays: the rest is rendered
+            // at once, and the run ends with it.
             std::atomic<std::int64_t> doneFrames{0};
             std::atomic<std::int64_t> contentFrames{0};
             std::atomic<bool> ended{false};
@@ -1017,25 +1185,14 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                         {
                             contentFrames.store(content, std::memory_order_relaxed);
                             doneFrames.store(done, std::memory_order_relaxed);
-                            if (paced.load(std::memory_order_relaxed))
+                            if (paced.load(std::memory_order_relaxed) && !terminal->Ended())
                                 std::this_thread::sleep_until(
                                     started +
                                     std::chrono::duration<double>(static_cast<double>(done) / rate));
                         });
+                    // Told here, not once the main thread is back: a modal run may hold it.
+                    terminal->SetRenderOver();
                     ended.store(true, std::memory_order_release);
-                });
-            // Enter at the terminal ends the live window as its close does. It is watched for on
-            // a thread of its own, which touches nothing but the pace: a dialog or a menu the
-            // user keeps open holds the main thread in its modal run, and Enter counts then too.
-            std::thread enterWatch(
-                [&]
-                {
-                    while (!ended.load(std::memory_order_acquire))
-                        if (terminal.Pressed(kLiveViewTickMilliseconds, false))
-                        {
-                            paced.store(false, std::memory_order_relaxed);
-                            return;
-                        }
                 });
             while (!ended.load(std::memory_order_acquire))
             {
@@ -1054,7 +1211,6 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
                 std::this_thread::sleep_for(std::chrono::milliseconds(kLiveViewTickMilliseconds));
             }
             player.join();
-            enterWatch.join();
         }
         else
             render(
@@ -1206,8 +1362,9 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         }
     }
     if (view != nullptr && options.gui)
-        KeepViewOpen(*view, terminal);
+        KeepViewOpen(*view, *terminal);
     view.reset();
+    terminal.reset();
     if ((options.check || options.IsDemo()) && changedLive)
         std::printf("checks: left out, as the insert's state changed during the render (in its window, or by a "
                     "plug-in), and they render again from the state it started from\n");
@@ -1217,13 +1374,13 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         session.SetOfflineRendering(true);
         ok = RunChecks(session, job, *input, channels, stateAsPlayed, report, slots, rows, hasRows) && ok;
     }
-    FatalSignal::SetLine("while closing the inserts: " + job.files.List());
     return ok ? 0 : 1;
 }
 
 int RunParams(const CHostOptions& options, CRenderJob& job)
 {
     CProToolsSession session;
+    const CClosingLines closing(job);
     CSlotReport slots;
     CChainLayout layout;
     bool hasLayout = false;
@@ -1418,6 +1575,8 @@ int main(int argc, char** argv)
     if (!ReadPresetFile(job.presetPath, job.preset, error))
         return Fail(error);
     std::printf("preset: %s\n", job.presetPath.c_str());
+    for (const std::string& place : job.preset.GetDepthCuts())
+        Warn("the preset's " + Velto::Serialization::DescribeDepthCut(place));
     for (const std::string& gap : FindPresetGaps(job.preset))
         Warn(gap);
     for (CSlotRecord& record : ResolveSlotRecords(job.preset))

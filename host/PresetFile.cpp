@@ -235,7 +235,7 @@ bool ReadPresetFile(const std::string& path, Serialization::CXmlDataObject& pres
     if (std::ferror(file.get()) != 0)
         return fail(std::strerror(errno));
     if (!preset.Parse(text.data(), text.size()))
-        return fail(ParseProblem(text));
+        return fail(!preset.GetReadProblem().empty() ? preset.GetReadProblem() : ParseProblem(text));
     return true;
 }
 

@@ -819,22 +819,19 @@ void CSoundFileWriter::Abandon()
 bool CSoundFileWriter::OpenTemporary(std::string& why)
 {
     const std::string folder = FolderOf(m_target);
-    if (std::getenv("TESSELLAR_NO_TMPFILE") == nullptr)
+    m_descriptor = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (m_descriptor >= 0)
     {
-        m_descriptor = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (m_descriptor >= 0)
-        {
-            m_unnamed = true;
-            // Held for the moment it has a name, before the rename.
-            flock(m_descriptor, LOCK_EX | LOCK_NB);
-            return true;
-        }
-        // Other errors are the folder's, which a named file would meet too.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        {
-            why = WhatIsInTheWay(errno, m_target, nullptr);
-            return false;
-        }
+        m_unnamed = true;
+        // Held for the moment it has a name, before the rename.
+        flock(m_descriptor, LOCK_EX | LOCK_NB);
+        return true;
+    }
+    // Other errors are the folder's, which a named file would meet too.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    {
+        why = WhatIsInTheWay(errno, m_target, nullptr);
+        return false;
     }
     // A writer removing leftovers may take a new file's lock before its maker does, and remove it:
     // then another name is tried.

@@ -191,12 +191,12 @@ void SpreadDry(CTessellar::CStreams& dry, int delayed, int n)
             Velto::Audio::DSP::CopyStream(dry.GetAt(delayed - 1), dry.GetAt(k), n);
 }
 
-void ReleaseLater(IPropertyValueItem* item)
+void ReleaseLater(Velto::Audio::PluginHost::CReclaimQueue& queue, IPropertyValueItem* item)
 {
     if (item == nullptr)
         return;
     // The last reference to a table is best dropped off the audio thread.
-    if (!Velto::Audio::PluginHost::CReclaimQueue::GetShared().Push(item))
+    if (!queue.Push(item))
         item->Release();
 }
 
@@ -208,8 +208,6 @@ CTessellar::CTessellar(int maxInputs, int maxOutputs)
 {
     for (auto& delay : m_delays)
         delay = Velto::Audio::DSP::CMultiChannelDelay(1);
-    // Made here, off the audio thread, before a replaced table is ever handed to it.
-    Velto::Audio::PluginHost::CReclaimQueue::GetShared();
     BuildDescriptions();
 }
 
@@ -478,7 +476,7 @@ void CTessellar::ReplaceItem(IPropertyValueItem*& held, IPropertyValueItem* item
         item->AddRef();
     IPropertyValueItem* old = held;
     held = item;
-    ReleaseLater(old);
+    ReleaseLater(m_reclaim.Get(), old);
 }
 
 void CTessellar::UpdateFromParameters(const IConstFilterProperties& values, bool onlyChanges)

@@ -400,6 +400,9 @@ private:
     // OnInit; a longer block ramps channel by channel).
     Velto::Core::TDynamicVector<float> m_mixCourse;
     bool m_metersOn = true;
+    // Where the tables and slot values the audio side replaces go; held, off the audio thread, as
+    // long as the chain and its slots.
+    Velto::Audio::PluginHost::CSharedReclaimQueue m_reclaim;
     Velto::Audio::PluginHost::IPropertyValueItem* m_mappingTable = nullptr;
     Velto::Audio::PluginHost::IPropertyValueItem* m_routingTable = nullptr;
     // GetLatency refreshes the holders' latencies.

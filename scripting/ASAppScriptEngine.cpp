@@ -159,9 +159,10 @@ void CASAppScriptEngine::Disconnect()
         if (*pending.alive)
             pending.command->SetScript(nullptr, Core::kBorrowed);
     m_pending.clear();
-    // The engine ends first: the destructors of the module's globals (and of what the scripts
-    // left) may read and change the skin's objects through their proxies, which must still be
-    // there, bound to objects that are still there.
+    // The engine ends first: what the module's globals and the scripts' leftovers hold (proxies
+    // bound to the skin's objects, delegates added to their events) is let go while those objects
+    // are still there to be let go from. No script code runs in it: script classes may not declare
+    // destructors.
     m_engine.Release();
     DetachDictionary();
     if (m_globalBlock != nullptr)
@@ -797,6 +798,12 @@ AppEngine::IAppScriptEngine::SkinMemoryCharger CASAppScriptEngine::GetSkinMemory
 CASAppScriptEngineFactory::CASAppScriptEngineFactory() : m_budgets(std::make_shared<CSkinTreeBudgets>()) {}
 
 CASAppScriptEngineFactory::~CASAppScriptEngineFactory() = default;
+
+void CASAppScriptEngineFactory::SkinMayLoad(const char* path)
+{
+    if (path != nullptr)
+        AngelScriptEngine::CScriptChecker::StartSoonForSkin(path);
+}
 
 AppEngine::IAppScriptEngine* CASAppScriptEngineFactory::CreateScriptEngine(AppEngine::ISkinModel& model)
 {

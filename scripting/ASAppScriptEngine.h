@@ -177,6 +177,8 @@ public:
 
     // A new engine owned by the caller, or null when AngelScript cannot start.
     AppEngine::IAppScriptEngine* CreateScriptEngine(AppEngine::ISkinModel& model) override;
+    // Starts the script checker when the skin names scripts (CScriptChecker::StartSoonForSkin).
+    void SkinMayLoad(const char* path) override;
 
     // Borrowed, may be null; for the engines made from now on.
     void SetRunLog(Core::IMessageLog* log) { m_runLog = log; }

@@ -20,6 +20,36 @@ const char* NameOr(const char* name, const char* own)
     return name != nullptr ? name : own;
 }
 
+// A text hands a script the string a method returns through the script's string type, which copies
+// it into the place the script gave (and charges it): that place is on the script's stack, aligned
+// to 4 bytes only, where no std::string of ours may be made.
+void ReturnText(asIScriptGeneric* generic, std::string text)
+{
+    generic->SetReturnObject(&text);
+}
+
+const CASConstCaptureStringProxy& TextSelf(asIScriptGeneric* generic)
+{
+    return *static_cast<const CASConstCaptureStringProxy*>(generic->GetObject());
+}
+
+void GetTextGeneric(asIScriptGeneric* generic)
+{
+    ReturnText(generic, TextSelf(generic).GetText());
+}
+
+void AddProxyGeneric(asIScriptGeneric* generic)
+{
+    const auto* other = static_cast<const CASConstCaptureStringProxy*>(generic->GetArgAddress(0));
+    ReturnText(generic, TextSelf(generic).AddProxy(*other));
+}
+
+void AddTextGeneric(asIScriptGeneric* generic)
+{
+    // The argument may lie on the script's stack too: its text is read from there as bytes.
+    ReturnText(generic, TextSelf(generic).AddText(AngelScriptEngine::ScriptTextAt(generic->GetArgAddress(0))));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -160,9 +190,7 @@ std::string CASConstCaptureStringProxy::GetText() const
 {
     if (!CheckAlive(IsAlive()))
         return std::string();
-    std::string text = Text();
-    ChargeHandedText(text);
-    return text;
+    return Text();
 }
 
 std::string CASConstCaptureStringProxy::AddProxy(const CASConstCaptureStringProxy& other) const
@@ -175,9 +203,7 @@ std::string CASConstCaptureStringProxy::AddProxy(const CASConstCaptureStringProx
         RefuseForMemory();
         return std::string();
     }
-    std::string sum = Text() + other.Text();
-    ChargeHandedText(sum);
-    return sum;
+    return Text() + other.Text();
 }
 
 std::string CASConstCaptureStringProxy::AddText(const std::string& other) const
@@ -190,16 +216,14 @@ std::string CASConstCaptureStringProxy::AddText(const std::string& other) const
         RefuseForMemory();
         return std::string();
     }
-    std::string sum = Text() + right;
-    ChargeHandedText(sum);
-    return sum;
+    return Text() + right;
 }
 
 void CASConstCaptureStringProxy::RegisterMethods(CASTypeRegistration& r)
 {
-    r.Method("string opImplConv() const", asMETHOD(CASConstCaptureStringProxy, GetText));
-    r.Method("string opAdd(const ConstString &in) const", asMETHOD(CASConstCaptureStringProxy, AddProxy));
-    r.Method("string opAdd(const string &in) const", asMETHOD(CASConstCaptureStringProxy, AddText));
+    r.GenericMethod("string opImplConv() const", GetTextGeneric);
+    r.GenericMethod("string opAdd(const ConstString &in) const", AddProxyGeneric);
+    r.GenericMethod("string opAdd(const string &in) const", AddTextGeneric);
 }
 
 bool CASConstCaptureStringProxy::RegisterScriptType(asIScriptEngine* engine, const char* name)

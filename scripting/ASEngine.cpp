@@ -39,7 +39,9 @@ constexpr const char* kLocalName = "_LocalScript_";
 // A script's call stack and its value stack: deep recursion stops with an exception instead of
 // exhausting the process.
 constexpr asPWORD kMaxCallStack = 2000;
-constexpr asPWORD kMaxValueStack = 4 * 1024 * 1024;
+// The stack's bytes bound the handles it may hold, each a reference the library counts (see
+// ScriptMemory.h): 131,072 of them.
+constexpr asPWORD kMaxValueStack = 1024 * 1024;
 
 // The native side of the script type "bytecode": a compiled script with a plain reference count.
 class CBytecode
@@ -64,6 +66,24 @@ private:
     int m_refs = 1;
     std::unique_ptr<IASScript> m_script;
 };
+
+// The units a compiled text holds of its budget while it lives (its reference to the budget).
+struct SCodeUnits
+{
+    CScriptMemoryBudget* budget;
+    std::size_t units;
+};
+constexpr asPWORD kCodeUnitsUserData = CASEngine::kUserDataType + 1;
+
+void ReleaseCodeUnits(asIScriptFunction* function)
+{
+    auto* held = static_cast<SCodeUnits*>(function->GetUserData(kCodeUnitsUserData));
+    if (held == nullptr)
+        return;
+    held->budget->UncountUnits(held->units);
+    held->budget->Release();
+    delete held;
+}
 
 // Copies a finished run's return value: a handle gets a reference, an object is assigned, a
 // primitive copied.
@@ -327,6 +347,7 @@ bool CASEngine::Create(Core::IMessageLog* log)
                                          asCALL_THISCALL_ASGLOBAL, this) < 0)
         return false;
 
+    m_engine->SetFunctionUserDataCleanupCallback(ReleaseCodeUnits, kCodeUnitsUserData);
     m_engine->SetContextCallbacks(RequestContext, ReturnContext, this);
     m_context = m_engine->CreateContext();
     if (m_context == nullptr)
@@ -372,33 +393,19 @@ void CASEngine::Release()
         m_context->Release();
     if (m_engine != nullptr)
     {
-        // Everything the end runs of script code (the destructors of the globals, then of the
-        // objects the collector frees) is one run, with one budget of its own: a skin that left
-        // a million objects with slow destructors does not hold its insert's close.
+        // No script code runs here: a script class has no destructor (BuildModule). A fault on
+        // the way is still named after the skin's scripts.
         const Core::CScriptRunScope running(m_moduleSections.empty() ? nullptr : m_moduleSections.front().c_str(), 0);
-        const std::int64_t timeBudget = m_timeBudgetMs;
-        m_timeBudgetMs = std::min(m_timeBudgetMs, kTeardownTimeBudgetMs);
-        const bool outermost = m_runDepth == 0;
-        BeginRun();
-        // The modules go first, while the engine still hands its contexts out through us: the
-        // destructors of their globals run as budgeted runs, while what they may name is still
-        // there. At its shutdown the engine would run them in contexts of its own.
+        // The modules go first, while what their globals name is still there.
         for (asUINT n = m_engine->GetModuleCount(); n > 0; --n)
         {
             if (asIScriptModule* module = m_engine->GetModuleByIndex(n - 1))
                 module->Discard();
         }
-        if (outermost)
+        if (m_runDepth == 0)
             BreakCollectedObjects();
         m_engine->GarbageCollect(asGC_FULL_CYCLE);
-        EndRun();
-        m_timeBudgetMs = timeBudget;
-        m_shuttingDown = true;
-        for (asIScriptContext* spare : m_spareContexts)
-            spare->Release();
-        m_spareContexts.clear();
         m_engine->ShutDownAndRelease();
-        m_shuttingDown = false;
     }
     // The string constants go after the engine, which releases them as it shuts down.
     DeleteScriptStringFactory(m_strings);
@@ -576,7 +583,7 @@ bool CASEngine::CheckNesting(std::string_view code, const char* section, int fir
         MeasureScript(code, kMaxScriptNesting, kMaxTemplateNesting, module ? &classes : nullptr);
     if (measure.problem.line != 0)
     {
-        ReportProblem(measure.problem, section, firstLine);
+        ReportProblem(measure.problem, section, firstLine, measure.problemClass);
         return false;
     }
     if (tokens != nullptr)
@@ -600,31 +607,38 @@ bool CASEngine::CheckNesting(std::string_view code, const char* section, int fir
     return true;
 }
 
-void CASEngine::ReportProblem(const SNestingProblem& problem, const char* section, int firstLine)
+void CASEngine::ReportProblem(const SNestingProblem& problem, const char* section, int firstLine,
+                              const std::string& className)
 {
     if (m_log == nullptr)
         return;
-    std::string text = "Error: Script " + DescribeScriptExcess(problem.excess);
+    std::string text = "Error: Script " + (className.empty() ? std::string() : "class " + className + " ") +
+                       DescribeScriptExcess(problem.excess);
     AppendPlace(text, section != nullptr && section[0] != '\0' ? section : kLocalName, problem.line + firstLine,
                 problem.column);
     m_log->Log(Core::kSeverityError, text.c_str(), 0);
 }
 
-bool CASEngine::MayCompile(std::size_t tokens, const char* section)
+bool CASEngine::MayCompile(std::size_t tokens, const char* section, bool held)
 {
     const std::size_t limit = m_memory->GetLimit();
     const std::size_t used = m_memory->GetUsed();
     const std::size_t needed = tokens * kCompileBytesPerToken;
     const bool tooLarge = tokens > kMaxCompileTokens;
-    if (!tooLarge && used <= limit && needed <= limit - used)
+    const std::size_t units = m_memory->GetLiveUnits();
+    const bool tooMany = held && units + tokens > CScriptMemoryBudget::kMaxLiveUnits;
+    if (!tooLarge && !tooMany && used <= limit && needed <= limit - used)
         return true;
     if (m_log != nullptr)
     {
         std::string text = tooLarge ? "Error: Script is too large to compile: " + std::to_string(tokens) +
                                           " tokens, more than " + std::to_string(kMaxCompileTokens)
-                                    : std::string("Error: ") + kMemoryBudgetException + ": compiling " +
-                                          std::to_string(tokens) + " tokens may take " + std::to_string(needed) +
-                                          " bytes, " + std::to_string(used <= limit ? limit - used : 0) + " are left";
+                           : tooMany ? std::string("Error: ") + kMemoryBudgetException + ": the code of " +
+                                           std::to_string(tokens) + " tokens would hold more than its " +
+                                           std::to_string(CScriptMemoryBudget::kMaxLiveUnits) + " units"
+                                     : std::string("Error: ") + kMemoryBudgetException + ": compiling " +
+                                           std::to_string(tokens) + " tokens may take " + std::to_string(needed) +
+                                           " bytes, " + std::to_string(used <= limit ? limit - used : 0) + " are left";
         if (section != nullptr && section[0] != '\0')
             text += std::string(" in ") + section;
         m_log->Log(Core::kSeverityError, text.c_str(), 0);
@@ -675,9 +689,16 @@ bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* 
     SScriptCheckResult result;
     if (leftMs >= 1)
     {
-        result = CScriptChecker::Get().Check(RecordForCheck(), kind, section != nullptr ? section : "", line, text,
-                                             std::chrono::milliseconds(static_cast<std::int64_t>(leftMs)),
-                                             std::chrono::milliseconds(m_timeBudgetMs));
+        // Checked under what this engine's own compile will have: the time and the memory left.
+        SScriptCheckBounds bounds;
+        bounds.time = std::chrono::milliseconds(static_cast<std::int64_t>(leftMs));
+        bounds.budget = std::chrono::milliseconds(m_timeBudgetMs);
+        const std::size_t limit = m_memory->GetLimit();
+        const std::size_t used = m_memory->GetUsed();
+        bounds.memory = used < limit ? limit - used : 0;
+        m_checkedRecord = RecordForCheck();
+        result = CScriptChecker::Get().Check(m_checkedRecord, kind, section != nullptr ? section : "", line, text,
+                                             bounds);
         // A checker's start is a process start, whose time the machine's load decides, not the
         // text: the budget leaves it out, as far as this engine's clock saw it pass.
         const std::uint64_t after = clock.GetAbsoluteTime();
@@ -698,6 +719,7 @@ bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* 
     {
         result.reason = "no time was left of the script's time budget";
     }
+    m_checkedDigest = result.digest;
     if (result.verdict == SScriptCheckResult::EVerdict::kCompiled)
         return true;
     if (m_log == nullptr)
@@ -710,6 +732,23 @@ bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* 
     }
     const std::string message = "Error: Script not compiled: " + result.reason + " in " + DescribePlace(kind, section, line);
     m_log->Log(Core::kSeverityError, message.c_str(), 0);
+    return false;
+}
+
+bool CASEngine::MatchesCheck(std::uint64_t digest, ScriptCheck::ECheckKind kind, const char* section, int line,
+                             const std::string& text)
+{
+    if (digest == m_checkedDigest)
+        return true;
+    // What compiled here is not what the checker compiled: its word that the text is harmless
+    // was about something else, and what compiled here does not run.
+    const std::string reason = "this process's compile of it did not match the script checker's";
+    CScriptChecker::Get().ReportMismatch(m_checkedRecord, kind, section != nullptr ? section : "", line, text, reason);
+    if (m_log != nullptr)
+    {
+        const std::string message = "Error: Script not compiled: " + reason + " in " + DescribePlace(kind, section, line);
+        m_log->Log(Core::kSeverityError, message.c_str(), 0);
+    }
     return false;
 }
 
@@ -879,22 +918,11 @@ void CASEngine::SetUpContext(asIScriptContext* context)
     context->SetLineCallback(asFUNCTION(LineCallback), this, asCALL_CDECL);
 }
 
-// The engine runs script code of its own accord when it frees script objects outside a run of
-// ours: destructors of the objects a garbage collection finds, of the globals at the engine's
-// release, of what a finished run's containers held. That code is a run like any other, nested in
-// the run going on, if any.
+// The engine asks for a context to run script code itself where no context of ours runs (a
+// script object a native makes outside a run): that code is a run like any other.
 asIScriptContext* CASEngine::RequestContext(asIScriptEngine* engine, void* self)
 {
     auto* wrapper = static_cast<CASEngine*>(self);
-    if (wrapper != nullptr && !wrapper->m_spareContexts.empty())
-    {
-        asIScriptContext* spare = wrapper->m_spareContexts.back();
-        wrapper->m_spareContexts.pop_back();
-        wrapper->m_requestedRuns.push_back(std::make_unique<Core::CScriptRunScope>(nullptr, 0));
-        wrapper->BeginRun();
-        SetScriptRunning(true);
-        return spare;
-    }
     asIScriptContext* context = engine != nullptr ? engine->CreateContext() : nullptr;
     if (context == nullptr || wrapper == nullptr)
         return context;
@@ -913,12 +941,7 @@ void CASEngine::ReturnContext(asIScriptEngine* /*engine*/, asIScriptContext* con
     {
         SetScriptRunning(false);
         wrapper->EndRun();
-        constexpr std::size_t kMostSpareContexts = 4;
-        if (!wrapper->m_shuttingDown && wrapper->m_spareContexts.size() < kMostSpareContexts &&
-            context->Unprepare() >= 0)
-            wrapper->m_spareContexts.push_back(context);
-        else
-            context->Release();
+        context->Release();
         // Last: the outermost scope deletes what the run retired.
         if (!wrapper->m_requestedRuns.empty())
             wrapper->m_requestedRuns.pop_back();
@@ -1139,27 +1162,138 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
     if (!m_forChecker)
         NoteDeclarations();
     NoteInterface(EInterfaceStep::kBuild, 0, {});
-    if (!m_forChecker && !CompileElsewhereFirst(ScriptCheck::ECheckKind::kModule, nullptr, 0, std::string(), start))
+    // Not built here: what the checker replays of this engine must not build it either.
+    const auto unrecordBuild = [this, recorded]
     {
-        // Not built here either: what the checker replays of this engine must not build it.
         if (m_interface.use_count() > 1)
             m_interface = std::make_shared<std::string>(*m_interface);
         m_interface->resize(recorded);
+    };
+    if (!m_forChecker && !CompileElsewhereFirst(ScriptCheck::ECheckKind::kModule, nullptr, 0, std::string(), start))
+    {
+        unrecordBuild();
         return false;
     }
     const bool wasExceeded = m_memory->IsExceeded();
     m_memory->ClearExceeded();
     bool built = false;
     {
+        // The build gives no global its value (asEP_INIT_GLOBAL_VARS_AFTER_BUILD is off): no
+        // code of the module runs before its classes are looked at.
         const CScriptCompileScope compiling;
         built = m_builder->BuildModule() >= 0;
     }
     const bool withinBudgets = CheckCompiled(start, nullptr);
     if (wasExceeded)
         m_memory->MarkExceeded();
+    const std::vector<asITypeInfo*> classes = built ? ReachedClasses() : std::vector<asITypeInfo*>();
+    if (built && !HasNoDestructors(classes))
+    {
+        // Nothing of it may run: none of its classes can be made, by this module or by a text
+        // compiled into it later.
+        m_module->Discard();
+        m_module = nullptr;
+        unrecordBuild();
+        return false;
+    }
     if (m_forChecker)
         return built;
-    return built && withinBudgets && InitializeGlobals();
+    // Before the globals are given their values, the first objects of the module's classes.
+    WeighClasses(classes);
+    return built && withinBudgets &&
+           MatchesCheck(ScriptCheck::DigestModule(*m_module), ScriptCheck::ECheckKind::kModule, nullptr, 0,
+                        std::string()) &&
+           InitializeGlobals();
+}
+
+std::vector<asITypeInfo*> CASEngine::ReachedClasses() const
+{
+    // Every type the build made or reached: the module's own and the shared ones it took from
+    // another module (which may have been declared there with a destructor this text does not
+    // show), their bases, their members' types and template arguments, the globals' types.
+    std::vector<asITypeInfo*> pending;
+    std::vector<asITypeInfo*> classes;
+    std::unordered_set<const asITypeInfo*> seen;
+    const auto reach = [&](asITypeInfo* type)
+    {
+        if (type != nullptr && seen.insert(type).second)
+            pending.push_back(type);
+    };
+    for (asUINT n = 0; n < m_module->GetObjectTypeCount(); ++n)
+        reach(m_module->GetObjectTypeByIndex(n));
+    for (asUINT n = 0; n < m_module->GetGlobalVarCount(); ++n)
+    {
+        int typeId = 0;
+        if (m_module->GetGlobalVar(n, nullptr, nullptr, &typeId) >= 0)
+            reach(m_engine->GetTypeInfoById(typeId));
+    }
+    while (!pending.empty())
+    {
+        asITypeInfo* type = pending.back();
+        pending.pop_back();
+        reach(type->GetBaseType());
+        for (asUINT n = 0; n < type->GetSubTypeCount(); ++n)
+            reach(type->GetSubType(n));
+        for (asUINT n = 0; n < type->GetPropertyCount(); ++n)
+        {
+            int typeId = 0;
+            if (type->GetProperty(n, nullptr, &typeId) >= 0)
+                reach(m_engine->GetTypeInfoById(typeId));
+        }
+        if ((type->GetFlags() & asOBJ_SCRIPT_OBJECT) != 0)
+            classes.push_back(type);
+    }
+    return classes;
+}
+
+bool CASEngine::HasNoDestructors(const std::vector<asITypeInfo*>& classes)
+{
+    for (asITypeInfo* type : classes)
+    {
+        for (asUINT n = 0; n < type->GetBehaviourCount(); ++n)
+        {
+            asEBehaviours behaviour = asBEHAVE_CONSTRUCT;
+            const asIScriptFunction* destructor = type->GetBehaviourByIndex(n, &behaviour);
+            if (behaviour != asBEHAVE_DESTRUCT || destructor == nullptr)
+                continue;
+            ReportDestructor(*type, *destructor);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CASEngine::WeighClasses(const std::vector<asITypeInfo*>& classes)
+{
+    // An object of a class counts a unit of the budget, and one more for each handle it holds as
+    // a member: each is a reference the script library counts on what it names.
+    for (asITypeInfo* type : classes)
+    {
+        std::uint32_t units = 1;
+        for (asUINT n = 0; n < type->GetPropertyCount(); ++n)
+        {
+            int typeId = 0;
+            if (type->GetProperty(n, nullptr, &typeId) >= 0 && (typeId & asTYPEID_OBJHANDLE) != 0)
+                ++units;
+        }
+        m_memory->WeighBlocksOf(type->GetSize(), units);
+    }
+}
+
+void CASEngine::ReportDestructor(const asITypeInfo& type, const asIScriptFunction& destructor)
+{
+    if (m_log == nullptr)
+        return;
+    const std::string space = type.GetNamespace() != nullptr ? type.GetNamespace() : "";
+    std::string text = "Error: Script class " + (space.empty() ? std::string() : space + "::") + type.GetName() + " " +
+                       kDestructorRefusal;
+    // Where the module's text declares the class; a class it took from elsewhere, by its section.
+    const auto declared = m_moduleClasses.classes.find(std::string_view(type.GetName()));
+    if (declared != m_moduleClasses.classes.end() && !declared->second.section.empty())
+        AppendPlace(text, declared->second.section.c_str(), declared->second.place.line, declared->second.place.column);
+    else if (const char* section = destructor.GetScriptSectionName(); section != nullptr && section[0] != '\0')
+        text += std::string(" in ") + section;
+    m_log->Log(Core::kSeverityError, text.c_str(), 0);
 }
 
 bool CASEngine::InitializeGlobals()
@@ -1189,14 +1323,29 @@ asIScriptFunction* CASEngine::CompileLocal(std::string_view code, int returnType
         return nullptr;
     const char* name = section != nullptr && section[0] != '\0' ? section : kLocalName;
     // The declaration around the code: a few tokens more.
-    if (!MayCompile(tokens + 8, name))
+    const std::size_t units = tokens + 8;
+    if (!MayCompile(units, name, true))
         return nullptr;
     const CScriptMemoryScope memory(m_memory);
     std::string text = returnTypeId == 0 ? "void" : m_engine->GetTypeDeclaration(returnTypeId, true);
     text += " _LocalScript_() {\n";
     text += code;
     text += "\n;}";
-    return CompileFunctionText(text, name, line);
+    asIScriptFunction* function = CompileFunctionText(text, name, line);
+    if (function != nullptr && !m_forChecker)
+        HoldCodeUnits(*function, units);
+    return function;
+}
+
+void CASEngine::HoldCodeUnits(asIScriptFunction& function, std::size_t units)
+{
+    // Every reference the code makes (to a function, a type, a global, its own anonymous
+    // functions' too) is counted by the script library on what it names, and takes a token of the
+    // text at least: a text compiled again and again and kept (compile(), a collection item's
+    // scripts) would take a count to its limit.
+    m_memory->AddRef();
+    m_memory->CountUnits(units);
+    function.SetUserData(new SCodeUnits{m_memory, units}, kCodeUnitsUserData);
 }
 
 asIScriptFunction* CASEngine::CompileFunctionText(const std::string& text, const char* name, int line)
@@ -1227,6 +1376,12 @@ asIScriptFunction* CASEngine::CompileFunctionText(const std::string& text, const
     }
     if (wasExceeded)
         m_memory->MarkExceeded();
+    if (compiled >= 0 && function != nullptr && !m_forChecker &&
+        !MatchesCheck(ScriptCheck::DigestFunction(*function), ScriptCheck::ECheckKind::kFunction, name, line, text))
+    {
+        function->Release();
+        function = nullptr;
+    }
     return compiled >= 0 ? function : nullptr;
 }
 
@@ -1390,7 +1545,7 @@ void CASEngine::BreakCollectedObjects()
     asIScriptContext* context = m_engine->CreateContext();
     if (context == nullptr)
         return;
-    // Destructors that letting go calls (of objects no longer held) run here, budgeted.
+    // Letting go runs no script code (no script class has a destructor), only the natives' own.
     SetUpContext(context);
     asITypeInfo* lastType = nullptr;
     asIScriptFunction* releaseRefs = nullptr;

@@ -15,12 +15,16 @@
 // exceeded its time budget" or "... its memory budget". When a skin's script code may run at all is
 // stated where the engine starts a run (ASEngine.cpp).
 //
+// No script code runs inside a release, in the collector or at an engine's end: a script class may
+// not declare a destructor (refused by the scan and again on the built module, before any of its
+// code runs), and the library runs no other script code when it frees an object.
+//
 // What the scripts make lives within bounds: the objects the collector holds for one engine are
 // counted with the budget (kMaxCollectedObjects), what a run lets go of is collected after it (all
 // of it, or a slice of time's worth when there is much), and an engine's end destroys the module's
-// globals first, then has every object let go of the others so that all are freed in one pass,
-// with the destructors all that runs in one budget of its own. Each run is marked on its thread
-// (core/ScriptRun.h): what it retires goes after it, and a fault during it is reported as its.
+// globals first, then has every object let go of the others so that all are freed in one pass.
+// Each run is marked on its thread (core/ScriptRun.h): what it retires goes after it, and a fault
+// during it is reported as its.
 //
 // Threads: one thread at a time, the thread that drives the skin model.
 
@@ -88,17 +92,14 @@ public:
     // Runs of one script in a row that ended on the time budget before the script is stopped.
     static constexpr int kMaxRunsOverTime = 2;
     // Objects the garbage collector may hold for the scripts of one engine: beyond it a run ends
-    // with the memory budget's message (the script library aborts the process at a million live
-    // objects of one type, which the memory budget alone does not keep a skin from).
+    // with the memory budget's message (the collector holds a reference of each, and walks them
+    // all; the counts the script library keeps are bounded by the budget's units, ScriptMemory.h).
     static constexpr AngelScript::asUINT kMaxCollectedObjects = 500'000;
     // Up to this many objects held by the collector, a run's end collects all its garbage at once.
     // Beyond it the collector's whole pass, whose cost grows with the square of a chain it frees
     // link by link, is done in steps: those that fit in kCollectSliceMs after each run.
     static constexpr AngelScript::asUINT kFullCollectObjects = 4096;
     static constexpr std::int64_t kCollectSliceMs = 10;
-    // The time the script code an engine's end runs (its globals' and objects' destructors) may
-    // take in all.
-    static constexpr std::int64_t kTeardownTimeBudgetMs = 250;
 
     class CASScript;
 
@@ -208,16 +209,25 @@ private:
     // its size and classes are added to the module's when `module` is true.
     bool CheckNesting(std::string_view code, const char* section, int firstLine, bool module = false,
                       std::size_t* tokens = nullptr);
-    void ReportProblem(const SNestingProblem& problem, const char* section, int firstLine);
+    // `className` names the class a refused destructor belongs to.
+    void ReportProblem(const SNestingProblem& problem, const char* section, int firstLine,
+                       const std::string& className = std::string());
     // Whether that many tokens may be compiled now: few enough, and the memory budget holding what
     // compiling them may take; an Error names the section otherwise.
-    bool MayCompile(std::size_t tokens, const char* section);
+    // `held`: the code compiled is kept, counting a unit of the budget for each token.
+    bool MayCompile(std::size_t tokens, const char* section, bool held = false);
+    void HoldCodeUnits(AngelScript::asIScriptFunction& function, std::size_t units);
     // Compiles the text in the checking process first (see ScriptChecker.h): true when it compiled
     // there; false with the compiler's messages, or the reason it was refused, logged. The time it
     // may take is what is left of the time budget since `start` (in a run: the run's); the time it
     // waited for a checker to start is no part of the budget: `start` (and the run's) move past it.
     bool CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* section, int line, const std::string& text,
                                std::uint64_t& start);
+    // After this engine's own compile of a text the checker compiled: whether what compiled here
+    // (its digest) is what compiled there; false with the reason logged, and the text refused from
+    // now on, when it is not.
+    bool MatchesCheck(std::uint64_t digest, ScriptCheck::ECheckKind kind, const char* section, int line,
+                      const std::string& text);
     // Where a refused text was: the sections of the module, or the exec() call that handed it over.
     std::string DescribePlace(ScriptCheck::ECheckKind kind, const char* section, int line) const;
     bool AddSection(const char* section, std::string_view code);
@@ -260,6 +270,15 @@ private:
                                void* self);
 
     bool EnsureModule();
+    // The script classes the built module made or reaches.
+    std::vector<AngelScript::asITypeInfo*> ReachedClasses() const;
+    // False, with the class and its place logged, when one of the classes has a destructor: the
+    // library runs one inside its release of the object, in the collector and at the engine's
+    // end, where no script code may run.
+    bool HasNoDestructors(const std::vector<AngelScript::asITypeInfo*>& classes);
+    // Has the memory budget count the classes' objects with the handles they hold.
+    void WeighClasses(const std::vector<AngelScript::asITypeInfo*>& classes);
+    void ReportDestructor(const AngelScript::asITypeInfo& type, const AngelScript::asIScriptFunction& destructor);
     // Gives the module's global variables their values, in a run with the budgets of any other.
     bool InitializeGlobals();
     AngelScript::asIScriptFunction* CompileLocal(std::string_view code, int returnTypeId, const char* section,
@@ -322,15 +341,13 @@ private:
     std::size_t m_checkRecordBaseSize = 0;
     AngelScript::asUINT m_checkedFunctions = 0;
     AngelScript::asUINT m_checkedProperties = 0;
+    // The record and the digest of the checker's last answer that a text compiled.
+    std::shared_ptr<const std::string> m_checkedRecord;
+    std::uint64_t m_checkedDigest = 0;
     // The live scripts made here, not owned; Release detaches them from the engine.
     std::unordered_set<CASScript*> m_scripts;
-    // Where the runs the engine asks contexts for (destructors it calls of its own accord) are
-    // marked, innermost last.
+    // Where the runs the engine asks contexts for are marked, innermost last.
     std::vector<std::unique_ptr<Core::CScriptRunScope>> m_requestedRuns;
-    // Contexts the engine gave back, set up, for the next it asks for: a collection that calls a
-    // destructor for each of many objects does not make a context for each.
-    std::vector<AngelScript::asIScriptContext*> m_spareContexts;
-    bool m_shuttingDown = false; // none is kept once the engine shuts down
 };
 
 // Wraps a script text as an expression for eval: unchanged when it holds "return", else

@@ -93,7 +93,7 @@ CASEventProviderProxy& CASEventProviderProxy::AddCallback(asIScriptFunction* cal
         else
         {
             m_keys.push_back(KeyOf(callback));
-            if (!m_charge.Replace(CallbacksBytes()))
+            if (!m_charge.Replace(CallbacksBytes(), m_keys.size()))
             {
                 m_keys.pop_back();
             }
@@ -124,7 +124,7 @@ CASEventProviderProxy& CASEventProviderProxy::RemoveCallback(asIScriptFunction* 
                 m_callbacks.erase(m_callbacks.begin() + static_cast<std::ptrdiff_t>(i));
                 m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(i));
                 removed->Release();
-                m_charge.Replace(CallbacksBytes());
+                m_charge.Replace(CallbacksBytes(), m_keys.size());
                 break;
             }
         }

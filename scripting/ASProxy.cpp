@@ -3,6 +3,7 @@
 #include "scripting/ScriptMemory.h"
 #include "scripting/ScriptStringType.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Velto::AppEngineAngelScript
@@ -34,14 +35,20 @@ void CASModelCharge::Clear()
     if (m_budget == nullptr)
         return;
     m_budget->Give(m_bytes);
+    m_budget->UncountUnits(m_units);
     m_budget->Release();
     m_budget = nullptr;
     m_bytes = 0;
+    m_units = 0;
 }
 
-bool CASModelCharge::Replace(std::size_t bytes)
+bool CASModelCharge::Replace(std::size_t bytes, std::size_t units)
 {
     CScriptMemoryBudget* budget = CScriptMemoryScope::Current();
+    const std::size_t heldUnits = budget == m_budget ? m_units : 0;
+    if (budget != nullptr && budget->GetLiveUnits() - std::min(heldUnits, budget->GetLiveUnits()) + units >
+                                 CScriptMemoryBudget::kMaxLiveUnits)
+        return RefuseForMemory();
     if (budget != m_budget)
     {
         // Another skin's script (or none): what was held goes back where it was charged.
@@ -51,8 +58,10 @@ bool CASModelCharge::Replace(std::size_t bytes)
         if (budget != nullptr)
         {
             budget->AddRef();
+            budget->CountUnits(units);
             m_budget = budget;
             m_bytes = bytes;
+            m_units = units;
         }
         return true;
     }
@@ -68,20 +77,10 @@ bool CASModelCharge::Replace(std::size_t bytes)
         budget->Give(m_bytes - bytes);
     }
     m_bytes = bytes;
+    budget->UncountUnits(m_units);
+    budget->CountUnits(units);
+    m_units = units;
     return true;
-}
-
-bool ChargeHandedText(std::string& text)
-{
-    // A text short enough to be kept inside the string object takes no memory of its own.
-    static const std::size_t inPlace = std::string().capacity();
-    if (text.capacity() <= inPlace)
-        return true;
-    CScriptMemoryBudget* budget = CScriptMemoryScope::Current();
-    if (budget == nullptr || budget->TryCharge(text.capacity() + 1))
-        return true;
-    std::string().swap(text);
-    return RefuseForMemory();
 }
 
 CASProxyBlock::CASProxyBlock(int size) : m_size(size > 0 ? size : 0)
@@ -170,6 +169,11 @@ CASTypeRegistration::CASTypeRegistration(asIScriptEngine* engine, const char* na
 void CASTypeRegistration::Method(const char* declaration, const asSFuncPtr& function)
 {
     m_engine->RegisterObjectMethod(m_name, declaration, function, asCALL_THISCALL);
+}
+
+void CASTypeRegistration::GenericMethod(const char* declaration, asGENFUNC_t function)
+{
+    m_engine->RegisterObjectMethod(m_name, declaration, asFUNCTION(function), asCALL_GENERIC);
 }
 
 void CASTypeRegistration::CastTo(const char* target)

@@ -50,15 +50,17 @@ public:
     CASModelCharge(const CASModelCharge&) = delete;
     CASModelCharge& operator=(const CASModelCharge&) = delete;
 
-    // Holds `bytes` in place of what was held, charged to the budget of the running script; false,
-    // with the script's exception set and the charge as it was, when they do not fit.
-    bool Replace(std::size_t bytes);
+    // Holds `bytes` and `units` (ScriptMemory.h: references the script library counts) in place
+    // of what was held, charged to the budget of the running script; false, with the script's
+    // exception set and the charge as it was, when they do not fit.
+    bool Replace(std::size_t bytes, std::size_t units = 0);
     void Clear();
     std::size_t GetBytes() const { return m_bytes; }
 
 private:
     AngelScriptEngine::CScriptMemoryBudget* m_budget = nullptr; // one reference while bytes are held
     std::size_t m_bytes = 0;
+    std::size_t m_units = 0;
 };
 
 // Ends the running script with "Script exceeded its memory budget"; answers false.
@@ -66,11 +68,6 @@ bool RefuseForMemory();
 
 // Whether `bytes` more would fit in the budget of the running script now (nothing is charged).
 bool FitsInBudget(std::size_t bytes);
-
-// A text a proxy hands a script is freed by the script's string type, which gives its characters
-// back to the budget: they are charged here first. False, with the script's exception set and
-// the text emptied, when they do not fit.
-bool ChargeHandedText(std::string& text);
 
 class CASProxyBlock
 {
@@ -184,6 +181,9 @@ public:
 
     // Registers a method on the type; ignores a refusal.
     void Method(const char* declaration, const AngelScript::asSFuncPtr& function);
+    // The same for a method of the generic calling convention (one that returns a value type: it
+    // hands the value over through the generic interface, which copies it into the script's place).
+    void GenericMethod(const char* declaration, AngelScript::asGENFUNC_t function);
     // "<target>@ opImplCast()" answering the same proxy.
     void CastTo(const char* target);
 

@@ -2,10 +2,12 @@
 
 #include "scripting/OpenGLModuleGuard.h"
 #include "scripting/ScriptArray.h"
+#include "scripting/glrender/GLCommandStream.h"
 
 #include <GL/gl.h>
 #include <angelscript.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -29,47 +31,39 @@ struct SFunction
 {
     const char* declaration;
     asSFuncPtr function;
+    const char* name;
 };
 
-// A function whose arguments need no check still passes the guard: it finds the context the call
-// goes to (none current: no call), and counts the call's work and what a list recording it takes.
-// `Recordable` is false for the functions OpenGL runs at once even while it compiles a list.
-struct SLeaveOpenGLCall
-{
-    ~SLeaveOpenGLCall() { OpenGLGuarded::Leave(); }
-};
+// A function whose arguments need no check is recorded as it is, into the frame of the view that
+// draws or the list being compiled (OpenGLModuleGuard.h). `Recordable` is false for the functions
+// OpenGL runs at once even while it compiles a list.
+template <typename Function, GLStream::EGLOp Op, bool Recordable>
+struct TRecordedCall;
 
-template <auto Function, bool Recordable, int Kind = OpenGLGuarded::kNoVertexData>
-struct TGuardedCall;
-
-template <typename Result, typename... Arguments, Result (*Function)(Arguments...), bool Recordable, int Kind>
-struct TGuardedCall<Function, Recordable, Kind>
+template <typename Result, typename... Arguments, GLStream::EGLOp Op, bool Recordable>
+struct TRecordedCall<Result (*)(Arguments...), Op, Recordable>
 {
     static Result Call(Arguments... arguments)
     {
-        if constexpr (Kind == OpenGLGuarded::kVertex || Kind == OpenGLGuarded::kRect)
+        // On the stack: the command is a few bytes, and a thread's storage of its own would grow
+        // every thread's, the audio thread's too.
+        char command[sizeof(std::uint16_t) + (sizeof(GLStream::TStored<Arguments>) + ... + 0)];
+        std::size_t at = 0;
+        const auto put = [&](auto value)
         {
-            // Where the vertex or rectangle lies tells the guard how much it may cover.
-            double at[4] = {0, 0, 0, 1};
-            std::size_t n = 0;
-            ((at[n++] = static_cast<double>(arguments)), ...);
-            if (!OpenGLGuarded::EnterVertex(Kind, at[0], at[1], at[2], at[3]))
-                return Result();
-        }
-        else if (!OpenGLGuarded::Enter(Recordable, Kind))
-        {
-            return Result();
-        }
-        const SLeaveOpenGLCall leave;
-        return Function(arguments...);
+            std::memcpy(command + at, &value, sizeof value);
+            at += sizeof value;
+        };
+        put(static_cast<std::uint16_t>(Op));
+        (put(static_cast<GLStream::TStored<Arguments>>(arguments)), ...);
+        OpenGLGuarded::Record(Recordable, command, at);
+        return Result();
     }
 };
 
-#define GL_GUARDED(function) asFUNCTION((TGuardedCall<&function, true>::Call))
-#define GL_VERTEX_DATA(function, kind) asFUNCTION((TGuardedCall<&function, true, OpenGLGuarded::kind>::Call))
-#define GL_STATE(function, kind) asFUNCTION((TGuardedCall<&function, true, OpenGLGuarded::kind>::Call))
-#define GL_IMMEDIATE(function) asFUNCTION((TGuardedCall<&function, false>::Call))
-#define GL_IMMEDIATE_STATE(function, kind) asFUNCTION((TGuardedCall<&function, false, OpenGLGuarded::kind>::Call))
+#define GL_RECORD(function) asFUNCTION((TRecordedCall<decltype(&function), GLStream::kGLOp_##function, true>::Call))
+#define GL_RECORD_NOW(function) \
+    asFUNCTION((TRecordedCall<decltype(&function), GLStream::kGLOp_##function, false>::Call))
 
 // The OpenGL 1.1 constants in the order of its header, then the extension names and the two 1.0
 // aliases; then the functions that take and return plain values, alphabetically.
@@ -648,190 +642,50 @@ const SConstant kConstants[] = {
     {"GL_TEXTURE_COMPONENTS", 0x1003u, false},
 };
 
+// The functions that take plain values, as the stream lists them (GLCommandStream.h), each recorded
+// as it is called; those whose calls the module answers or bounds itself, and those OpenGL runs at
+// once even while it compiles a list, are given here.
+struct SOverride
+{
+    const char* name;
+    asSFuncPtr function;
+};
+
+const SOverride kOverrides[] = {
+    {"glArrayElement", asFUNCTION(OpenGLGuarded::ArrayElement)},
+    {"glBindTexture", asFUNCTION(OpenGLGuarded::BindTexture)},
+    {"glCallList", asFUNCTION(OpenGLGuarded::CallList)},
+    {"glCopyPixels", asFUNCTION(OpenGLGuarded::CopyPixels)},
+    {"glCopyTexImage1D", asFUNCTION(OpenGLGuarded::CopyTexImage1D)},
+    {"glCopyTexImage2D", asFUNCTION(OpenGLGuarded::CopyTexImage2D)},
+    {"glCopyTexSubImage1D", asFUNCTION(OpenGLGuarded::CopyTexSubImage1D)},
+    {"glCopyTexSubImage2D", asFUNCTION(OpenGLGuarded::CopyTexSubImage2D)},
+    {"glDeleteLists", asFUNCTION(OpenGLGuarded::DeleteLists)},
+    {"glDisableClientState", asFUNCTION(OpenGLGuarded::DisableClientState)},
+    {"glDrawArrays", asFUNCTION(OpenGLGuarded::DrawArrays)},
+    {"glEnableClientState", asFUNCTION(OpenGLGuarded::EnableClientState)},
+    {"glEndList", asFUNCTION(OpenGLGuarded::EndList)},
+    {"glEvalMesh1", asFUNCTION(OpenGLGuarded::EvalMesh1)},
+    {"glEvalMesh2", asFUNCTION(OpenGLGuarded::EvalMesh2)},
+    {"glFinish", GL_RECORD_NOW(glFinish)},
+    {"glFlush", GL_RECORD_NOW(glFlush)},
+    {"glGenLists", asFUNCTION(OpenGLGuarded::GenLists)},
+    {"glGetError", asFUNCTION(OpenGLGuarded::GetError)},
+    {"glIsEnabled", asFUNCTION(OpenGLGuarded::IsEnabled)},
+    {"glIsList", asFUNCTION(OpenGLGuarded::IsList)},
+    {"glIsTexture", asFUNCTION(OpenGLGuarded::IsTexture)},
+    {"glNewList", asFUNCTION(OpenGLGuarded::NewList)},
+    {"glPixelStoref", GL_RECORD_NOW(glPixelStoref)},
+    {"glPixelStorei", GL_RECORD_NOW(glPixelStorei)},
+    {"glPopClientAttrib", asFUNCTION(OpenGLGuarded::PopClientAttrib)},
+    {"glPushClientAttrib", asFUNCTION(OpenGLGuarded::PushClientAttrib)},
+    {"glRenderMode", asFUNCTION(OpenGLGuarded::RenderMode)},
+};
+
 const SFunction kFunctions[] = {
-    {"void glAccum (GLenum op, GLfloat value) ", asFUNCTION(OpenGLGuarded::Accum)},
-    {"void glAlphaFunc (GLenum func, GLclampf ref) ", GL_GUARDED(glAlphaFunc)},
-    {"void glArrayElement (GLint i) ", asFUNCTION(OpenGLGuarded::ArrayElement)},
-    {"void glBegin (GLenum mode) ", asFUNCTION(OpenGLGuarded::BeginPrimitive)},
-    {"void glBindTexture (GLenum target, GLuint texture) ", asFUNCTION(OpenGLGuarded::BindTexture)},
-    {"void glBlendFunc (GLenum sfactor, GLenum dfactor) ", GL_GUARDED(glBlendFunc)},
-    {"void glCallList (GLuint list) ", asFUNCTION(OpenGLGuarded::CallList)},
-    {"void glClear (GLbitfield mask) ", asFUNCTION(OpenGLGuarded::Clear)},
-    {"void glClearAccum (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) ", GL_GUARDED(glClearAccum)},
-    {"void glClearColor (GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) ", GL_GUARDED(glClearColor)},
-    {"void glClearDepth (GLclampd depth) ", GL_GUARDED(glClearDepth)},
-    {"void glClearIndex (GLfloat c) ", GL_GUARDED(glClearIndex)},
-    {"void glClearStencil (GLint s) ", GL_GUARDED(glClearStencil)},
-    {"void glColor3b (GLbyte red, GLbyte green, GLbyte blue) ", GL_VERTEX_DATA(glColor3b, kColor3)},
-    {"void glColor3d (GLdouble red, GLdouble green, GLdouble blue) ", GL_VERTEX_DATA(glColor3d, kColor3)},
-    {"void glColor3f (GLfloat red, GLfloat green, GLfloat blue) ", GL_VERTEX_DATA(glColor3f, kColor3)},
-    {"void glColor3i (GLint red, GLint green, GLint blue) ", GL_VERTEX_DATA(glColor3i, kColor3)},
-    {"void glColor3s (GLshort red, GLshort green, GLshort blue) ", GL_VERTEX_DATA(glColor3s, kColor3)},
-    {"void glColor3ub (GLubyte red, GLubyte green, GLubyte blue) ", GL_VERTEX_DATA(glColor3ub, kColor3)},
-    {"void glColor3ui (GLuint red, GLuint green, GLuint blue) ", GL_VERTEX_DATA(glColor3ui, kColor3)},
-    {"void glColor3us (GLushort red, GLushort green, GLushort blue) ", GL_VERTEX_DATA(glColor3us, kColor3)},
-    {"void glColor4b (GLbyte red, GLbyte green, GLbyte blue, GLbyte alpha) ", GL_VERTEX_DATA(glColor4b, kColor4)},
-    {"void glColor4d (GLdouble red, GLdouble green, GLdouble blue, GLdouble alpha) ", GL_VERTEX_DATA(glColor4d, kColor4)},
-    {"void glColor4f (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) ", GL_VERTEX_DATA(glColor4f, kColor4)},
-    {"void glColor4i (GLint red, GLint green, GLint blue, GLint alpha) ", GL_VERTEX_DATA(glColor4i, kColor4)},
-    {"void glColor4s (GLshort red, GLshort green, GLshort blue, GLshort alpha) ", GL_VERTEX_DATA(glColor4s, kColor4)},
-    {"void glColor4ub (GLubyte red, GLubyte green, GLubyte blue, GLubyte alpha) ", GL_VERTEX_DATA(glColor4ub, kColor4)},
-    {"void glColor4ui (GLuint red, GLuint green, GLuint blue, GLuint alpha) ", GL_VERTEX_DATA(glColor4ui, kColor4)},
-    {"void glColor4us (GLushort red, GLushort green, GLushort blue, GLushort alpha) ", GL_VERTEX_DATA(glColor4us, kColor4)},
-    {"void glColorMask (GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha) ", GL_GUARDED(glColorMask)},
-    {"void glColorMaterial (GLenum face, GLenum mode) ", GL_GUARDED(glColorMaterial)},
-    {"void glCopyPixels (GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) ", asFUNCTION(OpenGLGuarded::CopyPixels)},
-    {"void glCopyTexImage1D (GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width, GLint border) ", asFUNCTION(OpenGLGuarded::CopyTexImage1D)},
-    {"void glCopyTexImage2D (GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width, GLsizei height, GLint border) ", asFUNCTION(OpenGLGuarded::CopyTexImage2D)},
-    {"void glCopyTexSubImage1D (GLenum target, GLint level, GLint xoffset, GLint x, GLint y, GLsizei width) ", asFUNCTION(OpenGLGuarded::CopyTexSubImage1D)},
-    {"void glCopyTexSubImage2D (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height) ", asFUNCTION(OpenGLGuarded::CopyTexSubImage2D)},
-    {"void glCullFace (GLenum mode) ", GL_GUARDED(glCullFace)},
-    {"void glDeleteLists (GLuint list, GLsizei range) ", asFUNCTION(OpenGLGuarded::DeleteLists)},
-    {"void glDepthFunc (GLenum func) ", GL_GUARDED(glDepthFunc)},
-    {"void glDepthMask (GLboolean flag) ", GL_GUARDED(glDepthMask)},
-    {"void glDepthRange (GLclampd near_val, GLclampd far_val) ", GL_GUARDED(glDepthRange)},
-    {"void glDisable (GLenum cap) ", asFUNCTION(OpenGLGuarded::Disable)},
-    {"void glDisableClientState (GLenum cap) ", GL_IMMEDIATE(glDisableClientState)},
-    {"void glDrawArrays (GLenum mode, GLint first, GLsizei count) ", asFUNCTION(OpenGLGuarded::DrawArrays)},
-    {"void glDrawBuffer (GLenum mode) ", GL_STATE(glDrawBuffer, kPixelState)},
-    {"void glEdgeFlag (GLboolean flag) ", GL_VERTEX_DATA(glEdgeFlag, kEdgeFlag)},
-    {"void glEnable (GLenum cap) ", asFUNCTION(OpenGLGuarded::Enable)},
-    {"void glEnableClientState (GLenum cap) ", GL_IMMEDIATE(glEnableClientState)},
-    {"void glEnd (void) ", GL_VERTEX_DATA(glEnd, kEndPrimitive)},
-    {"void glEndList (void) ", asFUNCTION(OpenGLGuarded::EndList)},
-    {"void glEvalCoord1d (GLdouble u) ", GL_VERTEX_DATA(glEvalCoord1d, kEvalVertex)},
-    {"void glEvalCoord1f (GLfloat u) ", GL_VERTEX_DATA(glEvalCoord1f, kEvalVertex)},
-    {"void glEvalCoord2d (GLdouble u, GLdouble v) ", GL_VERTEX_DATA(glEvalCoord2d, kEvalVertex)},
-    {"void glEvalCoord2f (GLfloat u, GLfloat v) ", GL_VERTEX_DATA(glEvalCoord2f, kEvalVertex)},
-    {"void glEvalMesh1 (GLenum mode, GLint i1, GLint i2) ", asFUNCTION(OpenGLGuarded::EvalMesh1)},
-    {"void glEvalMesh2 (GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2) ", asFUNCTION(OpenGLGuarded::EvalMesh2)},
-    {"void glEvalPoint1 (GLint i) ", GL_VERTEX_DATA(glEvalPoint1, kEvalVertex)},
-    {"void glEvalPoint2 (GLint i, GLint j) ", GL_VERTEX_DATA(glEvalPoint2, kEvalVertex)},
-    {"void glFinish (void) ", GL_IMMEDIATE(glFinish)},
-    {"void glFlush (void) ", GL_IMMEDIATE(glFlush)},
-    {"void glFogf (GLenum pname, GLfloat param) ", GL_GUARDED(glFogf)},
-    {"void glFogi (GLenum pname, GLint param) ", GL_GUARDED(glFogi)},
-    {"void glFrontFace (GLenum mode) ", GL_GUARDED(glFrontFace)},
-    {"void glFrustum (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_val, GLdouble far_val) ", GL_STATE(glFrustum, kRasterState)},
-    {"GLuint glGenLists (GLsizei range) ", asFUNCTION(OpenGLGuarded::GenLists)},
-    {"GLenum glGetError (void) ", GL_IMMEDIATE(glGetError)},
-    {"void glHint (GLenum target, GLenum mode) ", GL_GUARDED(glHint)},
-    {"void glIndexMask (GLuint mask) ", GL_GUARDED(glIndexMask)},
-    {"void glIndexd (GLdouble c) ", GL_VERTEX_DATA(glIndexd, kIndex)},
-    {"void glIndexf (GLfloat c) ", GL_VERTEX_DATA(glIndexf, kIndex)},
-    {"void glIndexi (GLint c) ", GL_VERTEX_DATA(glIndexi, kIndex)},
-    {"void glIndexs (GLshort c) ", GL_VERTEX_DATA(glIndexs, kIndex)},
-    {"void glIndexub (GLubyte c) ", GL_VERTEX_DATA(glIndexub, kIndex)},
-    {"void glInitNames (void) ", GL_GUARDED(glInitNames)},
-    {"GLboolean glIsEnabled (GLenum cap) ", GL_IMMEDIATE(glIsEnabled)},
-    {"GLboolean glIsList (GLuint list) ", GL_IMMEDIATE(glIsList)},
-    {"GLboolean glIsTexture (GLuint texture) ", GL_IMMEDIATE(glIsTexture)},
-    {"void glLightModelf (GLenum pname, GLfloat param) ", GL_GUARDED(glLightModelf)},
-    {"void glLightModeli (GLenum pname, GLint param) ", GL_GUARDED(glLightModeli)},
-    {"void glLightf (GLenum light, GLenum pname, GLfloat param) ", GL_GUARDED(glLightf)},
-    {"void glLighti (GLenum light, GLenum pname, GLint param) ", GL_GUARDED(glLighti)},
-    {"void glLineStipple (GLint factor, GLushort pattern) ", GL_GUARDED(glLineStipple)},
-    {"void glLineWidth (GLfloat width) ", GL_STATE(glLineWidth, kSizeState)},
-    {"void glListBase (GLuint base) ", GL_GUARDED(glListBase)},
-    {"void glLoadIdentity (void) ", GL_STATE(glLoadIdentity, kRasterState)},
-    {"void glLoadName (GLuint name) ", GL_GUARDED(glLoadName)},
-    {"void glLogicOp (GLenum opcode) ", GL_GUARDED(glLogicOp)},
-    {"void glMapGrid1d (GLint un, GLdouble u1, GLdouble u2) ", GL_GUARDED(glMapGrid1d)},
-    {"void glMapGrid1f (GLint un, GLfloat u1, GLfloat u2) ", GL_GUARDED(glMapGrid1f)},
-    {"void glMapGrid2d (GLint un, GLdouble u1, GLdouble u2, GLint vn, GLdouble v1, GLdouble v2) ", GL_GUARDED(glMapGrid2d)},
-    {"void glMapGrid2f (GLint un, GLfloat u1, GLfloat u2, GLint vn, GLfloat v1, GLfloat v2) ", GL_GUARDED(glMapGrid2f)},
-    {"void glMaterialf (GLenum face, GLenum pname, GLfloat param) ", GL_VERTEX_DATA(glMaterialf, kMaterial)},
-    {"void glMateriali (GLenum face, GLenum pname, GLint param) ", GL_VERTEX_DATA(glMateriali, kMaterial)},
-    {"void glMatrixMode (GLenum mode) ", GL_GUARDED(glMatrixMode)},
-    {"void glNewList (GLuint list, GLenum mode) ", asFUNCTION(OpenGLGuarded::NewList)},
-    {"void glNormal3b (GLbyte nx, GLbyte ny, GLbyte nz) ", GL_VERTEX_DATA(glNormal3b, kNormal)},
-    {"void glNormal3d (GLdouble nx, GLdouble ny, GLdouble nz) ", GL_VERTEX_DATA(glNormal3d, kNormal)},
-    {"void glNormal3f (GLfloat nx, GLfloat ny, GLfloat nz) ", GL_VERTEX_DATA(glNormal3f, kNormal)},
-    {"void glNormal3i (GLint nx, GLint ny, GLint nz) ", GL_VERTEX_DATA(glNormal3i, kNormal)},
-    {"void glNormal3s (GLshort nx, GLshort ny, GLshort nz) ", GL_VERTEX_DATA(glNormal3s, kNormal)},
-    {"void glOrtho (GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble near_val, GLdouble far_val) ", GL_STATE(glOrtho, kRasterState)},
-    {"void glPassThrough (GLfloat token) ", GL_GUARDED(glPassThrough)},
-    {"void glPixelStoref (GLenum pname, GLfloat param) ", asFUNCTION(OpenGLGuarded::PixelStoref)},
-    {"void glPixelStorei (GLenum pname, GLint param) ", asFUNCTION(OpenGLGuarded::PixelStorei)},
-    {"void glPixelTransferf (GLenum pname, GLfloat param) ", GL_STATE(glPixelTransferf, kPixelState)},
-    {"void glPixelTransferi (GLenum pname, GLint param) ", GL_STATE(glPixelTransferi, kPixelState)},
-    {"void glPixelZoom (GLfloat xfactor, GLfloat yfactor) ", GL_STATE(glPixelZoom, kPixelState)},
-    {"void glPointSize (GLfloat size) ", GL_STATE(glPointSize, kSizeState)},
-    {"void glPolygonMode (GLenum face, GLenum mode) ", GL_STATE(glPolygonMode, kSizeState)},
-    {"void glPolygonOffset (GLfloat factor, GLfloat units) ", GL_GUARDED(glPolygonOffset)},
-    {"void glPopAttrib (void) ", GL_STATE(glPopAttrib, kRasterState)},
-    {"void glPopClientAttrib (void) ", GL_IMMEDIATE_STATE(glPopClientAttrib, kPixelState)},
-    {"void glPopMatrix (void) ", GL_STATE(glPopMatrix, kRasterState)},
-    {"void glPopName (void) ", GL_GUARDED(glPopName)},
-    {"void glPushAttrib (GLbitfield mask) ", GL_GUARDED(glPushAttrib)},
-    {"void glPushClientAttrib (GLbitfield mask) ", GL_IMMEDIATE(glPushClientAttrib)},
-    {"void glPushMatrix (void) ", GL_GUARDED(glPushMatrix)},
-    {"void glPushName (GLuint name) ", GL_GUARDED(glPushName)},
-    {"void glRasterPos2d (GLdouble x, GLdouble y) ", GL_GUARDED(glRasterPos2d)},
-    {"void glRasterPos2f (GLfloat x, GLfloat y) ", GL_GUARDED(glRasterPos2f)},
-    {"void glRasterPos2i (GLint x, GLint y) ", GL_GUARDED(glRasterPos2i)},
-    {"void glRasterPos2s (GLshort x, GLshort y) ", GL_GUARDED(glRasterPos2s)},
-    {"void glRasterPos3d (GLdouble x, GLdouble y, GLdouble z) ", GL_GUARDED(glRasterPos3d)},
-    {"void glRasterPos3f (GLfloat x, GLfloat y, GLfloat z) ", GL_GUARDED(glRasterPos3f)},
-    {"void glRasterPos3i (GLint x, GLint y, GLint z) ", GL_GUARDED(glRasterPos3i)},
-    {"void glRasterPos3s (GLshort x, GLshort y, GLshort z) ", GL_GUARDED(glRasterPos3s)},
-    {"void glRasterPos4d (GLdouble x, GLdouble y, GLdouble z, GLdouble w) ", GL_GUARDED(glRasterPos4d)},
-    {"void glRasterPos4f (GLfloat x, GLfloat y, GLfloat z, GLfloat w) ", GL_GUARDED(glRasterPos4f)},
-    {"void glRasterPos4i (GLint x, GLint y, GLint z, GLint w) ", GL_GUARDED(glRasterPos4i)},
-    {"void glRasterPos4s (GLshort x, GLshort y, GLshort z, GLshort w) ", GL_GUARDED(glRasterPos4s)},
-    {"void glReadBuffer (GLenum mode) ", GL_STATE(glReadBuffer, kPixelState)},
-    {"void glRectd (GLdouble x1, GLdouble y1, GLdouble x2, GLdouble y2) ", GL_VERTEX_DATA(glRectd, kRect)},
-    {"void glRectf (GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) ", GL_VERTEX_DATA(glRectf, kRect)},
-    {"void glRecti (GLint x1, GLint y1, GLint x2, GLint y2) ", GL_VERTEX_DATA(glRecti, kRect)},
-    {"void glRects (GLshort x1, GLshort y1, GLshort x2, GLshort y2) ", GL_VERTEX_DATA(glRects, kRect)},
-    {"GLint glRenderMode (GLenum mode) ", asFUNCTION(OpenGLGuarded::RenderMode)},
-    {"void glRotated (GLdouble angle, GLdouble x, GLdouble y, GLdouble z) ", GL_STATE(glRotated, kRasterState)},
-    {"void glRotatef (GLfloat angle, GLfloat x, GLfloat y, GLfloat z) ", GL_STATE(glRotatef, kRasterState)},
-    {"void glScaled (GLdouble x, GLdouble y, GLdouble z) ", GL_STATE(glScaled, kRasterState)},
-    {"void glScalef (GLfloat x, GLfloat y, GLfloat z) ", GL_STATE(glScalef, kRasterState)},
-    {"void glScissor (GLint x, GLint y, GLsizei width, GLsizei height) ", GL_STATE(glScissor, kRasterState)},
-    {"void glShadeModel (GLenum mode) ", GL_GUARDED(glShadeModel)},
-    {"void glStencilFunc (GLenum func, GLint ref, GLuint mask) ", GL_GUARDED(glStencilFunc)},
-    {"void glStencilMask (GLuint mask) ", GL_GUARDED(glStencilMask)},
-    {"void glStencilOp (GLenum fail, GLenum zfail, GLenum zpass) ", GL_GUARDED(glStencilOp)},
-    {"void glTexCoord1d (GLdouble s) ", GL_VERTEX_DATA(glTexCoord1d, kTexCoord1)},
-    {"void glTexCoord1f (GLfloat s) ", GL_VERTEX_DATA(glTexCoord1f, kTexCoord1)},
-    {"void glTexCoord1i (GLint s) ", GL_VERTEX_DATA(glTexCoord1i, kTexCoord1)},
-    {"void glTexCoord1s (GLshort s) ", GL_VERTEX_DATA(glTexCoord1s, kTexCoord1)},
-    {"void glTexCoord2d (GLdouble s, GLdouble t) ", GL_VERTEX_DATA(glTexCoord2d, kTexCoord2)},
-    {"void glTexCoord2f (GLfloat s, GLfloat t) ", GL_VERTEX_DATA(glTexCoord2f, kTexCoord2)},
-    {"void glTexCoord2i (GLint s, GLint t) ", GL_VERTEX_DATA(glTexCoord2i, kTexCoord2)},
-    {"void glTexCoord2s (GLshort s, GLshort t) ", GL_VERTEX_DATA(glTexCoord2s, kTexCoord2)},
-    {"void glTexCoord3d (GLdouble s, GLdouble t, GLdouble r) ", GL_VERTEX_DATA(glTexCoord3d, kTexCoord3)},
-    {"void glTexCoord3f (GLfloat s, GLfloat t, GLfloat r) ", GL_VERTEX_DATA(glTexCoord3f, kTexCoord3)},
-    {"void glTexCoord3i (GLint s, GLint t, GLint r) ", GL_VERTEX_DATA(glTexCoord3i, kTexCoord3)},
-    {"void glTexCoord3s (GLshort s, GLshort t, GLshort r) ", GL_VERTEX_DATA(glTexCoord3s, kTexCoord3)},
-    {"void glTexCoord4d (GLdouble s, GLdouble t, GLdouble r, GLdouble q) ", GL_VERTEX_DATA(glTexCoord4d, kTexCoord4)},
-    {"void glTexCoord4f (GLfloat s, GLfloat t, GLfloat r, GLfloat q) ", GL_VERTEX_DATA(glTexCoord4f, kTexCoord4)},
-    {"void glTexCoord4i (GLint s, GLint t, GLint r, GLint q) ", GL_VERTEX_DATA(glTexCoord4i, kTexCoord4)},
-    {"void glTexCoord4s (GLshort s, GLshort t, GLshort r, GLshort q) ", GL_VERTEX_DATA(glTexCoord4s, kTexCoord4)},
-    {"void glTexEnvf (GLenum target, GLenum pname, GLfloat param) ", GL_GUARDED(glTexEnvf)},
-    {"void glTexEnvi (GLenum target, GLenum pname, GLint param) ", GL_GUARDED(glTexEnvi)},
-    {"void glTexGend (GLenum coord, GLenum pname, GLdouble param) ", GL_GUARDED(glTexGend)},
-    {"void glTexGenf (GLenum coord, GLenum pname, GLfloat param) ", GL_GUARDED(glTexGenf)},
-    {"void glTexGeni (GLenum coord, GLenum pname, GLint param) ", GL_GUARDED(glTexGeni)},
-    {"void glTexParameterf (GLenum target, GLenum pname, GLfloat param) ", GL_GUARDED(glTexParameterf)},
-    {"void glTexParameteri (GLenum target, GLenum pname, GLint param) ", GL_GUARDED(glTexParameteri)},
-    {"void glTranslated (GLdouble x, GLdouble y, GLdouble z) ", GL_STATE(glTranslated, kRasterState)},
-    {"void glTranslatef (GLfloat x, GLfloat y, GLfloat z) ", GL_STATE(glTranslatef, kRasterState)},
-    {"void glVertex2d (GLdouble x, GLdouble y) ", GL_VERTEX_DATA(glVertex2d, kVertex)},
-    {"void glVertex2f (GLfloat x, GLfloat y) ", GL_VERTEX_DATA(glVertex2f, kVertex)},
-    {"void glVertex2i (GLint x, GLint y) ", GL_VERTEX_DATA(glVertex2i, kVertex)},
-    {"void glVertex2s (GLshort x, GLshort y) ", GL_VERTEX_DATA(glVertex2s, kVertex)},
-    {"void glVertex3d (GLdouble x, GLdouble y, GLdouble z) ", GL_VERTEX_DATA(glVertex3d, kVertex)},
-    {"void glVertex3f (GLfloat x, GLfloat y, GLfloat z) ", GL_VERTEX_DATA(glVertex3f, kVertex)},
-    {"void glVertex3i (GLint x, GLint y, GLint z) ", GL_VERTEX_DATA(glVertex3i, kVertex)},
-    {"void glVertex3s (GLshort x, GLshort y, GLshort z) ", GL_VERTEX_DATA(glVertex3s, kVertex)},
-    {"void glVertex4d (GLdouble x, GLdouble y, GLdouble z, GLdouble w) ", GL_VERTEX_DATA(glVertex4d, kVertex)},
-    {"void glVertex4f (GLfloat x, GLfloat y, GLfloat z, GLfloat w) ", GL_VERTEX_DATA(glVertex4f, kVertex)},
-    {"void glVertex4i (GLint x, GLint y, GLint z, GLint w) ", GL_VERTEX_DATA(glVertex4i, kVertex)},
-    {"void glVertex4s (GLshort x, GLshort y, GLshort z, GLshort w) ", GL_VERTEX_DATA(glVertex4s, kVertex)},
-    {"void glViewport (GLint x, GLint y, GLsizei width, GLsizei height) ", GL_STATE(glViewport, kRasterState)},
+#define TESSELLAR_GL_REGISTERED(name, declaration) {declaration, GL_RECORD(name), #name},
+    TESSELLAR_GL_SCRIPT_FUNCTIONS(TESSELLAR_GL_REGISTERED)
+#undef TESSELLAR_GL_REGISTERED
 };
 
 // How many values OpenGL reads for a light or material parameter name. Names OpenGL does not
@@ -867,30 +721,42 @@ const void* Values(const CScriptArrayObject& values, GLenum pname)
     return values.At(0);
 }
 
+template <typename Value>
+void RecordArray(GLStream::EGLOp op, GLenum first, GLenum pname, const CScriptArrayObject& values)
+{
+    const void* at = Values(values, pname);
+    if (at == nullptr)
+        return;
+    // Four values always: OpenGL reads as many as the name asks for, and no more are there.
+    Value four[4] = {};
+    std::memcpy(four, at, std::min<std::size_t>(values.GetSize(), 4) * sizeof(Value));
+    GLStream::CGLStreamWriter command;
+    command.Op(op);
+    command.Value(first);
+    command.Value(pname);
+    for (const Value value : four)
+        command.Value(value);
+    OpenGLGuarded::Record(true, command.GetBytes().data(), command.GetSize());
+}
+
 void LightfvFromArray(GLenum light, GLenum pname, const CScriptArrayObject& values)
 {
-    if (const void* first = Values(values, pname); first != nullptr && OpenGLGuarded::Enter())
-        glLightfv(light, pname, static_cast<const GLfloat*>(first));
+    RecordArray<GLfloat>(GLStream::kGLOpLightfv, light, pname, values);
 }
 
 void LightivFromArray(GLenum light, GLenum pname, const CScriptArrayObject& values)
 {
-    if (const void* first = Values(values, pname); first != nullptr && OpenGLGuarded::Enter())
-        glLightiv(light, pname, static_cast<const GLint*>(first));
+    RecordArray<GLint>(GLStream::kGLOpLightiv, light, pname, values);
 }
 
 void MaterialfvFromArray(GLenum face, GLenum pname, const CScriptArrayObject& values)
 {
-    if (const void* first = Values(values, pname);
-        first != nullptr && OpenGLGuarded::Enter(true, OpenGLGuarded::kMaterial))
-        glMaterialfv(face, pname, static_cast<const GLfloat*>(first));
+    RecordArray<GLfloat>(GLStream::kGLOpMaterialfv, face, pname, values);
 }
 
 void MaterialivFromArray(GLenum face, GLenum pname, const CScriptArrayObject& values)
 {
-    if (const void* first = Values(values, pname);
-        first != nullptr && OpenGLGuarded::Enter(true, OpenGLGuarded::kMaterial))
-        glMaterialiv(face, pname, static_cast<const GLint*>(first));
+    RecordArray<GLint>(GLStream::kGLOpMaterialiv, face, pname, values);
 }
 
 } // namespace
@@ -921,7 +787,13 @@ void RegisterOpenGL(asIScriptEngine* engine)
     }
 
     for (const SFunction& function : kFunctions)
-        engine->RegisterGlobalFunction(function.declaration, function.function, asCALL_CDECL);
+    {
+        asSFuncPtr registered = function.function;
+        for (const SOverride& override : kOverrides)
+            if (std::strcmp(override.name, function.name) == 0)
+                registered = override.function;
+        engine->RegisterGlobalFunction(function.declaration, registered, asCALL_CDECL);
+    }
 
     engine->RegisterGlobalFunction("void glLightfv(GLenum light, GLenum pname, const array<GLfloat>& ) ",
                                    asFUNCTION(LightfvFromArray), asCALL_CDECL);
@@ -938,11 +810,8 @@ int GetOpenGLConstantCount()
     return static_cast<int>(sizeof(kConstants) / sizeof(kConstants[0]));
 }
 
-#undef GL_GUARDED
-#undef GL_IMMEDIATE
-#undef GL_IMMEDIATE_STATE
-#undef GL_STATE
-#undef GL_VERTEX_DATA
+#undef GL_RECORD
+#undef GL_RECORD_NOW
 
 int GetOpenGLFunctionCount()
 {

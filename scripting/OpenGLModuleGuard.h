@@ -1,23 +1,27 @@
 #pragma once
 
-// What keeps the script module "OpenGL" within the skin's bounds. A skin's script is untrusted,
-// and OpenGL trusts its caller: a count, a range, a size or an index given to it is work done or
-// memory taken at once, and an enabled client array is a pointer read. Scripts cannot hand
-// pointers over, so every client array they could make OpenGL read belongs to someone else.
+// What keeps the script module "OpenGL" within the skin's bounds. A script's OpenGL calls are not
+// made in the host: each is recorded into the frame of the view that draws (scripting/glrender/
+// GLRecorder.h) and played by the render process, whose crash or limit costs that view and never
+// the host. What the guard still does here is bound and answer what the recording holds:
 //
-// Every registered function goes through a guard that knows, per script engine and per OpenGL
-// context, what the scripts made there (their display lists with what each records and calls,
-// their textures with the size of each level) and refuses, with a script exception, what would
-// reach beyond that: a client array read, a list or texture of someone else, a copy larger than
-// the surface being drawn, a mesh, range or count past the limits below, a pixel layout that
-// would send another transfer outside its buffer, a selection or feedback buffer it did not give.
-// What the objects take is charged to the engine's memory budget and given back when the script
-// deletes them or the engine goes; the work a call starts is counted, and a script that piles up
-// more of it than a run may do is stopped. While a list is compiled, what Mesa's compiler of
-// display lists fails on is refused too: lists deleted meanwhile, calls of lists that do not
-// exist, a new vertex attribute after a primitive's first vertex.
+// - Display lists are kept here, per script engine and view, as recorded commands (4,096 a script,
+//   their bytes charged to the engine's memory budget and given back when the script deletes them
+//   or the engine goes), given to the renderer when first called there, and played by it, never
+//   compiled by the driver. glGenLists and glIsList are answered here, and so is glIsTexture from
+//   the names the script bound.
+// - A script gives no client arrays: glArrayElement and glDrawArrays are refused while it has one
+//   enabled (client state is followed here, with its attribute stack).
+// - Counts and sizes are bounded where a call asks for much at once: a mesh or a draw of more than
+//   kMaxMeshPoints points, a copy larger than the view's surface.
+// - glGetError, glIsEnabled and glRenderMode are a round trip to the renderer, and an answer that
+//   OpenGL does not give is refused (the view with it).
+// - A frame's recording is bounded (CGLFrameRecorder::kMaxFrameBytes): a call beyond ends the run
+//   with an exception.
 //
-// Threads: the thread that runs the scripts (the one whose OpenGL context is current).
+// Outside a view's frame (no recorder open) a call does nothing and answers 0.
+//
+// Threads: the thread that runs the scripts (the one whose view draws).
 
 #include <GL/gl.h>
 
@@ -34,49 +38,36 @@ namespace Velto::AngelScriptEngine
 
 struct SOpenGLScriptLimits
 {
-    // Display lists and textures one engine may hold in one context.
+    // Display lists one engine may hold in one view.
     static constexpr int kMaxLists = 4096;
-    static constexpr int kMaxTextures = 4096;
-    // Different lists one list may call (each call a list records is counted, not each list).
-    static constexpr int kMaxListCallees = 64;
     // Points one glEvalMesh call makes, vertices one glDrawArrays call draws.
     static constexpr std::int64_t kMaxMeshPoints = std::int64_t{1} << 16;
     static constexpr std::int64_t kMaxDrawCount = std::int64_t{1} << 16;
-    // Work (about a vertex, or 64 pixels copied) one call may start, glCallList's whole list
-    // with the lists it calls included, and one run of scripts at most.
-    static constexpr std::uint64_t kMaxCallWork = std::uint64_t{1} << 22;
-    static constexpr std::uint64_t kMaxRunWork = std::uint64_t{1} << 24;
-    // A pause in the calls longer than this (milliseconds) starts the count of a run afresh.
-    static constexpr std::uint64_t kRunGapMs = 1;
-    // Bytes charged: a list or texture name, and each call a list records.
+    // Bytes charged for a list's name, besides what it records.
     static constexpr std::size_t kNameBytes = 256;
-    static constexpr std::size_t kRecordedCallBytes = 64;
-    // Bytes charged, while it runs, for each point of an evaluator mesh.
-    static constexpr std::size_t kMeshPointBytes = 64;
-    // Pixels one call may cover at most (all of a primitive between glBegin and glEnd, and
-    // glCallList's whole list), as far as the guard can tell beforehand; a point or line drawn
-    // smooth counts each of its pixels this many times, for what OpenGL does for each.
-    static constexpr std::uint64_t kMaxCallPixels = std::uint64_t{1} << 25;
-    static constexpr std::uint64_t kSmoothPixelWeight = 32;
-    // Pixels drawn after which the guard waits for OpenGL to finish them, so that the time they
-    // take counts towards the run's time budget where the script is still running.
-    static constexpr std::uint64_t kFinishPixels = std::uint64_t{1} << 23;
 };
 
 // Installs the guard's state on the engine (once; given back when the engine is released).
 void AttachOpenGLGuard(AngelScript::asIScriptEngine* engine);
 
-// Ends what the engine's scripts left open in the current context (a primitive, a list being
-// compiled): what the program draws after a script's run must not be recorded into the script's
-// list. After each outermost run.
+// Ends what the engine's scripts left open (a list being compiled): what is drawn after a
+// script's run must not be recorded into the script's list. After each outermost run.
 void CloseOpenGLLeftOpen(AngelScript::asIScriptEngine* engine);
 
-// Bytes the module has charged for the engine's OpenGL objects, in every context; for tests.
+// Bytes the module has charged for the engine's OpenGL objects, in every view; for tests.
 std::size_t GetOpenGLChargedBytes(AngelScript::asIScriptEngine* engine);
 
-// The registered functions whose arguments are checked.
 namespace OpenGLGuarded
 {
+
+// A call of a function whose arguments need no check: recorded into the open frame, or into the
+// list being compiled. `Recordable` is false for the functions OpenGL runs at once even while it
+// compiles a list.
+void Record(bool recordable, const void* command, std::size_t bytes);
+// Where the commands of a call go (the frame, the list being compiled, or both); false when
+// nothing records (no view draws) or the frame is full (the script then has its exception).
+bool MayRecord(std::size_t bytes);
+
 void ArrayElement(GLint i);
 void DrawArrays(GLenum mode, GLint first, GLsizei count);
 void BindTexture(GLenum target, GLuint texture);
@@ -91,54 +82,20 @@ void CopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset,
                        GLsizei height);
 void DeleteLists(GLuint list, GLsizei range);
 GLuint GenLists(GLsizei range);
+GLboolean IsList(GLuint list);
+GLboolean IsTexture(GLuint texture);
 void NewList(GLuint list, GLenum mode);
 void EndList();
-void BeginPrimitive(GLenum mode);
 void EvalMesh1(GLenum mode, GLint i1, GLint i2);
 void EvalMesh2(GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2);
-void PixelStoref(GLenum pname, GLfloat param);
-void PixelStorei(GLenum pname, GLint param);
-void Enable(GLenum cap);
-void Disable(GLenum cap);
-void Clear(GLbitfield mask);
-void Accum(GLenum op, GLfloat value);
+void EnableClientState(GLenum array);
+void DisableClientState(GLenum array);
+void PushClientAttrib(GLbitfield mask);
+void PopClientAttrib();
+GLenum GetError();
+GLboolean IsEnabled(GLenum cap);
 GLint RenderMode(GLenum mode);
 
-// What a call gives a primitive: nothing, a vertex, the start or end of a primitive, or one of the
-// attributes of a vertex (a bit each, by kind and size). Some calls that give none are told apart
-// too: those that change where and how large OpenGL draws (matrices, viewport, sizes), and those
-// that change how it transfers pixels.
-enum EVertexData : int
-{
-    kNoVertexData = 0,
-    kVertex = -1,
-    kBeginPrimitive = -2,
-    kEndPrimitive = -3,
-    kEvalVertex = -4,
-    kRect = -5,
-    kRasterState = -6,
-    kPixelState = -7,
-    kSizeState = -8,
-    kColor3 = 1 << 0,
-    kColor4 = 1 << 1,
-    kNormal = 1 << 2,
-    kTexCoord1 = 1 << 3,
-    kTexCoord2 = 1 << 4,
-    kTexCoord3 = 1 << 5,
-    kTexCoord4 = 1 << 6,
-    kIndex = 1 << 7,
-    kEdgeFlag = 1 << 8,
-    kMaterial = 1 << 9,
-};
-
-// The guard every other function passes: false when the call must not be made (no context
-// current, or the script was stopped); charges a call a list records.
-bool Enter(bool recordable = true, int vertexData = kNoVertexData);
-// The same for a call that makes a vertex at (x, y, z, w) (kVertex), or a rectangle from (x, y) to
-// (z, w) (kRect), whose pixels are counted.
-bool EnterVertex(int kind, double x, double y, double z, double w);
-// After such a call: a pause in the calls is counted from here.
-void Leave();
 } // namespace OpenGLGuarded
 
 } // namespace Velto::AngelScriptEngine

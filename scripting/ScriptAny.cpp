@@ -1,5 +1,6 @@
 #include "scripting/ScriptAny.h"
 
+#include "scripting/ScriptMemory.h"
 #include "scripting/ScriptNativeCalls.h"
 #include "scripting/ScriptRef.h"
 
@@ -40,6 +41,32 @@ const CAnyAccess::Value& ValueOf(const CScriptAny& any)
 {
     return any.*CAnyAccess::Member();
 }
+
+// An any of the add-on's kind that counts a unit of the budget of the engine that made it while it
+// lives: its objects are not the script heap's blocks, and each may hold a reference the script
+// library counts on what it names (ScriptMemory.h).
+class CCountedAny final : public CScriptAny
+{
+public:
+    explicit CCountedAny(asIScriptEngine* engine) : CScriptAny(engine), m_budget(CScriptMemoryScope::Current())
+    {
+        if (m_budget == nullptr)
+            return;
+        m_budget->AddRef();
+        m_budget->CountUnits(1);
+    }
+
+private:
+    ~CCountedAny() override
+    {
+        if (m_budget == nullptr)
+            return;
+        m_budget->UncountUnits(1);
+        m_budget->Release();
+    }
+
+    CScriptMemoryBudget* m_budget;
+};
 
 CAnyAccess::Value Empty()
 {
@@ -300,13 +327,13 @@ void Assign(asIScriptGeneric* generic)
 
 void Factory(asIScriptGeneric* generic)
 {
-    *static_cast<CScriptAny**>(generic->GetAddressOfReturnLocation()) = new CScriptAny(generic->GetEngine());
+    *static_cast<CScriptAny**>(generic->GetAddressOfReturnLocation()) = new CCountedAny(generic->GetEngine());
 }
 
 void FactoryWith(asIScriptGeneric* generic, const void* ref, int typeId)
 {
     asIScriptEngine* engine = generic->GetEngine();
-    auto* any = new CScriptAny(engine);
+    CScriptAny* any = new CCountedAny(engine);
     const CReleaseScope releases;
     CAnyAccess::Value made;
     CNativeNesting nesting;
@@ -348,7 +375,7 @@ void Release(asIScriptGeneric* generic)
     const CReleaseScope releases;
     if (self->GetRefCount() == 1)
     {
-        // The value goes after the any: its destructor is script code that cannot reach the any.
+        // The value goes after the any, in the loop of releases.
         CAnyAccess::Value taken = Empty();
         std::swap(ValueOf(*self), taken);
         asIScriptEngine* engine = generic->GetEngine();

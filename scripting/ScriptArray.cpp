@@ -24,8 +24,6 @@ constexpr const char* kTooLarge = "Too large array size";
 constexpr const char* kNoComparison = "The element type has no opCmp or opEquals";
 constexpr const char* kElementFailed = "Array element could not be made";
 constexpr const char* kOutOfMemory = "Out of memory";
-// Objects replaced in handle elements an array keeps until its next native other than opIndex.
-constexpr std::size_t kMaxPending = 1024;
 
 template <class T> T Read(const void* at)
 {
@@ -235,17 +233,11 @@ CScriptArrayObject::CScriptArrayObject(asITypeInfo* type) : m_type(type), m_subT
 CScriptArrayObject::~CScriptArrayObject()
 {
     {
-        // Nothing can reach the array any more: its elements go in the loop of releases, and so
-        // do handles the engine stored into slots the array had let go of.
+        // Nothing can reach the array any more: its elements go in the loop of releases.
         const CReleaseScope releases;
         Remove(0, m_length);
-        Settle();
-        delete m_pending;
-        m_pending = nullptr;
         asFreeMem(m_data);
-        asFreeMem(m_owned);
         m_data = nullptr;
-        m_owned = nullptr;
     }
     m_type->Release();
 }
@@ -287,72 +279,6 @@ void* CScriptArrayObject::ObjectAt(asUINT index) const
     return m_kind == EKind::kObject ? ReadPointer(Slot(index)) : Slot(index);
 }
 
-void* CScriptArrayObject::OwnedAt(asUINT index) const
-{
-    return ReadPointer(m_owned + std::size_t{index} * sizeof(void*));
-}
-
-void CScriptArrayObject::Own(asUINT from, asUINT count)
-{
-    if (m_kind != EKind::kHandle)
-        return;
-    for (asUINT i = from; i < from + count; ++i)
-    {
-        void* object = ReadPointer(Slot(i));
-        if (object != nullptr)
-            Engine()->AddRefScriptObject(object, m_subType);
-        std::memcpy(m_owned + std::size_t{i} * sizeof(void*), &object, sizeof object);
-    }
-}
-
-void CScriptArrayObject::Reconcile(asUINT index)
-{
-    if (m_kind != EKind::kHandle || index >= m_length)
-        return;
-    void* assigned = ReadPointer(Slot(index));
-    void* owned = OwnedAt(index);
-    if (assigned == owned)
-        return;
-    // The engine assigned the element: the array's own reference goes to the new object. The old
-    // one waits for the array's next native other than opIndex: released now, its destructor
-    // could run while the engine still holds the place opIndex is about to give it.
-    if (assigned != nullptr)
-        Engine()->AddRefScriptObject(assigned, m_subType);
-    std::memcpy(m_owned + std::size_t{index} * sizeof(void*), &assigned, sizeof assigned);
-    if (owned == nullptr)
-        return;
-    try
-    {
-        if (m_pending == nullptr)
-            m_pending = new std::vector<void*>();
-        m_pending->push_back(owned);
-    }
-    catch (const std::bad_alloc&)
-    {
-        ReleaseLater(Engine(), owned, m_subType);
-    }
-}
-
-void CScriptArrayObject::ReconcileAll()
-{
-    if (m_kind != EKind::kHandle)
-        return;
-    for (asUINT i = 0; i < m_length; ++i)
-        Reconcile(i);
-    Settle();
-}
-
-void CScriptArrayObject::Settle() const
-{
-    if (m_pending == nullptr || m_pending->empty())
-        return;
-    const CReleaseScope releases;
-    std::vector<void*> pending;
-    pending.swap(*m_pending);
-    for (void* object : pending)
-        ReleaseLater(Engine(), object, m_subType);
-}
-
 void* CScriptArrayObject::At(asUINT index)
 {
     return index < m_length ? ObjectAt(index) : nullptr;
@@ -382,7 +308,10 @@ bool CScriptArrayObject::Grow(asUINT length)
         const std::size_t limit = budget->GetLimit();
         const std::size_t used = budget->GetUsed();
         const std::size_t grown = (std::size_t{length} - m_capacity) * m_slotSize;
-        if (std::size_t{length} * m_slotSize > limit || used > limit || grown > limit - used)
+        // A handle element counts a unit: it holds a reference the script library counts.
+        const std::size_t units = m_kind == EKind::kHandle ? std::size_t{length} - m_length : 0;
+        if (std::size_t{length} * m_slotSize > limit || used > limit || grown > limit - used ||
+            budget->GetLiveUnits() + units > CScriptMemoryBudget::kMaxLiveUnits)
         {
             budget->MarkExceeded();
             SetScriptError(kMemoryBudgetException);
@@ -406,16 +335,6 @@ bool CScriptArrayObject::Grow(asUINT length)
             capacity = length;
     }
     auto* data = static_cast<unsigned char*>(asAllocMem(capacity * m_slotSize));
-    unsigned char* owned = nullptr;
-    if (data != nullptr && m_kind == EKind::kHandle)
-    {
-        owned = static_cast<unsigned char*>(asAllocMem(capacity * sizeof(void*)));
-        if (owned == nullptr)
-        {
-            asFreeMem(data);
-            data = nullptr;
-        }
-    }
     if (data == nullptr)
     {
         SetScriptError(kOutOfMemory);
@@ -423,19 +342,13 @@ bool CScriptArrayObject::Grow(asUINT length)
     }
     if (m_length > 0)
         std::memcpy(data, m_data, std::size_t{m_length} * m_slotSize);
+    // Free slots stay cleared.
     if (m_kind == EKind::kHandle)
-    {
-        // Free slots stay cleared.
         std::memset(data + std::size_t{m_length} * m_slotSize, 0, (capacity - m_length) * m_slotSize);
-        if (m_length > 0)
-            std::memcpy(owned, m_owned, std::size_t{m_length} * sizeof(void*));
-        std::memset(owned + std::size_t{m_length} * sizeof(void*), 0, (capacity - m_length) * sizeof(void*));
-        asFreeMem(m_owned);
-        m_owned = owned;
-    }
     asFreeMem(m_data);
     m_data = data;
     m_capacity = static_cast<asUINT>(capacity);
+    LengthChanged();
     CASEngine::ChargeNativeWork(std::size_t{m_length} * m_slotSize / 8 + 1);
     return true;
 }
@@ -502,30 +415,18 @@ void CScriptArrayObject::Remove(asUINT start, asUINT count)
         return;
     count = std::min(count, m_length - start);
     const CReleaseScope releases;
-    // The removed elements are released once the array is whole without them: a destructor they
-    // run may use the array.
+    // The removed elements are released once the array is whole without them, in the loop of
+    // releases: what they free in turn is freed there, not deeper on the stack.
     for (asUINT i = 0; i < count; ++i)
-    {
         Drop(Slot(start + i));
-        if (m_kind == EKind::kHandle)
-            ReleaseLater(Engine(), OwnedAt(start + i), m_subType);
-    }
     const asUINT after = m_length - start - count;
     if (after > 0)
-    {
         std::memmove(Slot(start), Slot(start + count), std::size_t{after} * m_slotSize);
-        if (m_kind == EKind::kHandle)
-            std::memmove(m_owned + std::size_t{start} * sizeof(void*),
-                         m_owned + (std::size_t{start} + count) * sizeof(void*),
-                         std::size_t{after} * sizeof(void*));
-    }
     m_length -= count;
+    LengthChanged();
     // Free slots stay cleared.
     if (m_kind == EKind::kHandle)
-    {
         std::memset(Slot(m_length), 0, std::size_t{count} * m_slotSize);
-        std::memset(m_owned + std::size_t{m_length} * sizeof(void*), 0, std::size_t{count} * sizeof(void*));
-    }
     CASEngine::ChargeNativeWork(std::size_t{after} * m_slotSize / 8 + count);
 }
 
@@ -540,15 +441,10 @@ bool CScriptArrayObject::InsertSlots(asUINT index, const unsigned char* slots, a
         return false;
     const asUINT after = m_length - index;
     if (after > 0)
-    {
         std::memmove(Slot(index + count), Slot(index), std::size_t{after} * m_slotSize);
-        if (m_kind == EKind::kHandle)
-            std::memmove(m_owned + (std::size_t{index} + count) * sizeof(void*),
-                         m_owned + std::size_t{index} * sizeof(void*), std::size_t{after} * sizeof(void*));
-    }
     std::memcpy(Slot(index), slots, std::size_t{count} * m_slotSize);
     m_length += count;
-    Own(index, count);
+    LengthChanged();
     CASEngine::ChargeNativeWork((std::size_t{after} + count) * m_slotSize / 8 + 1);
     return true;
 }
@@ -570,6 +466,7 @@ bool CScriptArrayObject::Resize(asUINT length)
         std::memset(Slot(m_length), 0, std::size_t{length - m_length} * m_slotSize);
         CASEngine::ChargeNativeWork(std::size_t{length - m_length} * m_slotSize / 8 + 1);
         m_length = length;
+        LengthChanged();
         return true;
     }
     // Each object's constructor is script code: the array is in use while they run, and stops
@@ -593,6 +490,7 @@ bool CScriptArrayObject::Resize(asUINT length)
             return false;
         }
         ++m_length;
+        LengthChanged();
     }
     return true;
 }
@@ -655,7 +553,7 @@ CScriptArrayObject* CScriptArrayObject::FactoryFilled(asITypeInfo* type, asUINT 
             else
             {
                 ++array->m_length;
-                array->Own(i, 1);
+                array->LengthChanged();
             }
         }
     }
@@ -685,6 +583,7 @@ CScriptArrayObject* CScriptArrayObject::ListFactory(asITypeInfo* type, void* lis
     {
         std::memcpy(array->m_data, element, std::size_t{length} * stride);
         array->m_length = length;
+        array->LengthChanged();
         CASEngine::ChargeNativeWork(std::size_t{length} * stride / 8 + 1);
     }
     else if (made)
@@ -720,7 +619,7 @@ CScriptArrayObject* CScriptArrayObject::ListFactory(asITypeInfo* type, void* lis
             if (made)
             {
                 ++array->m_length;
-                array->Own(i, 1);
+                array->LengthChanged();
             }
             else
             {
@@ -786,19 +685,6 @@ void* CScriptArrayObject::Index(asUINT index)
         SetScriptError(kOutOfBounds);
         return nullptr;
     }
-    if (m_pending != nullptr && m_pending->size() >= kMaxPending)
-    {
-        // A script that replaces handle elements again and again through opIndex alone: what it
-        // replaced goes first, and the place is looked up afresh after.
-        Settle();
-        if (index >= m_length)
-        {
-            SetScriptError(kOutOfBounds);
-            return nullptr;
-        }
-    }
-    // What the engine assigned through this place last time is taken on now.
-    Reconcile(index);
     return ObjectAt(index);
 }
 
@@ -806,7 +692,6 @@ CScriptArrayObject& CScriptArrayObject::Assign(const CScriptArrayObject& other)
 {
     if (&other == this || other.m_type != m_type || !MayChange())
         return *this;
-    ReconcileAll();
     const asUINT count = other.m_length;
     if (m_kind == EKind::kPrimitive)
     {
@@ -815,6 +700,7 @@ CScriptArrayObject& CScriptArrayObject::Assign(const CScriptArrayObject& other)
             if (count > 0)
                 std::memcpy(m_data, other.m_data, std::size_t{count} * m_slotSize);
             m_length = count;
+            LengthChanged();
             CASEngine::ChargeNativeWork(std::size_t{count} * m_slotSize / 8 + 1);
         }
         return *this;
@@ -842,7 +728,7 @@ CScriptArrayObject& CScriptArrayObject::Assign(const CScriptArrayObject& other)
         if (count > 0)
             std::memcpy(m_data, made.data(), made.size());
         m_length = count;
-        Own(0, count);
+        LengthChanged();
         return *this;
     }
     for (asUINT i = 0; i < done; ++i)
@@ -852,7 +738,6 @@ CScriptArrayObject& CScriptArrayObject::Assign(const CScriptArrayObject& other)
 
 void CScriptArrayObject::InsertAt(asUINT index, void* value)
 {
-    Settle();
     if (!MayChange())
         return;
     if (index > m_length)
@@ -914,8 +799,6 @@ asUINT CScriptArrayObject::CopyElementsOf(const CScriptArrayObject& other, asUIN
 
 void CScriptArrayObject::InsertArrayAt(asUINT index, const CScriptArrayObject& other)
 {
-    Settle();
-    other.Settle();
     if (!MayChange())
         return;
     if (index > m_length)
@@ -958,7 +841,6 @@ void CScriptArrayObject::RemoveAt(asUINT index)
 {
     if (!MayChange())
         return;
-    ReconcileAll();
     if (index >= m_length)
     {
         SetScriptError(kOutOfBounds);
@@ -969,7 +851,6 @@ void CScriptArrayObject::RemoveAt(asUINT index)
 
 void CScriptArrayObject::RemoveLast()
 {
-    Settle();
     if (!MayChange())
         return;
     if (m_length == 0)
@@ -984,7 +865,6 @@ void CScriptArrayObject::RemoveRange(asUINT start, asUINT count)
 {
     if (!MayChange())
         return;
-    ReconcileAll();
     if (start > m_length)
     {
         SetScriptError(kOutOfBounds);
@@ -995,26 +875,22 @@ void CScriptArrayObject::RemoveRange(asUINT start, asUINT count)
 
 void CScriptArrayObject::Reserve(asUINT length)
 {
-    Settle();
     if (MayChange())
         Grow(length);
 }
 
 void CScriptArrayObject::ResizeValue(asUINT length)
 {
-    Settle();
     Resize(length);
 }
 
 asUINT CScriptArrayObject::LengthValue() const
 {
-    Settle();
     return m_length;
 }
 
 bool CScriptArrayObject::IsEmptyValue() const
 {
-    Settle();
     return m_length == 0;
 }
 
@@ -1052,9 +928,6 @@ void CScriptArrayObject::Sort(asUINT start, asUINT count, bool ascending, asIScr
 {
     if (!MayChange())
         return;
-    // Objects the engine replaced go first: a destructor they run may change the array, so the
-    // range is measured after.
-    ReconcileAll();
     if (start > m_length)
     {
         SetScriptError(kOutOfBounds);
@@ -1137,17 +1010,9 @@ void CScriptArrayObject::Sort(asUINT start, asUINT count, bool ascending, asIScr
         return;
     // The new order: the places' contents moved as found (the array kept its length meanwhile).
     std::vector<unsigned char> slots(std::size_t{count} * m_slotSize);
-    std::vector<unsigned char> owned(m_kind == EKind::kHandle ? std::size_t{count} * sizeof(void*) : 0);
     for (asUINT i = 0; i < count; ++i)
-    {
         std::memcpy(&slots[std::size_t{i} * m_slotSize], Slot(order[i]), m_slotSize);
-        if (m_kind == EKind::kHandle)
-            std::memcpy(&owned[std::size_t{i} * sizeof(void*)],
-                        m_owned + std::size_t{order[i]} * sizeof(void*), sizeof(void*));
-    }
     std::memcpy(Slot(start), slots.data(), slots.size());
-    if (m_kind == EKind::kHandle)
-        std::memcpy(m_owned + std::size_t{start} * sizeof(void*), owned.data(), owned.size());
 }
 
 bool CScriptArrayObject::Compare(SCompare& compare, const void* a, const void* b, int& result) const
@@ -1184,8 +1049,6 @@ void CScriptArrayObject::Reverse()
 {
     if (!MayChange())
         return;
-    // As in Sort: the length is read after the replaced objects' destructors ran.
-    ReconcileAll();
     if (m_length < 2)
         return;
     unsigned char swap[sizeof(double) > sizeof(void*) ? sizeof(double) : sizeof(void*)];
@@ -1194,21 +1057,12 @@ void CScriptArrayObject::Reverse()
         std::memcpy(swap, Slot(low), m_slotSize);
         std::memcpy(Slot(low), Slot(high), m_slotSize);
         std::memcpy(Slot(high), swap, m_slotSize);
-        if (m_kind == EKind::kHandle)
-        {
-            unsigned char* lowOwned = m_owned + std::size_t{low} * sizeof(void*);
-            unsigned char* highOwned = m_owned + std::size_t{high} * sizeof(void*);
-            std::memcpy(swap, lowOwned, sizeof(void*));
-            std::memcpy(lowOwned, highOwned, sizeof(void*));
-            std::memcpy(highOwned, swap, sizeof(void*));
-        }
     }
     CASEngine::ChargeNativeWork(m_length);
 }
 
 int CScriptArrayObject::Search(asUINT start, void* value, bool byReference) const
 {
-    Settle();
     if (start >= m_length || value == nullptr)
         return -1;
     if (byReference)
@@ -1280,8 +1134,6 @@ int CScriptArrayObject::FindByRefFrom(asUINT start, void* value) const
 
 bool CScriptArrayObject::Equals(const CScriptArrayObject& other) const
 {
-    Settle();
-    other.Settle();
     if (other.m_type != m_type || other.m_length != m_length)
         return false;
     if (&other == this)
@@ -1333,13 +1185,7 @@ void CScriptArrayObject::EnumReferences(asIScriptEngine* engine)
             engine->ForwardGCEnumReferences(object, m_subType);
         else if (object != nullptr)
             engine->GCEnumCallback(object);
-        // A handle element holds two references: the one the engine assigns, and the array's own.
-        if (m_kind == EKind::kHandle && OwnedAt(i) != nullptr)
-            engine->GCEnumCallback(OwnedAt(i));
     }
-    if (m_pending != nullptr)
-        for (void* object : *m_pending)
-            engine->GCEnumCallback(object);
 }
 
 void CScriptArrayObject::ReleaseAllReferences(asIScriptEngine* /*engine*/)
@@ -1347,10 +1193,7 @@ void CScriptArrayObject::ReleaseAllReferences(asIScriptEngine* /*engine*/)
     // The collector breaks a cycle the array is part of; it never does so with a native at work on
     // the array, which keeps it alive.
     if (m_uses == 0)
-    {
         Remove(0, m_length);
-        Settle();
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,21 +7,23 @@
 //   opEquals, a sort's comparison) cannot change the array under it: while such code runs the
 //   array is in use, and a change to it from script code (a resize, an insert or removal, a sort,
 //   a reverse, an assignment, a reserve) ends that script with "Cannot change the array while it
-//   is in use". Elements a native removes are released after the array is whole again, so a
-//   destructor may change the array as it likes. The functions sort calls may answer anything: the
+//   is in use". Elements a native removes are released after the array is whole again. The
+//   functions sort calls may answer anything: the
 //   sort is a merge of element handles that never reads outside the range, and writes the order
 //   back only when every comparison finished.
 // - Elements are charged to the skin's memory budget (the buffer and the objects come through
-//   AngelScript's memory functions) and the array stops making elements once the budget is
-//   exceeded, ending the script with "Script exceeded its memory budget"; the work of a native
-//   counts against the run's time budget as it goes (CASEngine::ChargeNativeWork).
+//   AngelScript's memory functions, a handle's place counting a unit of the budget's) and the
+//   array stops making elements once the budget is exceeded, ending the script with "Script
+//   exceeded its memory budget"; the work of a native counts against the run's time budget as it
+//   goes (CASEngine::ChargeNativeWork).
 //
 // Elements: a primitive lies in the buffer; an object or a handle is a pointer to it, which is
 // what At answers (the address of the primitive, of the handle, or the object). An object a
-// script replaces in a handle element (@a[i] = x) is released by the array's next native other
-// than opIndex (its length, say), not at once.
+// script replaces in a handle element (@a[i] = x) is released there, by the engine.
 //
 // Threads: the thread that runs the engine.
+
+#include "scripting/ScriptMemory.h"
 
 #include <angelscript.h>
 
@@ -130,15 +132,13 @@ private:
                                        unsigned char* made);
     // Releases (later) what a slot-sized place holds.
     void Drop(const unsigned char* slot);
-    // A handle element: the array's own reference beside the one in the slot (see m_owned).
-    void* OwnedAt(AngelScript::asUINT index) const;
-    // Takes the array's own references for slots [from, from + count) just filled.
-    void Own(AngelScript::asUINT from, AngelScript::asUINT count);
-    // Takes on what the engine assigned to a handle element, releasing the old object.
-    void Reconcile(AngelScript::asUINT index);
-    void ReconcileAll();
-    // Releases the objects replaced in handle elements (see m_owned).
-    void Settle() const;
+    // After a change of the length: a handle array's buffer counts a unit of the memory budget for
+    // each element (each holds a reference the script library counts).
+    void LengthChanged()
+    {
+        if (m_kind == EKind::kHandle)
+            SetBlockUnits(m_data, 1 + std::size_t{m_length});
+    }
     // Takes elements [start, start + count) out of the array, then releases them.
     void Remove(AngelScript::asUINT start, AngelScript::asUINT count);
     bool InsertSlots(AngelScript::asUINT index, const unsigned char* slots, AngelScript::asUINT count);
@@ -158,16 +158,10 @@ private:
     AngelScript::asUINT m_slotSize = 0;
     AngelScript::asUINT m_length = 0;
     AngelScript::asUINT m_capacity = 0;
+    // The elements. A handle element holds one reference, which the engine moves itself when it
+    // assigns the element through opIndex (@a[i] = x): the old object it releases there runs no
+    // script code (a script class has no destructor), so nothing can move the elements meanwhile.
     unsigned char* m_data = nullptr; // AngelScript's memory functions
-    // Handle elements only: a second reference to each element, the array's own. The engine
-    // assigns a handle element (@a[i] = x) by releasing the old object through the place opIndex
-    // gave it, then writing the new one there: were that release the last reference, the old
-    // object's destructor would run in between and could move the array's elements, leaving the
-    // write to land on another element or in freed memory. With the array's own reference no
-    // script code runs then; the next opIndex of the place takes the new object on, and the old one
-    // is released by the array's next native other than opIndex, or when the array goes.
-    unsigned char* m_owned = nullptr;
-    mutable std::vector<void*>* m_pending = nullptr; // replaced objects, one reference each
 };
 
 // Registers "array<T>" as the engine's default array type.

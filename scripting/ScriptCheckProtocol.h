@@ -9,19 +9,32 @@
 //
 // Requests, host to checker:
 //   kDefine:  id (64), interface record (string)      an engine's interface under an id
-//   kCheck:   id (64), kind (8), line (32), section (string), text (string), seconds (32)
+//   kCheck:   id (64), kind (8), line (32), section (string), text (string), memory (64), stack (64)
+//             the memory and stack the host's own compile will have (bytes): the check's bounds
 // Answers, checker to host:
-//   kReady:   sent once when the checker has started
+//   kReady:   sent once when the checker has started: the digest of its compile of the warm-up
+//             record (WarmUpRecord), its CPU time so far and its hard limit of CPU time (32, ms)
 //   kUnknown: the id of a check was not defined (or no longer kept): define it and ask again
-//   kResult:  compiled (8), count (32), then per message: severity (32), text (string)
+//   kResult:  compiled (8), digest (64), the memory the compile needed (64, bytes), CPU time so
+//             far (32, ms), count (32), then per message: severity (32), text (string)
 //   kRefusedCall: the compiler made a system call the checker may not make: its number (32); the
 //             checker ends right after it
+//
+// A digest is of what only a real compile yields (the declarations of a module's functions,
+// variables and types, and the instructions and local variables of each function): the host's own
+// compile of the text must come out the same before what it compiled may run.
 //
 // Any thread; a socket is used by one thread at a time.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace AngelScript
+{
+class asIScriptModule;
+class asIScriptFunction;
+} // namespace AngelScript
 
 namespace Velto::AngelScriptEngine::ScriptCheck
 {
@@ -58,6 +71,11 @@ inline constexpr int kExitRequest = 93;
 inline constexpr int kExitRefusedCall = 94;
 inline constexpr int kExitSanitizer = 95;
 
+// The CPU time a checker may take in its whole life beyond what it took to be ready: the hard
+// limit it sets itself before it filters its calls, which no call it may make can lift. The host
+// gives each check a soft limit within it, and replaces a checker before a check could reach it.
+inline constexpr std::uint32_t kLifetimeCpuSeconds = 600;
+
 class CFrameWriter
 {
 public:
@@ -90,6 +108,25 @@ private:
 // Writes the frame whole, within timeoutMs milliseconds (negative: no limit); false when the other
 // side has gone (no SIGPIPE is raised) or did not take it in time.
 bool WriteFrame(int socket, std::string_view payload, int timeoutMs = -1);
+
+// What a checker compiles before it says it is ready, the same in every process: an engine of the
+// application's with the optional module, a module with a class and a function, built.
+std::string WarmUpRecord();
+// Compiles the warm-up record in an engine of its own, and the function below in its module: the
+// digest of both, 0 when they did not compile. What a checker answers in its ready frame.
+std::uint64_t CompileWarmUp();
+inline constexpr const char* kWarmUpFunction = "void v() { int n = 1; n++; }";
+
+// Digests of a compile: equal in two processes that compiled the same text against the same
+// interface.
+std::uint64_t DigestModule(AngelScript::asIScriptModule& module);
+std::uint64_t DigestFunction(AngelScript::asIScriptFunction& function);
+// Two digests as one.
+std::uint64_t CombineDigests(std::uint64_t first, std::uint64_t second);
+
+// Text another process wrote, to be shown or logged: control characters (C0, DEL, C1) and bytes
+// that are not UTF-8 are shown as \xNN, so that no terminal reads them as commands.
+std::string EscapeControls(std::string_view text);
 
 enum class EReadResult
 {

@@ -1,15 +1,17 @@
 #include "scripting/ScriptChecker.h"
 
+#include "core/MessageLog.h"
 #include "core/TimeSource.h"
+#include "scripting/ContainedProcess.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/auxv.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,9 +55,27 @@ constexpr std::chrono::milliseconds kFirstHold{500};
 constexpr std::chrono::seconds kQuietSpell{30};
 // How long a checker whose connection closed may take to end on its own before it is ended.
 constexpr std::chrono::milliseconds kEndGrace{1000};
+// The texts whose time spent on checkers that did not answer is kept.
+constexpr std::size_t kMaxSpent = 256;
+// What a compile's callers on the host's thread take of the stack below a check, and a signal's
+// handling: the check is given the rest.
+constexpr std::uint64_t kStackMargin = std::uint64_t{256} << 10;
 
-// The checker running and the one starting, for the end of the host: their process groups are
-// ended with it. Only the process that started them ends them (a forked child shares these).
+// A stack's size in powers of two, from 64 KB on: the checks of a text made at about the same
+// depth are one.
+std::uint64_t Stepped(std::uint64_t bytes)
+{
+    std::uint64_t step = std::uint64_t{64} << 10;
+    if (bytes < step)
+        return bytes;
+    while (step <= bytes / 2)
+        step *= 2;
+    return step;
+}
+
+// The keepers of the checker running and of the one starting, for the end of the host: they end
+// what they keep when told (and when the host's end closes their lifelines). Only the process that
+// started them tells them (a forked child shares these).
 std::atomic<pid_t> g_owner{0};
 std::atomic<pid_t> g_running{0};
 std::atomic<pid_t> g_launching{0};
@@ -64,46 +84,31 @@ void EndCheckersAtExit()
 {
     if (g_owner.load() != ::getpid())
         return;
-    for (std::atomic<pid_t>* group : {&g_running, &g_launching})
-        if (const pid_t pid = group->exchange(0); pid > 0)
-            ::kill(-pid, SIGKILL);
+    for (std::atomic<pid_t>* keeper : {&g_running, &g_launching})
+        if (const pid_t pid = keeper->exchange(0); pid > 0)
+            ::kill(pid, SIGTERM);
 }
 
-// Ends a checker and whatever it started, and collects it: its wait status.
-int EndProcessGroup(pid_t pid)
+// The stack left to the calling thread below `here`, from the bounds of its stack found once.
+std::uint64_t StackLeft(const void* here)
 {
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    thread_local std::uintptr_t low = 0;
+    thread_local bool known = false;
+    if (!known)
     {
+        known = true;
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+        {
+            void* bottom = nullptr;
+            std::size_t size = 0;
+            if (pthread_attr_getstack(&attributes, &bottom, &size) == 0)
+                low = reinterpret_cast<std::uintptr_t>(bottom);
+            pthread_attr_destroy(&attributes);
+        }
     }
-    return status;
-}
-
-// The folder of the executable or bundle this code was linked into, with a '/' at its end.
-std::string FolderOfThisCode()
-{
-    Dl_info ours{};
-    if (dladdr(reinterpret_cast<void*>(&FolderOfThisCode), &ours) == 0)
-        return std::string();
-    std::string object = ours.dli_fname != nullptr ? ours.dli_fname : "";
-    // The main program's own name is not always a path that can be opened: ask the kernel.
-    Dl_info main{};
-    const auto entry = reinterpret_cast<void*>(getauxval(AT_ENTRY));
-    if (object.empty() || (entry != nullptr && dladdr(entry, &main) != 0 && main.dli_fbase == ours.dli_fbase))
-    {
-        char path[PATH_MAX];
-        const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-        object = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
-    }
-    else if (char* real = ::realpath(object.c_str(), nullptr))
-    {
-        object = real;
-        std::free(real);
-    }
-    const std::size_t slash = object.rfind('/');
-    return slash == std::string::npos ? std::string() : object.substr(0, slash + 1);
+    const auto at = reinterpret_cast<std::uintptr_t>(here);
+    return low != 0 && at > low ? at - low : UINT64_MAX;
 }
 
 const char* SignalName(int signal)
@@ -157,6 +162,11 @@ std::string CallName(std::uint32_t number)
         {SYS_connect, "connect"}, {SYS_bind, "bind"},       {SYS_execve, "execve"},     {SYS_execveat, "execveat"},
         {SYS_fork, "fork"},       {SYS_vfork, "vfork"},     {SYS_clone, "clone"},       {SYS_kill, "kill"},
         {SYS_unlink, "unlink"},   {SYS_unlinkat, "unlinkat"}, {SYS_ptrace, "ptrace"},   {SYS_mkdir, "mkdir"},
+        {SYS_newfstatat, "newfstatat"}, {SYS_fstat, "fstat"}, {SYS_statx, "statx"},     {SYS_prlimit64, "prlimit64"},
+        {SYS_setrlimit, "setrlimit"}, {SYS_rt_sigaction, "rt_sigaction"}, {SYS_sigaltstack, "sigaltstack"},
+        {SYS_mmap, "mmap"},       {SYS_mprotect, "mprotect"}, {SYS_madvise, "madvise"}, {SYS_tgkill, "tgkill"},
+        {SYS_read, "read"},       {SYS_write, "write"},     {SYS_futex, "futex"},       {SYS_getrusage, "getrusage"},
+        {SYS_sched_getaffinity, "sched_getaffinity"},
     };
     for (const SCall& call : kCalls)
         if (call.number == static_cast<long>(number))
@@ -168,6 +178,14 @@ std::string CallName(std::uint32_t number)
 
 class CScriptChecker::CImpl
 {
+    // The bound of a check a refusal is about, if any: it holds again only under as little.
+    enum class EBound
+    {
+        kNone,
+        kMemory,
+        kStack,
+    };
+
     struct SAnswerKey
     {
         std::uint64_t record = 0;
@@ -205,14 +223,48 @@ class CScriptChecker::CImpl
         std::string earlier;
         bool aboutText = false;
         bool ended = true;
+        EBound bound = EBound::kNone; // a check's bound it went beyond
     };
 
-    // A checker started by Launch.
+    // A checker started by Launch: its keeper, its socket, its program's process and CPU time.
     struct SLaunch
     {
-        pid_t pid = -1;
+        Containment::SContainedProcess process;
         int socket = -1;
+        pid_t program = 0;
+        std::uint32_t cpuUsedMs = 0;
+        std::uint32_t cpuLimitMs = 0;
         std::string why; // why it is not running
+    };
+
+    // An answer kept, with the bounds it was given under and the memory the compile took.
+    struct SKept
+    {
+        SScriptCheckResult result;
+        EBound bound = EBound::kNone;
+        std::uint64_t memory = 0;
+        std::uint64_t stack = 0;
+        std::uint64_t needed = 0;
+
+        bool HoldsUnder(const SScriptCheckBounds& bounds) const
+        {
+            if (result.verdict == SScriptCheckResult::EVerdict::kCompiled)
+                return bounds.memory >= needed && bounds.stack >= stack;
+            if (bound == EBound::kMemory)
+                return bounds.memory <= memory;
+            if (bound == EBound::kStack)
+                return bounds.stack <= stack;
+            return true;
+        }
+    };
+
+    // The time a text spent on checkers that did not answer, and when it last did, on the clock
+    // that measured it.
+    struct SSpent
+    {
+        std::chrono::milliseconds time{0};
+        std::uint64_t last = 0;
+        const System::ITimeSource* clock = nullptr;
     };
 
 public:
@@ -220,26 +272,52 @@ public:
 
     SScriptCheckResult Check(const std::shared_ptr<const std::string>& record, ECheckKind kind,
                              const std::string& section, int line, const std::string& text,
-                             std::chrono::milliseconds timeLimit, std::chrono::milliseconds budget)
+                             SScriptCheckBounds bounds)
     {
+        // The stack the host's compile will have: what is left here, less what the compile's own
+        // callers and a signal's handling take, in steps of powers of two so that the checks of a
+        // text made at about the same depth are one.
+        const char here = 0;
+        const std::uint64_t left = StackLeft(&here);
+        bounds.stack = std::min(bounds.stack, left > kStackMargin ? left - kStackMargin : 0);
         std::unique_lock<std::mutex> lock(m_lock);
         ForgetIfForked();
+        bounds.stack = Stepped(std::min<std::uint64_t>(bounds.stack, std::uint64_t{m_stackKB} << 10));
+        bounds.memory = std::min<std::uint64_t>(bounds.memory, std::uint64_t{m_memoryMB} << 20);
         const std::uint64_t id = Intern(record);
         SAnswerKey key{id, kind, line, section, text};
-        if (auto kept = m_answers.find(key); kept != m_answers.end())
-            return kept->second;
+        if (auto kept = m_answers.find(key); kept != m_answers.end() && kept->second.HoldsUnder(bounds))
+            return kept->second.result;
 
         const auto began = std::chrono::steady_clock::now();
-        timeLimit = std::max(timeLimit, std::chrono::milliseconds(1));
+        bounds.time = std::max(bounds.time, std::chrono::milliseconds(1));
+        bounds.budget = std::max(bounds.budget, bounds.time);
         bool aboutText = true;
+        EBound bound = EBound::kNone;
+        std::uint64_t needed = 0;
         std::chrono::nanoseconds startWait{0};
-        SScriptCheckResult result =
-            Ask(lock, id, *record, key, timeLimit, std::max(budget, timeLimit), aboutText, startWait);
+        SScriptCheckResult result = Ask(lock, id, *record, key, bounds, aboutText, bound, needed, startWait);
         m_waited += std::chrono::steady_clock::now() - began;
         if (aboutText)
-            Keep(std::move(key), result);
+            Keep(std::move(key), SKept{result, bound, bounds.memory, bounds.stack, needed});
         result.startWait = startWait;
         return result;
+    }
+
+    void ReportMismatch(const std::shared_ptr<const std::string>& record, ECheckKind kind,
+                        const std::string& section, int line, const std::string& text, const std::string& reason)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ForgetIfForked();
+        SAnswerKey key{Intern(record), kind, line, section, text};
+        if (auto kept = m_answers.find(key); kept != m_answers.end())
+            EraseAnswer(kept);
+        std::erase(m_answerOrder, key);
+        Keep(std::move(key), SKept{Refused(reason), EBound::kNone, 0, 0, 0});
+        // A checker that answered otherwise than the host compiles is not asked again.
+        StopChecker();
+        NoteEnding({reason, "the script checker's answer to an earlier text did not match the host's compile",
+                    true, true});
     }
 
     void StartSoon()
@@ -295,7 +373,7 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_lock);
         ForgetIfForked();
-        return m_pid > 0 ? m_pid : (m_starting ? g_launching.load() : 0);
+        return m_socket >= 0 ? m_programPid : 0;
     }
 
     std::chrono::nanoseconds GetWaitTime()
@@ -316,7 +394,7 @@ private:
     const std::string& ProgramPath()
     {
         if (m_program.empty())
-            m_program = FolderOfThisCode() + kProgramName;
+            m_program = Containment::FolderOfThisCode() + kProgramName;
         return m_program;
     }
 
@@ -329,7 +407,8 @@ private:
         if (m_socket >= 0)
             ::close(m_socket);
         m_socket = -1;
-        m_pid = -1;
+        Containment::ForgetContainedProcess(m_process);
+        m_programPid = 0;
         m_defined.clear();
         m_starting = false;
         ++m_generation;
@@ -348,8 +427,9 @@ private:
         ++m_generation;
         if (m_starting)
         {
+            // Its keeper ends what it keeps and itself; the start's thread collects it.
             if (const pid_t launching = g_launching.load(); launching > 0)
-                ::kill(-launching, SIGKILL);
+                ::kill(launching, SIGTERM);
             // The start is abandoned here, not when its thread comes back (a while later on a
             // loaded machine): a text meanwhile starts the new checker instead of waiting for the
             // old one and being refused for its patience.
@@ -413,7 +493,7 @@ private:
         std::erase_if(m_answerOrder, [id](const SAnswerKey& key) { return key.record == id; });
     }
 
-    using AnswerMap = std::unordered_map<SAnswerKey, SScriptCheckResult, SAnswerKeyHash>;
+    using AnswerMap = std::unordered_map<SAnswerKey, SKept, SAnswerKeyHash>;
 
     AnswerMap::iterator EraseAnswer(AnswerMap::iterator answer)
     {
@@ -423,11 +503,19 @@ private:
 
     static std::size_t AnswerBytes(const SAnswerKey& key) { return key.text.size() + key.section.size() + 64; }
 
-    void Keep(SAnswerKey key, const SScriptCheckResult& result)
+    void Keep(SAnswerKey key, SKept kept)
     {
         const std::size_t bytes = AnswerBytes(key);
         if (bytes > kMaxKeptAnswerBytes)
             return;
+        // An answer given again under other bounds takes the place of the one kept.
+        if (auto earlier = m_answers.find(key); earlier != m_answers.end())
+        {
+            EraseAnswer(earlier);
+            std::erase(m_answerOrder, key);
+        }
+        // What it spent on checkers that did not answer is no longer the text's to count.
+        m_spent.erase(key);
         while (!m_answerOrder.empty() && (m_answers.size() >= kMaxKeptAnswers || m_answerBytes + bytes > kMaxKeptAnswerBytes))
         {
             auto oldest = m_answers.find(m_answerOrder.front());
@@ -437,7 +525,7 @@ private:
         }
         m_answerOrder.push_back(key);
         m_answerBytes += bytes;
-        m_answers.emplace(std::move(key), result);
+        m_answers.emplace(std::move(key), std::move(kept));
     }
 
     void ForgetAnswers()
@@ -445,6 +533,48 @@ private:
         m_answers.clear();
         m_answerOrder.clear();
         m_answerBytes = 0;
+        m_spent.clear();
+        m_spentOrder.clear();
+    }
+
+    // ------------------------------------------------------------------------------------------
+    // One budget for a text, however many checkers it takes
+
+    // What is left of the text's budget after what it spent on checkers that did not answer, in
+    // the spell that is going on.
+    std::chrono::milliseconds BudgetLeft(const SAnswerKey& key, std::chrono::milliseconds budget) const
+    {
+        const auto spent = m_spent.find(key);
+        if (spent == m_spent.end())
+            return budget;
+        const System::ITimeSource& clock = System::GetTimeSource();
+        const std::uint64_t now = Now(clock);
+        if (spent->second.clock != &clock || now < spent->second.last ||
+            now - spent->second.last > Units(clock, kSpentSpell))
+            return budget;
+        return std::max(budget - spent->second.time, std::chrono::milliseconds(0));
+    }
+
+    void NoteSpent(const SAnswerKey& key, std::chrono::milliseconds time)
+    {
+        const System::ITimeSource& clock = System::GetTimeSource();
+        auto [spent, added] = m_spent.try_emplace(key);
+        SSpent& entry = spent->second;
+        const std::uint64_t now = Now(clock);
+        if (entry.clock != &clock || now < entry.last || now - entry.last > Units(clock, kSpentSpell))
+            entry.time = std::chrono::milliseconds(0);
+        entry.clock = &clock;
+        entry.last = now;
+        entry.time += time;
+        if (!added)
+            return;
+        // The oldest go first, never the one just noted.
+        m_spentOrder.push_back(key);
+        while (m_spentOrder.size() > kMaxSpent)
+        {
+            m_spent.erase(m_spentOrder.front());
+            m_spentOrder.pop_front();
+        }
     }
 
     static SScriptCheckResult Refused(std::string reason)
@@ -546,9 +676,12 @@ private:
         }
     }
 
-    // Runs on the thread of the start, without the lock: the checker is spawned with an argument
-    // vector, its socket, /dev/null and no other descriptor of ours, an environment of its own, in
-    // a process group of its own, and waited for until it says it is ready.
+    // Runs on the thread of the start, without the lock: the checker is started through its keeper
+    // (ContainedProcess.h) with an argument vector, its socket, /dev/null and no other descriptor of
+    // ours, an environment of its own, in a process group of its own, and waited for until it says
+    // it is ready: its ready answer must carry the digest of the warm-up this process compiles too,
+    // and comes with the credentials of the process that wrote it (the program, which the keeper
+    // started).
     SLaunch Launch(const std::string& program, std::uint32_t memoryMB, std::uint32_t stackKB)
     {
         SLaunch launch;
@@ -558,74 +691,120 @@ private:
             launch.why = std::string("the script checker could not be started: ") + std::strerror(errno);
             return launch;
         }
-        const std::string memory = std::to_string(memoryMB);
-        const std::string stack = std::to_string(stackKB);
-        std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--memory-mb"),
-                                   const_cast<char*>(memory.c_str()), const_cast<char*>("--stack-kb"),
-                                   const_cast<char*>(stack.c_str()), nullptr};
-        char* environment[] = {nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pair[1], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, pair[1], STDOUT_FILENO);
-        // What a dying checker prints (a sanitizer's report) is not the host's output.
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        // The host's files opened without close-on-exec (a library's) are not the checker's.
-        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t all;
-        sigfillset(&all);
-        sigdelset(&all, SIGKILL);
-        sigdelset(&all, SIGSTOP);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &all);
-        // Its own process group: Ctrl-C at the host's terminal is the host's to handle, and the
-        // group is ended with the checker.
-        posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-        pid_t pid = -1;
-        const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        const int passCredentials = 1;
+        ::setsockopt(pair[0], SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials);
+        const std::string keeper = Containment::KeeperPath();
+        std::string why;
+        const bool spawned = Containment::StartContainedProcess(
+            keeper, program, {"--memory-mb", std::to_string(memoryMB), "--stack-kb", std::to_string(stackKB)},
+            pair[1], launch.process, why);
         ::close(pair[1]);
-        if (spawned != 0)
+        if (!spawned)
         {
             ::close(pair[0]);
-            launch.why = spawned == ENOENT ? "the script checker " + program + " is missing"
-                                           : "the script checker " + program + " could not be started: " +
-                                                 std::strerror(spawned);
+            launch.why = "the script checker " + program + " could not be started: " + why;
             return launch;
         }
-        g_launching = pid;
+        g_launching = launch.process.keeper;
         ++m_started;
+        // Compiled here while the checker starts, once for the process.
+        const std::uint64_t expected = CScriptChecker::WarmUpDigest();
         std::string ready;
+        pid_t writer = 0;
         const int timeout = static_cast<int>(std::chrono::milliseconds(kStartTimeout).count());
-        const EReadResult read = ReadFrame(pair[0], ready, timeout, 16);
-        if (read == EReadResult::kFrame && ready.size() == 1 && ready[0] == static_cast<char>(EFrame::kReady))
+        const EReadResult read = ReadReady(pair[0], ready, writer, timeout);
+        CFrameReader reader(ready);
+        std::uint8_t type = 0;
+        std::uint64_t digest = 0;
+        const bool answered = read == EReadResult::kFrame && reader.Byte(type) &&
+                              type == static_cast<std::uint8_t>(EFrame::kReady) && reader.Number64(digest) &&
+                              reader.Number(launch.cpuUsedMs) && reader.Number(launch.cpuLimitMs) && reader.AtEnd();
+        if (answered && digest == expected && expected != 0)
         {
-            launch.pid = pid;
             launch.socket = pair[0];
+            launch.program = writer;
             return launch;
         }
         ::close(pair[0]);
         // How it ended, if it did by itself; otherwise it is ended here.
         int status = 0;
-        const bool endedAlone = WaitForEnd(pid, read == EReadResult::kTimedOut ? std::chrono::milliseconds(0) : kEndGrace, status);
+        const bool endedAlone = read != EReadResult::kFrame && read != EReadResult::kTimedOut &&
+                                Containment::WaitForContainedProcess(launch.process,
+                                                                     static_cast<int>(kEndGrace.count()), status);
         if (!endedAlone)
-            status = EndProcessGroup(pid);
-        else
-            EndProcessGroup(pid);
-        pid_t own = pid;
+            status = Containment::EndContainedProcess(launch.process);
+        pid_t own = launch.process.keeper;
         g_launching.compare_exchange_strong(own, 0);
-        launch.why = "the script checker " + program + " did not start";
-        if (read == EReadResult::kTimedOut)
-            launch.why += " within " + TimeText(std::chrono::milliseconds(kStartTimeout));
-        else if (endedAlone)
-            launch.why += " (" + StatusText(status) + ")";
+        launch.process = Containment::SContainedProcess();
+        launch.why = "the script checker " + program;
+        if (endedAlone && WIFEXITED(status) && WEXITSTATUS(status) == Containment::kExitProgramMissing)
+            launch.why += " is missing";
+        else if (answered)
+            launch.why += " did not start: its compile of a known text did not match this process's";
+        else if (read == EReadResult::kFrame)
+            launch.why += " did not start: its first answer could not be read";
+        else if (read == EReadResult::kTimedOut)
+            launch.why += " did not start within " + TimeText(std::chrono::milliseconds(kStartTimeout));
+        else
+            launch.why += " did not start" + (endedAlone ? " (" + StatusText(status) + ")" : std::string());
         return launch;
+    }
+
+    // The ready frame (a few bytes) and the process that wrote it, as its credentials name it in
+    // this process's PID namespace.
+    static EReadResult ReadReady(int socket, std::string& payload, pid_t& writer, int timeoutMs)
+    {
+        constexpr std::size_t kMaxReady = 64;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::string bytes;
+        for (;;)
+        {
+            if (bytes.size() >= 4)
+            {
+                std::uint32_t length = 0;
+                CFrameReader(std::string_view(bytes).substr(0, 4)).Number(length);
+                if (length > kMaxReady)
+                    return EReadResult::kTooLarge;
+                if (bytes.size() >= 4 + length)
+                {
+                    payload = bytes.substr(4, length);
+                    return bytes.size() == 4 + length ? EReadResult::kFrame : EReadResult::kTooLarge;
+                }
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return EReadResult::kTimedOut;
+            pollfd entry{socket, POLLIN, 0};
+            const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno != EINTR)
+                return EReadResult::kClosed;
+            if (ready <= 0)
+                continue;
+            char data[kMaxReady + 8];
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+            iovec vector{data, sizeof data};
+            msghdr message{};
+            message.msg_iov = &vector;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t got = ::recvmsg(socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (got <= 0)
+                return EReadResult::kClosed;
+            for (cmsghdr* part = CMSG_FIRSTHDR(&message); part != nullptr; part = CMSG_NXTHDR(&message, part))
+                if (part->cmsg_level == SOL_SOCKET && part->cmsg_type == SCM_CREDENTIALS && writer == 0)
+                {
+                    ucred credentials{};
+                    std::memcpy(&credentials, CMSG_DATA(part), sizeof credentials);
+                    writer = credentials.pid;
+                }
+            bytes.append(data, static_cast<std::size_t>(got));
+            if (bytes.size() > kMaxReady + 4)
+                return EReadResult::kTooLarge;
+        }
     }
 
     // Back on the lock: the start is the checker, unless what it was started for changed meanwhile.
@@ -634,19 +813,23 @@ private:
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_startSequence == sequence)
             m_starting = false;
+        const pid_t keeper = launch.process.keeper;
         if (generation != m_generation || m_owner != ::getpid())
         {
-            if (launch.pid > 0)
+            if (launch.socket >= 0)
             {
                 ::close(launch.socket);
-                EndProcessGroup(launch.pid);
+                Containment::EndContainedProcess(launch.process);
             }
         }
-        else if (launch.pid > 0)
+        else if (launch.socket >= 0)
         {
             m_socket = launch.socket;
-            m_pid = launch.pid;
-            g_running = launch.pid;
+            m_process = launch.process;
+            m_programPid = launch.program;
+            m_cpuUsedMs = launch.cpuUsedMs;
+            m_cpuLimitMs = launch.cpuLimitMs;
+            g_running = keeper;
         }
         else
         {
@@ -655,7 +838,7 @@ private:
             NoteEnding({launch.why, launch.why, false, true});
         }
         // Only its own: a start abandoned comes back while a newer one may be launching.
-        if (pid_t own = launch.pid; own > 0)
+        if (pid_t own = keeper; own > 0)
             g_launching.compare_exchange_strong(own, 0);
         m_startedOrFailed.notify_all();
     }
@@ -712,12 +895,24 @@ private:
     // Asking
 
     SScriptCheckResult Ask(std::unique_lock<std::mutex>& lock, std::uint64_t id, const std::string& record,
-                           const SAnswerKey& key, std::chrono::milliseconds limit, std::chrono::milliseconds budget,
-                           bool& aboutText, std::chrono::nanoseconds& startWait)
+                           const SAnswerKey& key, const SScriptCheckBounds& bounds, bool& aboutText, EBound& bound,
+                           std::uint64_t& needed, std::chrono::nanoseconds& startWait)
     {
+        // One text, one budget: what it spent on checkers that did not answer is not given again.
+        const std::chrono::milliseconds budget = bounds.budget;
+        const std::chrono::milliseconds left = BudgetLeft(key, budget);
+        if (left.count() < 1)
+        {
+            aboutText = false;
+            return Refused(TimedOut(budget, budget).reason);
+        }
+        const std::chrono::milliseconds limit = std::min(bounds.time, left);
         // A checker that ended while it waited (killed by a user or for memory) is replaced: the
-        // text has nothing to do with it.
+        // text has nothing to do with it; so is one whose life's CPU time this check could reach.
         ReplaceIfEndedWhileIdle();
+        if (m_socket >= 0 && std::uint64_t{m_cpuUsedMs} + static_cast<std::uint64_t>(limit.count()) + 2000 >
+                                 m_cpuLimitMs)
+            StopChecker();
         auto deadline = std::chrono::steady_clock::now() + limit;
         if (m_socket < 0)
         {
@@ -741,10 +936,26 @@ private:
             }
         }
         ++m_checks;
+        m_checkBounds = bounds;
+        const auto sent = std::chrono::steady_clock::now();
+        SScriptCheckResult result = AskChecker(id, record, key, deadline, limit, budget, aboutText, bound, needed);
+        if (!aboutText)
+            NoteSpent(key, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent) +
+                               std::chrono::milliseconds(1));
+        return result;
+    }
+
+    // Sends the check to the running checker and reads its answer, by `deadline`.
+    SScriptCheckResult AskChecker(std::uint64_t id, const std::string& record, const SAnswerKey& key,
+                                  std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds limit,
+                                  std::chrono::milliseconds budget, bool& aboutText, EBound& bound,
+                                  std::uint64_t& needed)
+    {
         const auto Remaining = [&deadline]
         {
             return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         };
+        LimitCpu(limit);
         CFrameWriter check;
         check.Byte(static_cast<std::uint8_t>(EFrame::kCheck));
         check.Number64(id);
@@ -752,7 +963,13 @@ private:
         check.Number(static_cast<std::uint32_t>(key.line));
         check.String(key.section);
         check.String(key.text);
-        check.Number(static_cast<std::uint32_t>((std::max<long long>(Remaining().count(), 1) + 999) / 1000));
+        check.Number64(m_checkBounds.memory);
+        check.Number64(m_checkBounds.stack);
+        const auto ended = [&](const SEnding& ending)
+        {
+            bound = ending.bound;
+            return Ended(ending, aboutText);
+        };
         for (int attempt = 0; attempt < 2; ++attempt)
         {
             if (m_defined.count(id) == 0)
@@ -762,11 +979,11 @@ private:
                 define.Number64(id);
                 define.String(record);
                 if (!WriteFrame(m_socket, define.GetBytes(), WriteTime(Remaining())))
-                    return Ended(WriteFailed(limit, budget, Remaining()), aboutText);
+                    return ended(WriteFailed(limit, budget, Remaining()));
                 m_defined.insert(id);
             }
             if (!WriteFrame(m_socket, check.GetBytes(), WriteTime(Remaining())))
-                return Ended(WriteFailed(limit, budget, Remaining()), aboutText);
+                return ended(WriteFailed(limit, budget, Remaining()));
             std::string answer;
             const long long left = std::max<long long>(Remaining().count(), 0);
             const EReadResult read =
@@ -774,16 +991,16 @@ private:
             if (read == EReadResult::kTimedOut)
             {
                 StopChecker();
-                return Ended(TimedOut(limit, budget), aboutText);
+                return ended(TimedOut(limit, budget));
             }
             if (read == EReadResult::kTooLarge)
-                return Ended(Unreadable(), aboutText);
+                return ended(Unreadable());
             if (read != EReadResult::kFrame)
-                return Ended(CheckerEnded(limit, budget), aboutText);
+                return ended(CheckerEnded(limit, budget));
             CFrameReader reader(answer);
             std::uint8_t type = 0;
             if (!reader.Byte(type))
-                return Ended(Unreadable(), aboutText);
+                return ended(Unreadable());
             if (type == static_cast<std::uint8_t>(EFrame::kUnknown) && reader.AtEnd())
             {
                 m_defined.erase(id);
@@ -793,21 +1010,35 @@ private:
             {
                 std::uint32_t call = 0;
                 if (!reader.Number(call) || !reader.AtEnd())
-                    return Ended(Unreadable(), aboutText);
+                    return ended(Unreadable());
                 StopChecker();
                 const std::string what = "made a call it may not make (" + CallName(call) + ")";
-                return Ended({"the script compiler " + what, "the script compiler " + what + " on an earlier text",
-                              true, true},
-                             aboutText);
+                return ended({"the script compiler " + what, "the script compiler " + what + " on an earlier text",
+                              true, true});
             }
             if (type != static_cast<std::uint8_t>(EFrame::kResult))
-                return Ended(Unreadable(), aboutText);
+                return ended(Unreadable());
             SScriptCheckResult result;
-            if (!ReadResult(reader, result))
-                return Ended(Unreadable(), aboutText);
+            if (!ReadResult(reader, result, needed, m_cpuUsedMs))
+                return ended(Unreadable());
             return result;
         }
-        return Ended(Unreadable(), aboutText);
+        return ended(Unreadable());
+    }
+
+    // The soft limit of the checker's CPU time for a check given `limit`: the checker cannot lift
+    // it (nor the hard one it set itself), and one that goes on using the CPU once it answered ends
+    // within about as much again.
+    void LimitCpu(std::chrono::milliseconds limit)
+    {
+        if (m_programPid <= 0 || m_cpuLimitMs == 0)
+            return;
+        const std::uint64_t hard = m_cpuLimitMs / 1000;
+        const std::uint64_t soft =
+            std::min<std::uint64_t>((std::uint64_t{m_cpuUsedMs} + static_cast<std::uint64_t>(limit.count()) + 999) / 1000 + 1,
+                                    hard);
+        const rlimit cpu{static_cast<rlim_t>(soft), static_cast<rlim_t>(hard)};
+        ::prlimit(m_programPid, RLIMIT_CPU, &cpu, nullptr);
     }
 
     static int WriteTime(std::chrono::milliseconds left)
@@ -833,11 +1064,15 @@ private:
         return Refused(ending.reason);
     }
 
-    static bool ReadResult(CFrameReader& reader, SScriptCheckResult& result)
+    // An answer's result. Its messages are another process's text: shown with their control
+    // characters escaped, and one of a severity no compiler gives is an error that says so.
+    static bool ReadResult(CFrameReader& reader, SScriptCheckResult& result, std::uint64_t& needed,
+                           std::uint32_t& cpuUsedMs)
     {
         std::uint8_t compiled = 0;
         std::uint32_t count = 0;
-        if (!reader.Byte(compiled) || !reader.Number(count))
+        if (!reader.Byte(compiled) || !reader.Number64(result.digest) || !reader.Number64(needed) ||
+            !reader.Number(cpuUsedMs) || !reader.Number(count))
             return false;
         result.verdict = compiled != 0 ? SScriptCheckResult::EVerdict::kCompiled
                                        : SScriptCheckResult::EVerdict::kNotCompiled;
@@ -848,7 +1083,14 @@ private:
             std::string_view text;
             if (!reader.Number(severity) || !reader.String(text))
                 return false;
-            result.messages.emplace_back(static_cast<int>(severity), std::string(text));
+            std::string shown = EscapeControls(text);
+            if (severity > static_cast<std::uint32_t>(Core::kSeverityInfo))
+            {
+                shown = "Error: the script checker gave a message of unknown severity " + std::to_string(severity) +
+                        ": " + shown;
+                severity = static_cast<std::uint32_t>(Core::kSeverityError);
+            }
+            result.messages.emplace_back(static_cast<int>(severity), std::move(shown));
         }
         return reader.AtEnd();
     }
@@ -873,18 +1115,16 @@ private:
         ::close(m_socket);
         m_socket = -1;
         m_defined.clear();
-        const pid_t pid = m_pid;
-        m_pid = -1;
+        m_programPid = 0;
         g_running = 0;
         int status = 0;
-        if (!WaitForEnd(pid, kEndGrace, status))
-        {
-            EndProcessGroup(pid);
+        const bool endedAlone =
+            Containment::WaitForContainedProcess(m_process, static_cast<int>(kEndGrace.count()), status);
+        // What it started goes with it.
+        Containment::EndContainedProcess(m_process);
+        if (!endedAlone)
             return {"the script checker closed its connection without an answer",
                     "the script checker closed its connection without an answer to an earlier text", false, true};
-        }
-        // What it started goes with it.
-        ::kill(-pid, SIGKILL);
         if (WIFSIGNALED(status))
         {
             const int signal = WTERMSIG(status);
@@ -908,16 +1148,15 @@ private:
                     "the script checker ended before it answered an earlier text", false, true};
         case kExitMemory:
         {
-            const std::string what = "more than " + std::to_string(m_memoryMB) + " MB of memory";
-            return {"compiling it took " + what, "compiling an earlier text took " + what, true, true};
+            const std::string what = "more than " + SizeText(m_checkBounds.memory) + " of memory";
+            return {"compiling it took " + what, "compiling an earlier text took " + what, true, true,
+                    EBound::kMemory};
         }
         case kExitStack:
         {
-            const std::string what = "more than " +
-                                     (m_stackKB % 1024 == 0 ? std::to_string(m_stackKB / 1024) + " MB"
-                                                            : std::to_string(m_stackKB) + " KB") +
-                                     " of stack";
-            return {"compiling it needed " + what, "compiling an earlier text needed " + what, true, true};
+            const std::string what = "more than " + SizeText(m_checkBounds.stack) + " of stack";
+            return {"compiling it needed " + what, "compiling an earlier text needed " + what, true, true,
+                    EBound::kStack};
         }
         case kExitRefusedCall:
             return {"the script compiler made a call it may not make",
@@ -936,6 +1175,12 @@ private:
         }
     }
 
+    // A size in whole megabytes, or kilobytes below one.
+    static std::string SizeText(std::uint64_t bytes)
+    {
+        return bytes >= (std::uint64_t{1} << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
+    }
+
     static std::string StatusText(int status)
     {
         if (WIFSIGNALED(status))
@@ -944,26 +1189,6 @@ private:
             return name != nullptr ? name : "signal " + std::to_string(WTERMSIG(status));
         }
         return "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    }
-
-    // Waits up to `grace` for the process to end on its own: true with its status when it did.
-    static bool WaitForEnd(pid_t pid, std::chrono::milliseconds grace, int& status)
-    {
-        const auto until = std::chrono::steady_clock::now() + grace;
-        for (;;)
-        {
-            const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-            if (ended == pid)
-                return true;
-            if (ended < 0 && errno != EINTR)
-            {
-                status = 0;
-                return true; // not ours to wait for any more
-            }
-            if (std::chrono::steady_clock::now() >= until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
 
     // A checker that is gone, or says something unasked, while no check was under way is ended
@@ -975,14 +1200,9 @@ private:
         pollfd entry{m_socket, POLLIN, 0};
         int status = 0;
         const bool spoke = ::poll(&entry, 1, 0) > 0;
-        if (!spoke && ::waitpid(m_pid, &status, WNOHANG) != m_pid)
+        if (!spoke && !Containment::HasContainedProcessEnded(m_process, status))
             return;
-        ::close(m_socket);
-        m_socket = -1;
-        m_defined.clear();
-        EndProcessGroup(m_pid);
-        m_pid = -1;
-        g_running = 0;
+        StopChecker();
     }
 
     void StopChecker()
@@ -991,9 +1211,8 @@ private:
             ::close(m_socket);
         m_socket = -1;
         m_defined.clear();
-        if (m_pid > 0)
-            EndProcessGroup(m_pid);
-        m_pid = -1;
+        m_programPid = 0;
+        Containment::EndContainedProcess(m_process);
         g_running = 0;
     }
 
@@ -1003,7 +1222,13 @@ private:
     std::uint32_t m_memoryMB = kDefaultMemoryLimitMB;
     std::uint32_t m_stackKB = kDefaultStackLimitKB;
     pid_t m_owner = ::getpid();
-    pid_t m_pid = -1;
+    Containment::SContainedProcess m_process; // the keeper of the checker running
+    pid_t m_programPid = 0;                   // the checker program it keeps
+    // The checker's CPU time as of its last answer and its hard limit, in milliseconds.
+    std::uint32_t m_cpuUsedMs = 0;
+    std::uint32_t m_cpuLimitMs = 0;
+    // The bounds of the check under way (its refusals for memory or stack name them).
+    SScriptCheckBounds m_checkBounds;
     int m_socket = -1;
     std::unordered_set<std::uint64_t> m_defined; // ids the running checker was given
     std::atomic<std::uint64_t> m_started{0};
@@ -1039,6 +1264,9 @@ private:
     AnswerMap m_answers;
     std::deque<SAnswerKey> m_answerOrder;
     std::size_t m_answerBytes = 0;
+
+    std::unordered_map<SAnswerKey, SSpent, SAnswerKeyHash> m_spent;
+    std::deque<SAnswerKey> m_spentOrder;
 };
 
 CScriptChecker& CScriptChecker::Get()
@@ -1056,12 +1284,60 @@ SScriptCheckResult CScriptChecker::Check(const std::shared_ptr<const std::string
                                          const std::string& section, int line, const std::string& text,
                                          std::chrono::milliseconds timeLimit, std::chrono::milliseconds budget)
 {
-    return m_impl->Check(record, kind, section, line, text, timeLimit, budget);
+    SScriptCheckBounds bounds;
+    bounds.time = timeLimit;
+    bounds.budget = budget;
+    return m_impl->Check(record, kind, section, line, text, bounds);
+}
+
+SScriptCheckResult CScriptChecker::Check(const std::shared_ptr<const std::string>& record, ECheckKind kind,
+                                         const std::string& section, int line, const std::string& text,
+                                         const SScriptCheckBounds& bounds)
+{
+    return m_impl->Check(record, kind, section, line, text, bounds);
+}
+
+void CScriptChecker::ReportMismatch(const std::shared_ptr<const std::string>& record, ECheckKind kind,
+                                    const std::string& section, int line, const std::string& text,
+                                    const std::string& reason)
+{
+    m_impl->ReportMismatch(record, kind, section, line, text, reason);
+}
+
+std::uint64_t CScriptChecker::WarmUpDigest()
+{
+    static std::once_flag once;
+    static std::uint64_t digest = 0;
+    std::call_once(once, [] { digest = CompileWarmUp(); });
+    return digest;
 }
 
 void CScriptChecker::StartSoon()
 {
     Get().m_impl->StartSoon();
+}
+
+void CScriptChecker::StartSoonForSkin(const std::string& path)
+{
+    // Read without waiting on the file (a skin is a document from anywhere: a pipe, say), and
+    // only as far as a skin's scripts are looked for.
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0)
+        return;
+    std::string text(kSkinScanBytes, '\0');
+    std::size_t got = 0;
+    while (got < text.size())
+    {
+        const ssize_t read = ::read(file, text.data() + got, text.size() - got);
+        if (read <= 0)
+            break;
+        got += static_cast<std::size_t>(read);
+    }
+    ::close(file);
+    text.resize(got);
+    if (text.find("<SCRIPT") != std::string::npos || text.find("script=") != std::string::npos ||
+        text.find("script =") != std::string::npos)
+        StartSoon();
 }
 
 void CScriptChecker::SetProgramPath(const std::string& path)

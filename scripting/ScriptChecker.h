@@ -21,11 +21,11 @@
 // surroundings caused (a checker killed while idle or while it compiled, one that would not start,
 // a time-out that depends on the time that was left) is not kept.
 //
-// The checker is contained, not only apart: it inherits no descriptor of the host but its socket
-// and /dev/null, gets an environment of its own, and once its set-up is done it holds no new
-// privileges, makes only the system calls compiling and answering need, under a hard memory limit
-// where the build allows one. It runs in a process group of its own, which is ended with it and
-// when the host ends.
+// The checker is contained, not only apart: it runs through the keeper (ContainedProcess.h), in
+// a PID namespace of its own where the kernel allows one, so that nothing it starts outlives it or
+// the host; it inherits no descriptor of the host but its socket and /dev/null, gets an
+// environment of its own, and once its set-up is done it holds hard limits it cannot lift, no new
+// privileges, and makes only the system calls compiling and answering need, each by its arguments.
 //
 // Starts are bounded: after checkers ended on texts in quick succession, no new one is started
 // for a while (longer each time, up to kMaxHold) and texts are refused with the reason meanwhile,
@@ -33,6 +33,11 @@
 // a start is no part of a script's time budget (a process start, whose time the machine's load
 // decides, not the text): it is bounded by kStartPatience. The wait for a start that replaces a
 // checker that ended on a text in the spell is the texts' doing: it counts in the text's time.
+//
+// One text has one budget, however many checkers it takes: the time a text spent on checkers that
+// did not answer (a time-out, a checker that ended) is taken from what a check of the same text
+// may take again for a while (kSpentSpell), so that a text no checker answers holds a skin's load
+// and its fallbacks once, not once for each.
 //
 // Threads: any; checks are made one at a time.
 
@@ -64,6 +69,21 @@ struct SScriptCheckResult
     // time budget (the engine leaves it out): a process start, whose time the machine's load
     // decides, not the text. Zero for an answer kept, and where the wait counted in the text's time.
     std::chrono::nanoseconds startWait{0};
+    // For a text that compiled: the digest of what the checker compiled, which the host's own
+    // compile must match (ScriptCheck::DigestModule, DigestFunction).
+    std::uint64_t digest = 0;
+};
+
+// What the host's own compile of a text will have, which the check is made under.
+struct SScriptCheckBounds
+{
+    // What is left of the script's time budget, and the budget (none: the time is the budget).
+    std::chrono::milliseconds time{0};
+    std::chrono::milliseconds budget{0};
+    // Bytes left in the memory budget the compile is charged to, and on the compiling thread's
+    // stack (the checker's own limits hold beyond them).
+    std::uint64_t memory = UINT64_MAX;
+    std::uint64_t stack = UINT64_MAX;
 };
 
 class CScriptChecker
@@ -76,6 +96,9 @@ public:
     static constexpr std::uint32_t kDefaultStackLimitKB = 64 * 1024;
     // How long a new checker may take to start before it counts as one that cannot be started.
     static constexpr std::chrono::seconds kStartTimeout{15};
+    // How long the time a text spent on checkers that did not answer counts against its next
+    // checks, from the last of them.
+    static constexpr std::chrono::seconds kSpentSpell{30};
     // How long texts wait for a start, one after the other, outside their time budget: a sanitized
     // checker on a loaded machine takes seconds to start, and a skin's scripts are not refused for
     // that; a start that has taken this long holds no text any more.
@@ -98,10 +121,30 @@ public:
                              const std::string& section, int line, const std::string& text,
                              std::chrono::milliseconds timeLimit,
                              std::chrono::milliseconds budget = std::chrono::milliseconds(0));
+    // The same under the bounds of the host's compile. An answer kept is answered again only under
+    // bounds it holds for: a text that compiled, while the memory it took is left and the stack it
+    // was checked with; a text refused for memory or stack, while no more is there.
+    SScriptCheckResult Check(const std::shared_ptr<const std::string>& record, ScriptCheck::ECheckKind kind,
+                             const std::string& section, int line, const std::string& text,
+                             const SScriptCheckBounds& bounds);
+
+    // The host's own compile of a text the checker answered came out otherwise: the text is
+    // refused with `reason` from now on, and the checker that answered is ended.
+    void ReportMismatch(const std::shared_ptr<const std::string>& record, ScriptCheck::ECheckKind kind,
+                        const std::string& section, int line, const std::string& text, const std::string& reason);
+
+    // The digest a checker's ready answer must carry: this process's compile of the warm-up
+    // (ScriptCheck::CompileWarmUp), made once.
+    static std::uint64_t WarmUpDigest();
 
     // Starts the checker on a thread of its own unless one runs or is starting: called as a skin
     // with scripts begins to load, so that the start overlaps the load. Never waits for a check.
     static void StartSoon();
+    // The same, earlier: a skin may be loaded from the file soon (a plug-in instance was made),
+    // and the checker starts when the file names scripts (a SCRIPT element or a script attribute
+    // in its first kSkinScanBytes). Reads the file; never waits for a check.
+    static void StartSoonForSkin(const std::string& path);
+    static constexpr std::size_t kSkinScanBytes = std::size_t{1} << 20;
 
     // The checker program: by default kProgramName in the folder of the executable or bundle that
     // holds this code. Setting it ends the checker running (keeping the answers).
@@ -115,7 +158,8 @@ public:
     // answers kept), since the process began.
     std::uint64_t GetStartedCount();
     std::uint64_t GetCheckCount();
-    // The process of the checker running or starting (0 for none).
+    // The process of the checker program running (0 for none, or while it starts); the keeper
+    // that holds it is its parent or grandparent.
     int GetCheckerProcess();
     // How long the threads that asked for checks waited for checkers, starts included, since the
     // process began: time a window's work spent in another process.

@@ -617,6 +617,32 @@ private:
         const CScriptDictionaryObject& m_dictionary;
     };
 
+    // Brings the units the dictionary counts to its entries as a change leaves them: each entry may
+    // hold a reference the script library counts (ScriptMemory.h).
+    class CCountEntries
+    {
+    public:
+        explicit CCountEntries(CScriptDictionaryObject& dictionary) : m_dictionary(dictionary) {}
+        ~CCountEntries() { m_dictionary.CountEntries(); }
+        CCountEntries(const CCountEntries&) = delete;
+        CCountEntries& operator=(const CCountEntries&) = delete;
+
+    private:
+        CScriptDictionaryObject& m_dictionary;
+    };
+
+    void CountEntries()
+    {
+        if (m_budget == nullptr)
+            return;
+        const std::size_t entries = m_map.size();
+        if (entries > m_units)
+            m_budget->CountUnits(entries - m_units);
+        else
+            m_budget->UncountUnits(m_units - entries);
+        m_units = entries;
+    }
+
     explicit CScriptDictionaryObject(asIScriptEngine* engine) : m_engine(engine)
     {
         engine->NotifyGarbageCollectorOfNewObject(this, engine->GetTypeInfoByName("dictionary"));
@@ -659,6 +685,7 @@ private:
     Map m_map;
     CScriptMemoryBudget* m_budget = nullptr; // one reference once charged
     std::size_t m_charged = 0;
+    std::size_t m_units = 0; // counted in m_budget
 };
 
 bool CScriptDictionaryObject::Charge(std::size_t bytes)
@@ -695,6 +722,7 @@ void CScriptDictionaryObject::Uncharge(std::size_t bytes)
 
 void CScriptDictionaryObject::Clear()
 {
+    const CCountEntries counting(*this);
     Map taken;
     taken.swap(m_map);
     Uncharge(m_charged);
@@ -712,6 +740,7 @@ void CScriptDictionaryObject::Store(const std::string& key, const void* value, i
         return;
     const CReleaseScope releases;
     const CUse keep(*this);
+    const CCountEntries counting(*this);
     --m_uses; // kept alive, not in use: the copy's script code may change the dictionary
     const bool isNew = m_map.count(key) == 0;
     const std::size_t cost = KeyCost(key);
@@ -811,6 +840,7 @@ bool CScriptDictionaryObject::Delete(const std::string& keyText)
     if (found == m_map.end())
         return false;
     const CReleaseScope releases;
+    const CCountEntries counting(*this);
     CValueWatch::NoteDestroyed(&found->second);
     CScriptDictionaryValue taken;
     taken.Swap(found->second);
@@ -856,7 +886,9 @@ CScriptDictionaryValue* CScriptDictionaryObject::Index(const std::string& keyTex
         return &found->second;
     if (!MayChange() || !Charge(KeyCost(key)))
         return nullptr;
-    return &m_map.try_emplace(key).first->second;
+    CScriptDictionaryValue* added = &m_map.try_emplace(key).first->second;
+    CountEntries();
+    return added;
 }
 
 const CScriptDictionaryValue* CScriptDictionaryObject::IndexConst(const std::string& key) const
@@ -875,6 +907,7 @@ CScriptDictionaryObject& CScriptDictionaryObject::Assign(const CScriptDictionary
     if (&other == this || !MayChange())
         return *this;
     const CReleaseScope releases;
+    const CCountEntries counting(*this);
     std::size_t cost = 0;
     for (const auto& [key, value] : other.m_map)
         cost += KeyCost(key);

@@ -8,7 +8,7 @@
 //   bookkeeping of its entry, and given back when the key leaves; a key the budget cannot take
 //   ends the script with "Script exceeded its memory budget" and leaves the dictionary as it was.
 //   Values are objects of the script heap, charged as such.
-// - Script code a native runs (a value's copy, an opAssign, a destructor) never runs on a value the
+// - Script code a native runs (a value's copy, an opAssign) never runs on a value the
 //   native still reads or writes: a new value is made before it replaces the old one, the old one
 //   is released after, an object being read is held by a reference, and a dictionary being copied
 //   is in use (a change to it ends the script with "Cannot change the dictionary while it is in

@@ -2,6 +2,7 @@
 
 #include <angelscript.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -14,17 +15,23 @@ namespace
 thread_local CScriptMemoryBudget* t_budget = nullptr;
 thread_local int t_running = 0;
 
-// Before every block: the budget it was charged to and its size. 16 bytes keep the block as
-// aligned as malloc's.
+// Before every block: the budget it was charged to, its size and the units it counts (bits 40 and
+// up). 16 bytes keep the block as aligned as malloc's.
 struct alignas(16) SBlockHeader
 {
     CScriptMemoryBudget* budget;
-    std::size_t size;
+    std::uint64_t sizeAndUnits;
 };
+
+constexpr int kUnitsShift = 40;
+constexpr std::uint64_t kSizeMask = (std::uint64_t{1} << kUnitsShift) - 1;
+constexpr std::size_t kMostBlockUnits = (std::size_t{1} << (64 - kUnitsShift)) - 1;
 
 void* AllocateBlock(std::size_t size)
 {
     CScriptMemoryBudget* budget = t_budget;
+    if (size > kSizeMask)
+        return nullptr;
     const std::size_t charged = size + sizeof(SBlockHeader);
     if (budget != nullptr)
     {
@@ -45,13 +52,15 @@ void* AllocateBlock(std::size_t size)
             budget->Give(charged);
         return nullptr;
     }
-    header->budget = budget;
-    header->size = size;
+    std::size_t units = 0;
     if (budget != nullptr)
     {
+        units = budget->GetBlockUnits(size);
         budget->AddRef();
-        budget->CountBlock();
+        budget->CountUnits(units);
     }
+    header->budget = budget;
+    header->sizeAndUnits = size | (std::uint64_t{units} << kUnitsShift);
     return header + 1;
 }
 
@@ -62,8 +71,8 @@ void FreeBlock(void* block)
     SBlockHeader* header = static_cast<SBlockHeader*>(block) - 1;
     if (CScriptMemoryBudget* budget = header->budget)
     {
-        budget->Give(header->size + sizeof(SBlockHeader));
-        budget->UncountBlock();
+        budget->Give((header->sizeAndUnits & kSizeMask) + sizeof(SBlockHeader));
+        budget->UncountUnits(header->sizeAndUnits >> kUnitsShift);
         budget->Release();
     }
     std::free(header);
@@ -118,15 +127,56 @@ void CScriptMemoryBudget::Give(std::size_t bytes)
     }
 }
 
-void CScriptMemoryBudget::CountBlock()
+CScriptMemoryBudget::~CScriptMemoryBudget()
 {
-    if (m_blocks.fetch_add(1, std::memory_order_relaxed) + 1 > kMaxLiveBlocks)
+    delete[] m_weights.load(std::memory_order_relaxed);
+}
+
+void CScriptMemoryBudget::CountUnits(std::size_t units)
+{
+    if (m_units.fetch_add(units, std::memory_order_relaxed) + units > kMaxLiveUnits)
         m_exceeded.store(true, std::memory_order_relaxed);
 }
 
-void CScriptMemoryBudget::UncountBlock()
+void CScriptMemoryBudget::UncountUnits(std::size_t units)
 {
-    m_blocks.fetch_sub(1, std::memory_order_relaxed);
+    m_units.fetch_sub(units, std::memory_order_relaxed);
+}
+
+void CScriptMemoryBudget::WeighBlocksOf(std::size_t size, std::uint32_t units)
+{
+    units = std::min<std::uint32_t>(units, 0xFFFF);
+    if (size >= kWeighedSizes)
+    {
+        std::uint32_t large = m_largeWeight.load(std::memory_order_relaxed);
+        while (large < units && !m_largeWeight.compare_exchange_weak(large, units, std::memory_order_relaxed))
+        {
+        }
+        return;
+    }
+    std::atomic<std::uint16_t>* weights = m_weights.load(std::memory_order_acquire);
+    if (weights == nullptr)
+    {
+        auto* made = new std::atomic<std::uint16_t>[kWeighedSizes]();
+        if (m_weights.compare_exchange_strong(weights, made, std::memory_order_acq_rel))
+            weights = made;
+        else
+            delete[] made;
+    }
+    std::uint16_t weight = weights[size].load(std::memory_order_relaxed);
+    while (weight < units &&
+           !weights[size].compare_exchange_weak(weight, static_cast<std::uint16_t>(units), std::memory_order_relaxed))
+    {
+    }
+}
+
+std::uint32_t CScriptMemoryBudget::GetBlockUnits(std::size_t size) const
+{
+    if (size >= kWeighedSizes)
+        return std::max<std::uint32_t>(1, m_largeWeight.load(std::memory_order_relaxed));
+    const std::atomic<std::uint16_t>* weights = m_weights.load(std::memory_order_acquire);
+    const std::uint32_t weight = weights != nullptr ? weights[size].load(std::memory_order_relaxed) : 0;
+    return std::max<std::uint32_t>(1, weight);
 }
 
 CScriptMemoryScope::CScriptMemoryScope(CScriptMemoryBudget* budget) : m_previous(t_budget)
@@ -142,6 +192,23 @@ CScriptMemoryScope::~CScriptMemoryScope()
 CScriptMemoryBudget* CScriptMemoryScope::Current()
 {
     return t_budget;
+}
+
+void SetBlockUnits(void* block, std::size_t units)
+{
+    if (block == nullptr)
+        return;
+    SBlockHeader* header = static_cast<SBlockHeader*>(block) - 1;
+    CScriptMemoryBudget* budget = header->budget;
+    if (budget == nullptr)
+        return;
+    units = std::min(units, kMostBlockUnits);
+    const std::size_t counted = header->sizeAndUnits >> kUnitsShift;
+    if (units > counted)
+        budget->CountUnits(units - counted);
+    else
+        budget->UncountUnits(counted - units);
+    header->sizeAndUnits = (header->sizeAndUnits & kSizeMask) | (std::uint64_t{units} << kUnitsShift);
 }
 
 void InstallScriptMemoryFunctions()

@@ -16,10 +16,19 @@
 // blocks are never refused, since the engine does not expect that, but once they take the budget
 // beyond its limit the running script is ended at its next step.
 //
-// A budget also bounds how many blocks are held at once (kMaxLiveBlocks): every script object,
-// array and handle array takes one, and the script library aborts the process once a million
-// objects of one type are alive, counting them on their type. Going beyond the count is going
-// beyond the budget, with the same message, well before that.
+// A budget also bounds what the scripts hold, in units (kMaxLiveUnits), so that no count the
+// script library keeps reaches the million at which it aborts the process: the references of an
+// object, of a function, of a global, of a type (one for each of its live objects). Whatever holds
+// a reference that grows one of those counts holds a unit for it: a block (every script object,
+// array, dictionary and engine table) is one, a script object one more for each handle it keeps as
+// a member (WeighBlocksOf), a handle array's buffer one for each element, a dictionary one for each
+// entry, an any one, an event one for each callback, a compiled text one for each of its tokens
+// (every reference its code makes takes a token of the text at least). What the library counts
+// beyond the units: the handles on a script's stack (its bytes bound them: 131,072 on 1 MiB), the
+// module's own code (100,000 tokens at most), one reference the collector holds of each object it
+// holds, and one the deferred releases hold of each type (ReleaseLater): 500,000 + 131,072 +
+// 100,000 and a few stays a quarter below the million, whatever the mix. Going beyond the units is
+// going beyond the budget, with the same message.
 //
 // Threads: a budget may be charged from any thread (atomic counts); a scope belongs to its thread.
 
@@ -35,9 +44,8 @@ class CScriptMemoryBudget
 public:
     // 64 MiB: far beyond the tables and buffers of a real skin's scripts.
     static constexpr std::size_t kDefaultLimit = std::size_t{64} << 20;
-    // Blocks held at once: half the script library's limit on the objects of one type, and far
-    // beyond what a real skin's scripts make.
-    static constexpr std::size_t kMaxLiveBlocks = 500'000;
+    // Units held at once (see above): far beyond what a real skin's scripts make.
+    static constexpr std::size_t kMaxLiveUnits = 500'000;
 
     // One reference, the caller's.
     static CScriptMemoryBudget* Create(std::size_t limit = kDefaultLimit);
@@ -53,12 +61,16 @@ public:
     // Takes the bytes whether or not they fit; going beyond the limit is remembered.
     void Charge(std::size_t bytes);
     void Give(std::size_t bytes);
-    // A block taken or given back: its count is bounded like its bytes.
-    void CountBlock();
-    void UncountBlock();
-    std::size_t GetLiveBlocks() const { return m_blocks.load(std::memory_order_relaxed); }
-    // Holding more than the budget allows now, bytes or blocks.
-    bool IsOverLimit() const { return GetUsed() > GetLimit() || GetLiveBlocks() > kMaxLiveBlocks; }
+    // Units taken or given back (a block's, when it is taken and freed): bounded like the bytes.
+    void CountUnits(std::size_t units);
+    void UncountUnits(std::size_t units);
+    std::size_t GetLiveUnits() const { return m_units.load(std::memory_order_relaxed); }
+    // The blocks of `size` bytes taken from now on count `units` each, or more where another
+    // call asked more: the objects of a script class, a unit and one more for each handle member.
+    void WeighBlocksOf(std::size_t size, std::uint32_t units);
+    std::uint32_t GetBlockUnits(std::size_t size) const;
+    // Holding more than the budget allows now, bytes or units.
+    bool IsOverLimit() const { return GetUsed() > GetLimit() || GetLiveUnits() > kMaxLiveUnits; }
     // True once a charge was refused or went beyond the limit, until cleared.
     bool IsExceeded() const { return m_exceeded.load(std::memory_order_relaxed); }
     void ClearExceeded() { m_exceeded.store(false, std::memory_order_relaxed); }
@@ -66,11 +78,18 @@ public:
 
 private:
     explicit CScriptMemoryBudget(std::size_t limit) : m_limit(limit) {}
-    ~CScriptMemoryBudget() = default;
+    ~CScriptMemoryBudget();
+
+    // Blocks up to this size are weighed one by one; a script class is never as large (a class
+    // holds at most 1,000 members), and beyond it the heaviest weight asked for counts.
+    static constexpr std::size_t kWeighedSizes = 16384;
 
     std::atomic<std::size_t> m_limit;
     std::atomic<std::size_t> m_used{0};
-    std::atomic<std::size_t> m_blocks{0};
+    std::atomic<std::size_t> m_units{0};
+    // The weights by size, made at the first that is asked for; 0 for a size none was asked for.
+    std::atomic<std::atomic<std::uint16_t>*> m_weights{nullptr};
+    std::atomic<std::uint32_t> m_largeWeight{0};
     std::atomic<bool> m_exceeded{false};
     std::atomic<int> m_refs{1};
 };
@@ -94,6 +113,10 @@ private:
 
 // Sets AngelScript's memory functions; once per process, before anything else of AngelScript.
 void InstallScriptMemoryFunctions();
+
+// Has a block AngelScript's memory functions gave count `units` from now on (and when it is freed):
+// a handle array's buffer counts one unit, and one for each element.
+void SetBlockUnits(void* block, std::size_t units);
 
 // Blocks of at least this size asked for while a script runs are refused when they do not fit.
 inline constexpr std::size_t kRefusableBlock = 4096;

@@ -4,6 +4,7 @@
 #include "scripting/ScriptMemory.h"
 #include "scripting/ScriptStringType.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace Velto::AngelScriptEngine
@@ -22,7 +23,7 @@ struct SPendingRelease
 {
     asIScriptEngine* engine;
     void* object;
-    asITypeInfo* type; // one reference
+    asITypeInfo* type; // held in HeldTypes
 };
 
 // What waits to be released: bounded by what the containers held, which was charged.
@@ -30,6 +31,15 @@ std::vector<SPendingRelease>& Pending()
 {
     thread_local std::vector<SPendingRelease> pending;
     return pending;
+}
+
+// The types of what waits, one reference each, however many of their objects wait: the script
+// library counts a type's references and aborts at a million, which the objects of one type a
+// container held (one reference each already) would otherwise take it to twice over.
+std::unordered_set<asITypeInfo*>& HeldTypes()
+{
+    thread_local std::unordered_set<asITypeInfo*> held;
+    return held;
 }
 
 } // namespace
@@ -165,8 +175,10 @@ void ReleaseLater(asIScriptEngine* engine, void* object, asITypeInfo* type)
     if (engine == nullptr || object == nullptr || type == nullptr)
         return;
     const CReleaseScope scope;
-    type->AddRef();
-    Pending().push_back({engine, object, type});
+    std::vector<SPendingRelease>& pending = Pending();
+    if ((pending.empty() || pending.back().type != type) && HeldTypes().insert(type).second)
+        type->AddRef();
+    pending.push_back({engine, object, type});
 }
 
 CReleaseScope::CReleaseScope()
@@ -185,12 +197,15 @@ CReleaseScope::~CReleaseScope()
         {
             const SPendingRelease entry = pending[i];
             entry.engine->ReleaseScriptObject(entry.object, entry.type);
-            entry.type->Release();
             CASEngine::ChargeNativeWork(kObjectWork);
         }
         pending.clear();
         if (pending.capacity() > 4096)
             std::vector<SPendingRelease>().swap(pending);
+        std::unordered_set<asITypeInfo*> held;
+        held.swap(HeldTypes());
+        for (asITypeInfo* type : held)
+            type->Release();
     }
     --t_releaseDepth;
 }

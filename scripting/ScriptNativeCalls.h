@@ -1,9 +1,9 @@
 #pragma once
 
 // What the natives of the script containers (array, dictionary, dictionaryValue, any, ref) share
-// about the script code they run: a comparison, an opAssign, an opEquals, a constructor or a
-// destructor is script code, and it may change the container the native is walking, free the value
-// it is reading, or call the native again.
+// about the script code they run: a comparison, an opAssign, an opEquals or a constructor is script
+// code, and it may change the container the native is walking, free the value it is reading, or
+// call the native again. Releasing an object runs none (a script class has no destructor).
 //
 // - The script functions a native calls itself run nested in the running context (CScriptCallbacks);
 //   one that does not finish ends the native's work and is passed on to the script that called it.

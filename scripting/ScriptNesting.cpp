@@ -399,6 +399,7 @@ public:
             if (m_problem.excess != EScriptExcess::kNone)
             {
                 measure.problem = m_problem;
+                measure.problemClass = m_problemClass;
                 return measure;
             }
             m_previous3 = m_previous2;
@@ -422,10 +423,12 @@ private:
     }
 
     // The first problem found is the one reported.
-    void Refuse(const SToken& token, EScriptExcess excess)
+    void Refuse(const SToken& token, EScriptExcess excess, const std::string& name = std::string())
     {
-        if (m_problem.excess == EScriptExcess::kNone)
-            m_problem = {token.line, token.column, excess};
+        if (m_problem.excess != EScriptExcess::kNone)
+            return;
+        m_problem = {token.line, token.column, excess};
+        m_problemClass = name;
     }
 
     SFrame& Top() { return m_frames.back(); }
@@ -577,11 +580,21 @@ private:
         if (statementStart || m_partEnded)
             BeginPart(frame, token);
         m_partEnded = false;
+        ReadDestructor(frame, token);
         ReadTarget(frame, token);
         if (token.kind == EToken::kWord)
             Word(token, frame);
         else if (token.kind == EToken::kOperator)
             Operator(token, statementStart);
+    }
+
+    // "~Name(" where a class's member begins: nothing else a class body holds starts with "~".
+    void ReadDestructor(const SFrame& frame, const SToken& token)
+    {
+        if (frame.classBody && Is<"~">(token) &&
+            (Is<"{">(m_previous) || Is<";">(m_previous) || Is<"}">(m_previous) || Is<"private">(m_previous) ||
+             Is<"protected">(m_previous)))
+            Refuse(token, EScriptExcess::kDestructor, frame.className);
     }
 
     // A statement, or what follows a comma in one, begins at this token.
@@ -1215,6 +1228,7 @@ private:
     SToken m_previous2;
     SToken m_previous3;
     SNestingProblem m_problem;
+    std::string m_problemClass;
     SClassGraph* m_classes;
     EClassPhase m_classPhase = EClassPhase::kNone;
     SClassGraph::SClass* m_class = nullptr;
@@ -1320,6 +1334,8 @@ std::string DescribeScriptExcess(EScriptExcess excess)
                " members in its classes, each with those it inherits";
     case EScriptExcess::kPostfix:
         return "chains more than " + std::to_string(kMaxPostfixChain) + " indexes, calls or member accesses";
+    case EScriptExcess::kDestructor:
+        return std::string(kDestructorRefusal);
     default:
         return "nests brackets, blocks or statements deeper than " + std::to_string(kMaxScriptNesting) + " levels";
     }

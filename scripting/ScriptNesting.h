@@ -37,6 +37,12 @@
 // function's local variables, a class's members with those it inherits, and chains of postfix
 // operators, each of which costs it time that grows faster than their count.
 //
+// A class may not declare a destructor: the script library runs one inside its release of the
+// object, while the handle being released still names it, and in the collector and at an
+// engine's end, none of which a skin's script code may run in. The engine refuses such a class
+// once more on the compiled module (where a shared class another module declared shows its own);
+// the scan names the place in the text first.
+//
 // Any thread.
 
 #include <cstddef>
@@ -91,6 +97,10 @@ inline constexpr int kMaxModuleMembers = 10000;
 // compiler takes for a chain of indexes grows with the cube of its length.
 inline constexpr int kMaxPostfixChain = 64;
 
+// Why a class with a destructor is refused, after "Script class <name> ".
+inline constexpr const char* kDestructorRefusal =
+    "declares a destructor, which a script class may not have: no script code runs while an object is released";
+
 // The function types the engine registers, which a script may assign anonymous functions to
 // without declaring them, as the engine declares them (with their namespace).
 inline constexpr std::string_view kRegisteredFuncdefs[] = {"void Vt::CallbackFunc()"};
@@ -114,6 +124,7 @@ enum class EScriptExcess
     kClasses,       // more than kMaxClasses in a module
     kModuleMembers, // more than kMaxModuleMembers in the classes of a module
     kPostfix,       // more than kMaxPostfixChain postfix operators in a row
+    kDestructor,    // a class that declares a destructor
 };
 
 struct SNestingProblem
@@ -139,6 +150,7 @@ struct SClassGraph
 struct SScriptMeasure
 {
     SNestingProblem problem;         // where the text first goes too deep
+    std::string problemClass;        // the class whose destructor was refused
     std::size_t tokens = 0;          // what the compiler reads, comments and blanks left out
     int namedInitialValues = 0;      // of global variables and enumeration values
 };

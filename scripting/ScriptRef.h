@@ -2,8 +2,7 @@
 
 // The script type "ref": a handle of any reference type, with the behaviours and methods scripts
 // know from AngelScript's handle add-on. Ours, so that what it lets go of is released only once it
-// holds its new handle (the old object's destructor may assign the same ref again, or free the
-// container the ref lives in), and so that a ref asked to hold a value of a value type ends the
+// holds its new handle (in the loop of releases, however much that frees), and so that a ref asked to hold a value of a value type ends the
 // script with "A ref can only hold a handle" instead of freeing what it never owned.
 //
 // Threads: the thread that runs the engine.

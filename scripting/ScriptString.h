@@ -11,13 +11,20 @@
 namespace Velto::AngelScriptEngine
 {
 
-inline std::string ScriptText(const std::string& argument)
+// The text of the string object at `at` (which not even a reference may be bound to while it may
+// be misaligned).
+inline std::string ScriptTextAt(const void* at)
 {
     alignas(std::string) unsigned char raw[sizeof(std::string)];
-    std::memcpy(raw, static_cast<const void*>(&argument), sizeof(raw));
+    std::memcpy(raw, at, sizeof(raw));
     // The copy still points at the original's characters, which live as long as the argument.
     const auto* view = reinterpret_cast<const std::string*>(raw);
     return std::string(view->data(), view->size());
+}
+
+inline std::string ScriptText(const std::string& argument)
+{
+    return ScriptTextAt(static_cast<const void*>(&argument));
 }
 
 } // namespace Velto::AngelScriptEngine

@@ -4,6 +4,7 @@
 #include "core/File.h"
 #include "core/RegularFile.h"
 #include "serialization/StorableText.h"
+#include "serialization/XmlDocumentReading.h"
 
 #include <cerrno>
 #include <charconv>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -135,6 +137,8 @@ bool IsBlank(const char* text)
 // therefore written as a character reference, which the parser keeps. Markup never holds a CR.
 // An XML reader also turns a tab or a line feed inside an attribute value into a space: there they
 // are written as character references too, so that every reader reads the value that was written.
+// A text of white space alone is read back as it stands only where no printer makes white space
+// (XmlDocumentReading.h): elsewhere it is written as character references, which are read as text.
 class CXmlPrinter : public tinyxml2::XMLPrinter
 {
 public:
@@ -186,10 +190,60 @@ protected:
             PushAttribute(attribute->Name(), attribute->Value());
         PushWideAttributes(*this, element);
         m_inAttributes = false;
+        m_textCame.push_back(false);
+        return true;
+    }
+
+    bool VisitExit(const XMLElement& element) override
+    {
+        if (!m_textCame.empty())
+        {
+            if (m_textCame.back())
+                --m_textCount;
+            m_textCame.pop_back();
+        }
+        return tinyxml2::XMLPrinter::VisitExit(element);
+    }
+
+    bool Visit(const tinyxml2::XMLText& text) override
+    {
+        const char* value = text.Value();
+        const bool whole = text.Parent() != nullptr && text.Parent()->FirstChild() == &text &&
+                           text.Parent()->LastChild() == &text;
+        // What the library skips as white space (form feeds and vertical tabs too, which XML does
+        // not have) is not read back unless it is XML's, where a reader keeps it.
+        if (!text.CData() && value[0] != '\0' && AllOf(value, " \t\n\r\f\v") &&
+            !(AllOf(value, " \t\n\r") && (m_textCount > 0 || whole)))
+        {
+            // The empty text ends the element's start tag and the indentation, as a text does.
+            PushText("", false);
+            for (const char* c = value; *c != '\0'; ++c)
+            {
+                const char* reference = *c == ' '    ? "&#32;"
+                                        : *c == '\t' ? "&#9;"
+                                        : *c == '\n' ? "&#10;"
+                                        : *c == '\r' ? "&#xD;"
+                                        : *c == '\f' ? "&#12;"
+                                                     : "&#11;";
+                tinyxml2::XMLPrinter::Write(reference, std::strlen(reference));
+            }
+        }
+        else
+            tinyxml2::XMLPrinter::Visit(text);
+        if (!m_textCame.empty() && !m_textCame.back())
+        {
+            m_textCame.back() = true;
+            ++m_textCount;
+        }
         return true;
     }
 
 private:
+    static bool AllOf(const char* text, const char* characters)
+    {
+        return text[std::strspn(text, characters)] == '\0';
+    }
+
     void PutEscaped(char c)
     {
         const char* reference = c == '\r' ? "&#xD;" : c == '\t' ? "&#9;" : "&#10;";
@@ -211,6 +265,9 @@ private:
     std::size_t m_bytes = 0;
     bool m_tooLarge = false;
     bool m_inAttributes = false;
+    // For each element open, whether a text came in it yet; how many of them saw one.
+    std::vector<bool> m_textCame;
+    int m_textCount = 0;
 };
 
 // The name of the temporary file a save writes before its rename: the file's own name and a random
@@ -673,6 +730,7 @@ bool CXmlDataObject::TakeRoot()
 
 bool CXmlDataObject::LoadFile(const char* path)
 {
+    m_reading = SXmlReading();
     m_document.Clear();
     m_wideAttributes.Clear();
     SetElement(nullptr);
@@ -683,7 +741,7 @@ bool CXmlDataObject::LoadFile(const char* path)
     const bool readOk = System::ReadRegularFile(path, static_cast<std::int64_t>(kMaxDocumentBytes), text) ==
                         System::ERegularFileError::kNone;
     const bool parsed = readOk && !text.empty() &&
-                        ParseXmlWithWideAttributes(m_document, text.data(), text.size(), kMaxAttributeChecks);
+                        ReadXmlDocument(m_document, text.data(), text.size(), kMaxAttributeChecks, m_reading);
     if (!parsed)
     {
         m_document.Clear();
@@ -695,12 +753,13 @@ bool CXmlDataObject::LoadFile(const char* path)
 
 bool CXmlDataObject::Parse(const char* text, std::size_t length)
 {
+    m_reading = SXmlReading();
     m_document.Clear();
     m_wideAttributes.Clear();
     SetElement(nullptr);
     if (text == nullptr || length == 0 || length > kMaxDocumentBytes)
         return false;
-    if (!ParseXmlWithWideAttributes(m_document, text, length, kMaxAttributeChecks))
+    if (!ReadXmlDocument(m_document, text, length, kMaxAttributeChecks, m_reading))
     {
         m_document.Clear();
         m_wideAttributes.Clear();

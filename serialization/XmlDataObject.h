@@ -19,12 +19,15 @@
 // Threads: no locks; one thread at a time.
 
 #include "core/DataStream.h"
+#include "serialization/XmlDocumentReading.h"
 #include "serialization/XmlWideAttributes.h"
 
 #include <tinyxml2.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Velto::Serialization
 {
@@ -142,9 +145,17 @@ public:
 
     // Empties the document and reads the file; true when it parsed and has a root element (of any
     // name), which becomes the data object's element. After a failure there is no element and
-    // every read and write answers false.
+    // every read and write answers false. The text is read as XML reads it, also where the XML
+    // library alone would not (another encoding, processing instructions, white space text, elements
+    // nested too deep, which are left out: see XmlDocumentReading.h).
     bool LoadFile(const char* path);
     bool Parse(const char* text, std::size_t length);
+    // What the last load or parse refused the text for before the XML library read it ("" for
+    // none: the library's own refusal, or no refusal).
+    const std::string& GetReadProblem() const { return m_reading.problem; }
+    // The places where the last load or parse left out elements nested too deep (see
+    // SXmlReading::depthCuts).
+    const std::vector<std::string>& GetDepthCuts() const { return m_reading.depthCuts; }
     // Writes the document, indented by four spaces per level, through a temporary file in the same
     // folder and a rename: a failed save leaves the old file. False without a root element, and for
     // a document larger than kMaxDocumentBytes, which no load would read again. A path that is a
@@ -156,6 +167,8 @@ public:
 
 private:
     bool TakeRoot();
+
+    SXmlReading m_reading;
 };
 
 } // namespace Velto::Serialization

@@ -7,7 +7,8 @@
 // constant time and keep document order.
 //
 // A document takes part through a CXmlWideAttributeStore, which owns the sets of its elements: the
-// document's user data points to the store, an element's user data to its set. Parsing, printing,
+// document's user data points to the store, an element's user data to its set. Parsing
+// (ReadXmlDocument, XmlDocumentReading.h), printing,
 // cloning and reading attributes through the functions below see an element's attributes whole
 // (the element's own first, then its set); the XML library's own calls see only the first ones.
 // A document without a store keeps every attribute in its elements, as the library does.
@@ -106,13 +107,6 @@ void ForEachXmlAttribute(const tinyxml2::XMLElement& element, F&& f)
 // A deep copy of the element made in `target` (not yet inserted), its sets included; null when out
 // of memory.
 tinyxml2::XMLElement* CloneXmlElement(const tinyxml2::XMLElement& source, tinyxml2::XMLDocument& target);
-
-// Parses `text` into the document, which must have a store: elements with more than
-// kNativeAttributes attributes keep the rest in their sets, read in linear time. False (and an
-// empty document) when the text is not a document or an element repeats an attribute, or when the
-// attribute checks the library would make exceed `maxChecks`.
-bool ParseXmlWithWideAttributes(tinyxml2::XMLDocument& document, const char* text, std::size_t length,
-                                std::uint64_t maxChecks);
 
 // Writes the sets' attributes after each element's own: XMLPrinter::VisitEnter of a printer that
 // prints documents with stores calls this after the base class's.

@@ -263,6 +263,8 @@ const char* ReasonOf(EOpenRefusal refusal)
         return "a program or a desktop launcher, which a skin does not start";
     case EOpenRefusal::kBusy:
         return "the desktop's opener is still busy with another item";
+    case EOpenRefusal::kGestureSpent:
+        return "one click or key opens one item at most, and this one has asked for one already";
     case EOpenRefusal::kNone:
         break;
     }
@@ -365,9 +367,27 @@ void LogOpenRefusal(COpenAsker& asker, const std::string& item, EOpenRefusal ref
                                         " is not opened: " + ReasonOf(refusal) + ".");
 }
 
+EOpenRefusal TakeUserGesture()
+{
+    if (!GUI::IsHandlingUserInput())
+        return EOpenRefusal::kNotUserInput;
+    return GUI::TakeUserGesture() ? EOpenRefusal::kNone : EOpenRefusal::kGestureSpent;
+}
+
 EOpenRefusal OpenItemOnDesktop(const std::string& item, COpenAsker& asker)
 {
-    EOpenRefusal refusal = GUI::IsHandlingUserInput() ? CheckOpenableItem(item) : EOpenRefusal::kNotUserInput;
+    const EOpenRefusal refusal = TakeUserGesture();
+    if (refusal != EOpenRefusal::kNone)
+    {
+        LogOpenRefusal(asker, item, refusal);
+        return refusal;
+    }
+    return StartOpenerOnItem(item, asker);
+}
+
+EOpenRefusal StartOpenerOnItem(const std::string& item, COpenAsker& asker)
+{
+    EOpenRefusal refusal = CheckOpenableItem(item);
     if (refusal == EOpenRefusal::kNone)
     {
         const CocoaStandIn::EOpenStart started = CocoaStandIn::StartOpenCommand(

@@ -4,6 +4,9 @@
 // opener starts whatever program the desktop associates with an item, so:
 // - only while the user's own click, key or menu pick is handled (GUI::IsHandlingUserInput), never
 //   from a timer, a model change or an event the skin raised itself;
+// - once for each such gesture: its first ask is answered (opened, or refused and told), every
+//   later one inside it is refused, so that a script that asks again and again inside one click
+//   (a parameter it sets ten times, each change opening an item) opens one item at most;
 // - only web and mail addresses and existing local files and folders (a path or a local file:
 //   address), and never a program or a desktop launcher (an executable file, a desktop entry, or a
 //   file a desktop runs by its name), which would run without the user being asked;
@@ -26,6 +29,7 @@ enum class EOpenRefusal : unsigned
     kNotAccepted = 1u << 1,
     kLaunchable = 1u << 2,
     kBusy = 1u << 3,
+    kGestureSpent = 1u << 4,
 };
 
 // Who asks to open items ("OpenUrl", "OpenDirectory", ...), and the refusals already logged for it.
@@ -52,8 +56,15 @@ std::string LocalPathOfFileAddress(const std::string& address);
 // Logs the refusal for the asker unless it was logged for it before.
 void LogOpenRefusal(COpenAsker& asker, const std::string& item, EOpenRefusal refusal);
 
-// Checks the user's input, the item and the opener in this order and starts the opener on the
-// item (without waiting for it), or logs why not. kNone when the opener was started.
+// Takes what the user's gesture being handled allows: kNotUserInput outside one, kGestureSpent
+// when it was taken before; kNone (and the gesture is spent) for its first ask.
+EOpenRefusal TakeUserGesture();
+
+// Checks the item and the opener in this order and starts the opener on the item (without waiting
+// for it), or logs why not; for an ask that took the user's gesture. kNone when it was started.
+EOpenRefusal StartOpenerOnItem(const std::string& item, COpenAsker& asker);
+
+// Takes the user's gesture, then StartOpenerOnItem; logs why not. kNone when the opener was started.
 EOpenRefusal OpenItemOnDesktop(const std::string& item, COpenAsker& asker);
 
 } // namespace Velto::AppEngine

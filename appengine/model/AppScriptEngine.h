@@ -80,6 +80,9 @@ class IAppScriptEngineFactory
 public:
     // A new engine for the model (the caller owns it), or null.
     virtual IAppScriptEngine* CreateScriptEngine(ISkinModel& model) = 0;
+    // A skin may be loaded from the file soon (a plug-in instance has its GUI): what its scripts
+    // will need can be made ready meanwhile. Never waits.
+    virtual void SkinMayLoad(const char* path) { (void)path; }
     virtual ~IAppScriptEngineFactory() = default;
 };
 

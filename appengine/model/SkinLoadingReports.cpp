@@ -62,14 +62,19 @@ void Present(EReportBoxStyle style, void* parent, const char* detail, const char
 
 } // namespace
 
-void LogSkinRunProblem(int severity, const std::string& text)
+Core::IMessageLog* GetSkinReportLog()
 {
     Core::IMessageLog* (*getLog)() = nullptr;
     {
         std::lock_guard<std::mutex> guard(Connection().lock);
         getLog = Connection().outlets.getLog;
     }
-    if (Core::IMessageLog* log = getLog != nullptr ? getLog() : nullptr)
+    return getLog != nullptr ? getLog() : nullptr;
+}
+
+void LogSkinRunProblem(int severity, const std::string& text)
+{
+    if (Core::IMessageLog* log = GetSkinReportLog())
         log->Log(severity, text.c_str(), 0);
     else
         std::fprintf(stderr, "%s\n", text.c_str());

@@ -35,6 +35,9 @@ struct CSkinLoadingReportOutlets
 };
 
 void ConnectSkinLoadingReports(const CSkinLoadingReportOutlets& outlets);
+// The log the connected program gives (its getLog), for what a loaded skin reports later, as its
+// scripts' errors do; null when none.
+Core::IMessageLog* GetSkinReportLog();
 // Back to the standard error stream.
 void DisconnectSkinLoadingReports();
 

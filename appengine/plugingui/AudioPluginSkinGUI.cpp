@@ -1,6 +1,7 @@
 #include "appengine/plugingui/AudioPluginSkinGUI.h"
 
 #include "appengine/factory/SkinModelFactory.h"
+#include "appengine/model/AppScriptEngine.h"
 #include "appengine/model/PluginModelLoader.h"
 #include "appengine/model/SkinLoading.h"
 #include "appengine/parser/SkinParser.h"
@@ -200,6 +201,10 @@ void CAudioPluginSkinGUI::Connect(const IPluginGUIConnections* connections)
     }
     if (m_connections.GetDefaultSettings() != nullptr)
         m_skinFile = GlobalSkinFile().c_str();
+    // The skin loads once the window opens: what its scripts need may start now.
+    if (AppEngine::IAppScriptEngineFactory* scripts = AppEngine::CSkinModelFactory::GetApplicationScriptEngineFactory();
+        scripts != nullptr && !m_skinFile.IsEmpty())
+        scripts->SkinMayLoad(m_skinFile.GetString());
 }
 
 void CAudioPluginSkinGUI::OnIdle()

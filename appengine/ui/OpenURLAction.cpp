@@ -32,12 +32,10 @@ COpenAsker& ProductPagesAsker()
     return asker;
 }
 
-} // namespace
-
-bool OpenOnDesktop(const std::string& item, COpenAsker& asker)
+// The user asked for the item: says why nothing opens. A skin asking by itself (or again within the
+// user's one gesture) is only logged. True when the opener was started.
+bool TellRefusal(const std::string& item, EOpenRefusal refusal)
 {
-    const EOpenRefusal refusal = OpenItemOnDesktop(item, asker);
-    // The user asked for it: say why nothing opens. A skin asking by itself is only logged.
     if (refusal == EOpenRefusal::kNotAccepted)
         GUI::ShowErrorMessage(
             nullptr, ("Cannot open \"" + item + "\": not a web address or an existing item.").c_str(),
@@ -51,6 +49,13 @@ bool OpenOnDesktop(const std::string& item, COpenAsker& asker)
             nullptr, ("Cannot open \"" + item + "\": the desktop's opener is still busy with another item.").c_str(),
             "Open Error");
     return refusal == EOpenRefusal::kNone;
+}
+
+} // namespace
+
+bool OpenOnDesktop(const std::string& item, COpenAsker& asker)
+{
+    return TellRefusal(item, OpenItemOnDesktop(item, asker));
 }
 
 bool OpenOnDesktop(const std::string& item)
@@ -142,13 +147,15 @@ void COpenDirectoryAction::Execute()
 
 bool COpenDirectoryAction::Open()
 {
-    if (!GUI::IsHandlingUserInput())
+    // Taken before anything is looked for: the user is told of a folder that is not there once a
+    // gesture, as of anything else refused.
+    if (const EOpenRefusal refusal = TakeUserGesture(); refusal != EOpenRefusal::kNone)
     {
         LogOpenRefusal(m_asker,
                        m_folderString != nullptr && m_folderString->GetValue() != nullptr
                            ? m_folderString->GetValue()
                            : m_folder,
-                       EOpenRefusal::kNotUserInput);
+                       refusal);
         return false;
     }
     if (m_folderString != nullptr)
@@ -171,7 +178,7 @@ bool COpenDirectoryAction::Open()
                               "Open Error");
         return false;
     }
-    return OpenOnDesktop(folder, m_asker);
+    return TellRefusal(folder, StartOpenerOnItem(folder, m_asker));
 }
 
 // ---------------------------------------------------------------------------------------------

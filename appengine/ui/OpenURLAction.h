@@ -6,9 +6,10 @@
 // action's root folders.
 //
 // A skin is a document from anywhere, so what reaches the opener is checked first (OpenUrlGate.h):
-// nothing but while the user's own click, key or menu pick is handled; only http, https, mailto
-// and file addresses and existing files and folders, never a program or a desktop launcher;
-// always by xdg-open with the item as one argument (no shell), one at a time. A named application
+// nothing but while the user's own click, key or menu pick is handled, and one item for each such
+// gesture whatever the skin does inside it; only http, https, mailto and file addresses and
+// existing files and folders, never a program or a desktop launcher; always by xdg-open with the
+// item as one argument (no shell), one at a time. A named application
 // is not started: the item opens with its default handler. Every refusal is logged once per
 // action and reason; an item the user asked for that is refused is also shown to the user.
 //

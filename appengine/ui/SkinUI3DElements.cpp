@@ -2,6 +2,7 @@
 
 #include "appengine/model/AppScriptEngine.h"
 #include "appengine/model/AttributeReaders.h"
+#include "appengine/model/SkinLoadingReports.h"
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
 #include "appengine/ui/SkinModelPropertySink.h"
@@ -17,6 +18,7 @@
 #include "gui/widgets/3DGrid.h"
 #include "gui/widgets/3DXYZCurves.h"
 #include "gui/widgets/GUI3DObjectViewer.h"
+#include "scripting/glrender/GLRenderClient.h"
 
 #include <algorithm>
 #include <memory>
@@ -92,9 +94,9 @@ bool OnView3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
     // one a script resizes is charged again for its new size (the viewer asks before it makes it).
     const int width = Containers::GetIntAttribute(a, "width", -1);
     const int height = Containers::GetIntAttribute(a, "height", -1);
-    const std::size_t bytes = static_cast<std::size_t>(std::max(width, 0)) *
-                              static_cast<std::size_t>(std::max(height, 0)) *
-                              CGUI3DObjectViewer::kSurfaceBytesPerPixel;
+    // Its context and surfaces in the renderer, as many views as the skin makes.
+    const std::size_t bytes = CGUI3DObjectViewer::ViewBytes(static_cast<std::size_t>(std::max(width, 1)),
+                                                            static_cast<std::size_t>(std::max(height, 1)));
     IAppScriptEngine::SkinMemoryCharger charger;
     std::shared_ptr<void> token;
     if (IAppScriptEngine* engine = h.GetModelFactory().GetScriptEngine(); engine != nullptr)
@@ -111,12 +113,16 @@ bool OnView3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
             return false;
         }
     }
+    // The view is drawn by the renderer: its start overlaps the rest of the load.
+    GLStream::CGLRenderClient::StartSoon();
     h.PushFontAndTextColor(a, false);
     auto* root = new GUI::OpenGL::C3DCompositeObject;
     Push3D(h, root);
     auto* viewer = new CGUI3DObjectViewer(*root);
     if (charger)
         viewer->SetSurfaceCharger(std::move(charger), std::move(token), bytes);
+    // A view refused while it runs reports as the skin's scripts do (the load's log is gone then).
+    viewer->SetMessageLog(GetSkinReportLog());
 
     using Containers::GetFloatAttribute;
     viewer->SetScaleX(GetFloatAttribute(a, "x_ratio", 1.0f));

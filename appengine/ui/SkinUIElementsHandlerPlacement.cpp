@@ -266,7 +266,8 @@ bool CSkinUIElementsHandler::ApplyWidgetAttributes(GUI::IWidget& widget, const I
     if (attributes.GetValue("auto_focus") != nullptr)
         widget.SetFocusOnHover(!AttributeEquals(attributes, "auto_focus", "false"));
     m_modelFactory.ExposeEnabledParam(widget, attributes, "");
-    // Drawing through a kept bitmap unless the skin switches it off.
+    // Drawing through a kept bitmap only with the default offscreen type (2): "none" (0) and "card"
+    // (1) draw straight into the view, as does a skin that switches the buffer off.
     int offscreen = AttributeEquals(attributes, "offscreen_type", "card")   ? 1
                     : AttributeEquals(attributes, "offscreen_type", "none") ? 0
                                                                              : 2;
@@ -274,7 +275,7 @@ bool CSkinUIElementsHandler::ApplyWidgetAttributes(GUI::IWidget& widget, const I
         offscreen = 0;
     if (attributes.GetValue("buffered") != nullptr && !AttributeEquals(attributes, "buffered", "true"))
         offscreen = 0;
-    widget.SetDrawingMode(offscreen == 0 ? 1 : 2);
+    widget.SetDrawingMode(offscreen == 2 ? 2 : 1);
     if (GetSkinUI().GetRefreshPriority() > 1)
         widget.SetAutoRefresh(true);
     if (const char* opacity = attributes.GetValue("opacity"); opacity != nullptr && *opacity != '\0')

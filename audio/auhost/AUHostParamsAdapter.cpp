@@ -103,9 +103,11 @@ CAUHostParamAdapter::CAUParamInfoAdapter::CAUParamInfoAdapter(const CAUHostParam
 {
 }
 
+// A copy converts values as the original does; it describes no parameter by name (it starts with
+// none), as it serves as a value-to-text.
 CAUHostParamAdapter::CAUParamInfoAdapter::CAUParamInfoAdapter(const CAUParamInfoAdapter& other)
     : IConstObjectInfo(), IConstParamInfo(), IParamValueToText(), m_owner(other.m_owner),
-      m_name(other.m_name), m_unit(other.m_unit), m_min(other.m_min), m_max(other.m_max),
+      m_unit(other.m_unit), m_min(other.m_min), m_max(other.m_max),
       m_default(other.m_default), m_mapper(other.m_mapper->Clone()), m_type(other.m_type),
       m_valueNames(other.m_valueNames)
 {

@@ -272,6 +272,11 @@ bool CAudioPluginInternalsBase::DeSerializePresetState(const IReadDataStream& st
 
 bool CAudioPluginInternalsBase::ReadState(const IReadDataStream& stream)
 {
+    // A state read from a document that nested too deep is read without what lay too deep: the
+    // user hears which record lost it.
+    if (const auto* document = dynamic_cast<const Serialization::CXmlDataObject*>(&stream))
+        for (const std::string& place : document->GetDepthCuts())
+            ReportHostingProblem("the state's " + Serialization::DescribeDepthCut(place));
     const bool incremental = stream.IsIncremental();
     // Whether every update of an incremental stream reached its object.
     bool applied = true;

@@ -270,9 +270,31 @@ protected:
     // whether the whole record was (a record read in part is reported).
     bool ReadRecordState(const Serialization::IReadDataStream& stream, const DSP::CProcessorIOMap& map, bool whole);
 
+    // "path" as written: while no plug-in runs, the text the path was read from (the stored form of
+    // another machine's path is not this machine's: a Windows path would lose its backslashes, a
+    // module folder's own name its extension), else `stored`, the stored form of the path.
+    Core::CCharString PathText(const Core::CCharString& stored) const
+    {
+        if (this->GetPlugin() == nullptr && !m_readPathText.IsEmpty() &&
+            std::strcmp(m_readPath.GetString(), m_path.GetString()) == 0)
+            return m_readPathText;
+        return stored;
+    }
+    // After a record's "path" was read (and any load done): the text, and the path it named now.
+    void KeepReadPath(const Core::CCharString& text)
+    {
+        m_readPathText = text;
+        m_readPath = m_path;
+    }
+
     Core::CCharString m_path;
     Core::CCharString m_pluginName;
     Id m_id{};
+
+private:
+    // The "path" text last read and the path it named.
+    Core::CCharString m_readPathText;
+    Core::CCharString m_readPath;
 };
 
 template <class Derived, class SavedState, class Id>

@@ -34,9 +34,10 @@ int ProcessorOutputs(const Plugin::IAudioProcessor& processor)
 
 } // namespace
 
-CProcessorHolder::CProcessorHolder(CReclaimQueue* queue)
-    : m_queue(queue != nullptr ? queue : &CReclaimQueue::GetShared())
+CProcessorHolder::CProcessorHolder(CReclaimQueue* queue) : m_queue(queue)
 {
+    if (m_queue == nullptr)
+        m_queue = &m_sharedQueue.emplace().Get();
 }
 
 CProcessorHolder::~CProcessorHolder()

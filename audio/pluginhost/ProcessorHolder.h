@@ -28,12 +28,14 @@
 
 #include "audio/dsp/AudioStream.h"
 #include "audio/dsp/ProcessData.h"
+#include "audio/pluginhost/ReclaimQueue.h"
 #include "datamodel/DynamicPropertyValue.h"
 #include "datamodel/RefCountItem.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace Velto::Audio::DSP
 {
@@ -50,7 +52,6 @@ class IAudioProcessor;
 namespace Velto::Audio::PluginHost
 {
 
-class CReclaimQueue;
 class CSharedAudioPlugin;
 
 // A shared reference to one custom property value (a slot's current value).
@@ -60,7 +61,7 @@ class CProcessorHolder
 {
 public:
     // References the holder replaces go to `queue` (borrowed; it must outlive the holder); null:
-    // the process-wide queue.
+    // the process-wide queue, held as long as the holder.
     explicit CProcessorHolder(CReclaimQueue* queue = nullptr);
     CProcessorHolder(const CProcessorHolder&) = delete;
     CProcessorHolder& operator=(const CProcessorHolder&) = delete;
@@ -227,6 +228,7 @@ private:
     int m_inputLimit = -1;        // audio
     int m_outputLimit = -1;       // audio
 
+    std::optional<CSharedReclaimQueue> m_sharedQueue;   // set at construction when no queue was given
     CReclaimQueue* m_queue;                             // set at construction, read by the audio thread
     IPropertyValueItem* m_value = nullptr;              // audio; one reference owned
     IPropertyValueItem* m_parked[kParkedCapacity] = {}; // audio; references the queue could not take yet

@@ -130,21 +130,27 @@ int CReclaimQueue::GetQueuedCount() const
     return in > out ? static_cast<int>(in - out) : 0;
 }
 
-CReclaimQueue& CReclaimQueue::GetShared()
+// The loop is let go of after the queue has detached from it and drained.
+struct CSharedReclaimQueue::CState
 {
-    // The loop is released after the queue has detached from it and drained.
-    struct CShared
+    CState()
     {
-        CShared()
-        {
-            if (System::CMessageLoopThread* loop = messageLoop.GetInstance())
-                queue.Attach(loop, kSharedPeriodMilliseconds);
-        }
-        System::TSharedMessageLoop messageLoop;
-        CReclaimQueue queue;
-    };
-    static CShared shared;
-    return shared.queue;
+        if (System::CMessageLoopThread* loop = messageLoop.GetInstance())
+            queue.Attach(loop, CReclaimQueue::kSharedPeriodMilliseconds);
+    }
+    System::TSharedMessageLoop messageLoop;
+    CReclaimQueue queue;
+};
+
+CSharedReclaimQueue::CSharedReclaimQueue() : m_queue(&m_hold.GetInstance()->queue)
+{
+}
+
+CSharedReclaimQueue::~CSharedReclaimQueue() = default;
+
+int CSharedReclaimQueue::GetHoldCount()
+{
+    return Core::TSingletonInstance<CState, System::CCriticalSection>::GetUseCount();
 }
 
 } // namespace Velto::Audio::PluginHost

@@ -8,12 +8,15 @@
 // The queue is a bounded ring of fixed capacity made at construction; Push takes no lock and
 // allocates nothing (several audio threads may push at once). Drain runs off the audio thread:
 // directly, or every period on a timer provider (a message loop) the queue is attached to.
-// GetShared is the process-wide queue, drained every 50 ms by the shared message-loop thread.
+// CSharedReclaimQueue holds the process-wide queue, drained every 50 ms by the shared message-loop
+// thread while anything holds it.
 //
-// Threads: Push from any thread (audio threads); Drain, Attach, GetShared and the destructor off
-// the audio thread. Drains are serialised among themselves.
+// Threads: Push from any thread (audio threads); Drain, Attach and the destructor off the audio
+// thread. Drains are serialised among themselves.
 
 #include "core/Command.h"
+#include "core/CriticalSection.h"
+#include "core/SingletonInstance.h"
 #include "datamodel/RefCountItem.h"
 
 #include <atomic>
@@ -58,10 +61,6 @@ public:
     int GetQueuedCount() const;
     int GetCapacity() const { return static_cast<int>(m_mask + 1); }
 
-    // The process-wide queue, made on the first call (off the audio thread) and attached to the
-    // shared message loop.
-    static CReclaimQueue& GetShared();
-
 private:
     using ReleaseFunction = void (*)(void*);
 
@@ -90,6 +89,32 @@ private:
     std::mutex m_attachLock;
     System::ITimerProvider* m_provider = nullptr; // m_attachLock
     Core::TCommand<CReclaimQueue> m_drainCommand;
+};
+
+// A hold on the process-wide queue. The first hold makes it, attached to the shared message loop;
+// the last one lets go of it on its own thread, which drains what is still queued and deletes it.
+// The holders are the inserts' slots, so what they retired is released while the inserts close:
+// never by a static destroyed at the process's exit, when the hosted plug-ins' own statics may be
+// gone already and releasing a plug-in would call into code that no longer stands.
+//
+// Threads: made and destroyed off the audio thread, never on the shared message loop's own; Get
+// from any thread while held.
+class CSharedReclaimQueue
+{
+public:
+    CSharedReclaimQueue();
+    ~CSharedReclaimQueue();
+    CSharedReclaimQueue(const CSharedReclaimQueue&) = delete;
+    CSharedReclaimQueue& operator=(const CSharedReclaimQueue&) = delete;
+
+    CReclaimQueue& Get() const { return *m_queue; }
+    // How many holds there are now (0: no queue).
+    static int GetHoldCount();
+
+private:
+    struct CState;
+    Core::TSingletonInstance<CState, System::CCriticalSection> m_hold;
+    CReclaimQueue* m_queue;
 };
 
 } // namespace Velto::Audio::PluginHost

@@ -123,14 +123,6 @@ Core::CCharString CVST3PluginPropertyValue::FromPortablePath(const char* text, s
     return withExtension(path, ".vst3");
 }
 
-Core::CCharString CVST3PluginPropertyValue::PathText() const
-{
-    if (GetPlugin() == nullptr && !m_readPathText.IsEmpty() &&
-        std::strcmp(m_readPath.GetString(), m_path.GetString()) == 0)
-        return m_readPathText;
-    return ToPortablePath(m_path.GetString());
-}
-
 std::string CVST3PluginPropertyValue::IdText() const
 {
     if (GetPlugin() == nullptr && m_idUnreadable)
@@ -142,7 +134,7 @@ bool CVST3PluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& stre
 {
     bool ok = stream.WriteObject("ioMap", MapRecord());
     ok = stream.WriteString("type", GetVST3BundleExtension()) && ok;
-    ok = stream.WriteString("path", PathText().GetString()) && ok;
+    ok = stream.WriteString("path", PathText(ToPortablePath(m_path.GetString())).GetString()) && ok;
     ok = stream.WriteString("pluginID", IdText().c_str()) && ok;
     ok = WriteStateAndName(stream, GetStateKey().c_str(), m_savedState.get()) && ok;
     return WriteOtherEntries(stream) && ok;
@@ -193,10 +185,7 @@ bool CVST3PluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStr
         }
     }
     if (pathRead)
-    {
-        m_readPathText = stored;
-        m_readPath = m_path;
-    }
+        KeepReadPath(stored);
     const bool whole = ReadRecordState(stream, map, pathRead && idRead);
     // What another version wrote beside the reference goes back with it while the plug-in is missing.
     KeepOtherEntries(stream);

@@ -94,16 +94,9 @@ private:
     // "pluginID" as written: the kept text of a record whose id did not read, else the class id.
     std::string IdText() const;
 
-    // "path" as written: while no plug-in runs, the text the path was read from (the stored form
-    // of another machine's path is not this machine's: a module folder's own name would lose its
-    // extension), else the stored form of the path.
-    Core::CCharString PathText() const;
     // A record's "pluginID" that is no class id, kept to be written back while no plug-in runs.
     bool m_idUnreadable = false;
     Core::CCharString m_unreadableId;
-    // The "path" text last read and the path it named.
-    Core::CCharString m_readPathText;
-    Core::CCharString m_readPath;
 };
 
 } // namespace Velto::Audio::VST3Host

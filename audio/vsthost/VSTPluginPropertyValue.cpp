@@ -193,7 +193,8 @@ bool CVSTPluginPropertyValue::SerializeTo(Serialization::IWriteDataStream& strea
 {
     bool ok = stream.WriteObject("ioMap", MapRecord());
     ok = stream.WriteString("type", GetVSTPluginExtension()) && ok;
-    ok = stream.WriteString("path", ToPortablePath(m_path.GetString(), GetPluginsFolders()).GetString()) && ok;
+    ok = stream.WriteString("path", PathText(ToPortablePath(m_path.GetString(), GetPluginsFolders())).GetString()) &&
+         ok;
     ok = stream.WriteInt("pluginID", m_id) && ok;
     ok = WriteStateAndName(stream, GetStateKey().c_str(), m_savedState.get()) && ok;
     return WriteOtherEntries(stream) && ok;
@@ -220,6 +221,8 @@ bool CVSTPluginPropertyValue::DeSerializeFrom(const Serialization::IReadDataStre
         if (std::strcmp(fullPath.GetString(), m_path.GetString()) != 0 || pluginId != m_id)
             LoadPlugin(fullPath.GetString(), pluginId, notFound.empty() ? nullptr : notFound.c_str());
     }
+    if (pathRead)
+        KeepReadPath(stored);
     const bool whole = ReadRecordState(stream, map, pathRead);
     // What another version wrote beside the reference goes back with it while the plug-in is missing.
     KeepOtherEntries(stream);

@@ -2,9 +2,15 @@
 // new engine, with texts never seen before (each load compiles them in the checking process first)
 // and with the same texts again (answered from what the process keeps); exec() of a new text and
 // of a known one inside a running script.
+//
+// A user opens a skin with scripts in a process where no checker runs yet: SkinScriptsLoadNew
+// ends the checker before each load (untimed) and starts one as a skin's engine does, so that
+// each load waits for a checker's start as the first one of a session does. That is the figure to
+// read; SkinScriptsLoadNewWarmChecker keeps the checker between loads, as later windows meet it.
 
 #include "scripting/ASAppScriptEngine.h"
 #include "scripting/ASEngine.h"
+#include "scripting/ScriptChecker.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,12 +37,26 @@ std::string Section(int n, std::uint64_t salt)
            "string Describe" + id + "() { return \"level \" + formatFloat(level" + id + ", \"\", 0, 2); }\n";
 }
 
-void LoadSkinScripts(benchmark::State& state, bool fresh)
+enum class EChecker
+{
+    kStartedForEachLoad,
+    kKept,
+};
+
+void LoadSkinScripts(benchmark::State& state, bool fresh, EChecker checker = EChecker::kKept)
 {
     const int sections = static_cast<int>(state.range(0));
     std::uint64_t salt = fresh ? 1000 : 0;
     for (auto _ : state)
     {
+        if (checker == EChecker::kStartedForEachLoad)
+        {
+            state.PauseTiming();
+            AngelScriptEngine::CScriptChecker::Get().Reset();
+            state.ResumeTiming();
+            // As a skin's script engine is made: the checker starts while the skin loads.
+            AngelScriptEngine::CScriptChecker::StartSoon();
+        }
         AppEngineAngelScript::CASAppScriptEngine engine;
         engine.Initialize();
         for (int n = 0; n < sections; ++n)
@@ -51,9 +71,15 @@ void LoadSkinScripts(benchmark::State& state, bool fresh)
 
 void BM_SkinScriptsLoadNew(benchmark::State& state)
 {
-    LoadSkinScripts(state, true);
+    LoadSkinScripts(state, true, EChecker::kStartedForEachLoad);
 }
 BENCHMARK(BM_SkinScriptsLoadNew)->Arg(20)->Unit(benchmark::kMillisecond);
+
+void BM_SkinScriptsLoadNewWarmChecker(benchmark::State& state)
+{
+    LoadSkinScripts(state, true);
+}
+BENCHMARK(BM_SkinScriptsLoadNewWarmChecker)->Arg(20)->Unit(benchmark::kMillisecond);
 
 void BM_SkinScriptsLoadKnown(benchmark::State& state)
 {

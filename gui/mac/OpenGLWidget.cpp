@@ -1,7 +1,8 @@
 #include "gui/mac/OpenGLWidget.h"
 
+#include "scripting/glrender/GLRecorder.h"
+
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,141 @@ CVector SphereMapping(const C2DPoint& point, double centreX, double centreY, int
     return CVector{0.0, 0.0, 0.0};
 }
 
-const GLdouble kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// 4 x 4 matrices in OpenGL's column order, worked out here as OpenGL and GLU work them out: the
+// host makes no OpenGL call, and the view's camera is the same whoever draws it.
+using CMatrix4 = std::array<double, 16>;
+
+CMatrix4 Multiply(const CMatrix4& a, const CMatrix4& b)
+{
+    CMatrix4 m{};
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+        {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += a[k * 4 + row] * b[column * 4 + k];
+            m[column * 4 + row] = sum;
+        }
+    return m;
+}
+
+// gluPerspective's matrix.
+CMatrix4 Perspective(double fovy, double aspect, double nearPlane, double farPlane)
+{
+    const double f = 1.0 / std::tan(fovy * M_PI / 360.0);
+    CMatrix4 m{};
+    m[0] = f / aspect;
+    m[5] = f;
+    m[10] = (farPlane + nearPlane) / (nearPlane - farPlane);
+    m[11] = -1;
+    m[14] = 2 * farPlane * nearPlane / (nearPlane - farPlane);
+    return m;
+}
+
+// glRotate's matrix: `degrees` about the axis (x, y, z).
+CMatrix4 RotationAbout(double degrees, double x, double y, double z)
+{
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (length == 0)
+        return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    x /= length;
+    y /= length;
+    z /= length;
+    const double c = std::cos(degrees * M_PI / 180.0);
+    const double s = std::sin(degrees * M_PI / 180.0);
+    const double t = 1 - c;
+    return {x * x * t + c,     y * x * t + z * s, x * z * t - y * s, 0, x * y * t - z * s, y * y * t + c,
+            y * z * t + x * s, 0, x * z * t + y * s, y * z * t - x * s, z * z * t + c, 0, 0, 0, 0, 1};
+}
+
+// The inverse of a matrix, false when it has none (as gluUnProject finds it).
+bool Invert(const CMatrix4& m, CMatrix4& inverse)
+{
+    CMatrix4 inv{};
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+             m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+             m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+             m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+              m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+             m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+             m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+             m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+              m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+             m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+              m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+              m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+             m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    const double determinant = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    if (determinant == 0)
+        return false;
+    for (int n = 0; n < 16; ++n)
+        inverse[n] = inv[n] / determinant;
+    return true;
+}
+
+std::array<double, 4> Transform(const CMatrix4& m, const std::array<double, 4>& v)
+{
+    std::array<double, 4> out{};
+    for (int row = 0; row < 4; ++row)
+        out[row] = m[row] * v[0] + m[4 + row] * v[1] + m[8 + row] * v[2] + m[12 + row] * v[3];
+    return out;
+}
+
+// gluProject and gluUnProject with an identity model-view matrix.
+bool Project(const CMatrix4& projection, const double (&viewport)[4], double x, double y, double z, double& windowX,
+             double& windowY)
+{
+    const std::array<double, 4> clip = Transform(projection, {x, y, z, 1});
+    if (clip[3] == 0)
+        return false;
+    windowX = viewport[0] + viewport[2] * (clip[0] / clip[3] + 1) / 2;
+    windowY = viewport[1] + viewport[3] * (clip[1] / clip[3] + 1) / 2;
+    return true;
+}
+
+bool UnProject(const CMatrix4& projection, const double (&viewport)[4], double windowX, double windowY, double windowZ,
+               double (&at)[3])
+{
+    CMatrix4 inverse{};
+    if (!Invert(projection, inverse))
+        return false;
+    const std::array<double, 4> ndc = {(windowX - viewport[0]) * 2 / viewport[2] - 1,
+                                       (windowY - viewport[1]) * 2 / viewport[3] - 1, windowZ * 2 - 1, 1};
+    const std::array<double, 4> object = Transform(inverse, ndc);
+    if (object[3] == 0)
+        return false;
+    for (int n = 0; n < 3; ++n)
+        at[n] = object[n] / object[3];
+    return true;
+}
+
+// The view's projection: 45 degrees high, from 0.1 to 100.
+CMatrix4 ViewProjection(const C2DSize& size)
+{
+    // A view without height still gets a usable projection.
+    const double aspect = static_cast<double>(static_cast<float>(size.GetWidth()) /
+                                              static_cast<float>(std::max(size.GetHeight(), 1)));
+    return Perspective(45.0, aspect, static_cast<double>(0.1f), 100.0);
+}
 
 } // namespace
 
@@ -166,51 +301,55 @@ std::array<float, 3> COpenGLWidget::AnglesOfMatrix(const CMatrix& m)
 
 void COpenGLWidget::SetupView()
 {
+    using GLStream::GLRecordMatrix;
     const C2DSize size = GetSize();
-    glViewport(0, 0, size.GetWidth(), size.GetHeight());
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // A view without height still gets a usable projection.
-    const float aspect = static_cast<float>(size.GetWidth()) / static_cast<float>(std::max(size.GetHeight(), 1));
-    gluPerspective(45.0, aspect, 0.1f, 100.0);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearDepth(1.0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_LINE_SMOOTH);
-    glEnable(GL_POINT_SMOOTH);
-    glEnable(GL_POLYGON_SMOOTH);
-    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
-    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
-    glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
-    glEnable(GL_MULTISAMPLE);
+    TESSELLAR_GL(glViewport, 0, 0, size.GetWidth(), size.GetHeight());
+    TESSELLAR_GL(glMatrixMode, GL_PROJECTION);
+    TESSELLAR_GL(glLoadIdentity);
+    const CMatrix4 projection = ViewProjection(size);
+    double matrix[16];
+    std::copy(projection.begin(), projection.end(), matrix);
+    GLRecordMatrix(GLStream::kGLOpMultMatrixd, matrix);
+    TESSELLAR_GL(glHint, GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    TESSELLAR_GL(glMatrixMode, GL_MODELVIEW);
+    TESSELLAR_GL(glLoadIdentity);
+    TESSELLAR_GL(glClearDepth, 1.0);
+    TESSELLAR_GL(glEnable, GL_DEPTH_TEST);
+    TESSELLAR_GL(glDepthFunc, GL_LEQUAL);
+    TESSELLAR_GL(glClearColor, 0.0f, 0.0f, 0.0f, 0.0f);
+    TESSELLAR_GL(glEnable, GL_BLEND);
+    TESSELLAR_GL(glBlendFunc, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    TESSELLAR_GL(glShadeModel, GL_SMOOTH);
+    TESSELLAR_GL(glEnable, GL_LINE_SMOOTH);
+    TESSELLAR_GL(glEnable, GL_POINT_SMOOTH);
+    TESSELLAR_GL(glEnable, GL_POLYGON_SMOOTH);
+    TESSELLAR_GL(glHint, GL_LINE_SMOOTH_HINT, GL_NICEST);
+    TESSELLAR_GL(glHint, GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+    TESSELLAR_GL(glHint, GL_POINT_SMOOTH_HINT, GL_NICEST);
+    TESSELLAR_GL(glEnable, GL_MULTISAMPLE);
 }
 
 void COpenGLWidget::Render()
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslatef(m_translation[0], m_translation[1], m_translation[2]);
+    TESSELLAR_GL(glClear, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    TESSELLAR_GL(glMatrixMode, GL_MODELVIEW);
+    TESSELLAR_GL(glPushMatrix);
+    TESSELLAR_GL(glLoadIdentity);
+    TESSELLAR_GL(glTranslatef, m_translation[0], m_translation[1], m_translation[2]);
     const CMatrix rotation = RotationMatrix(m_rotation[0], m_rotation[1], m_rotation[2]);
-    glMultMatrixf(rotation.data());
-    glScalef(m_scale[0], m_scale[1], m_scale[2]);
+    double matrix[16];
+    std::copy(rotation.begin(), rotation.end(), matrix);
+    GLStream::GLRecordMatrix(GLStream::kGLOpMultMatrixd, matrix);
+    TESSELLAR_GL(glScalef, m_scale[0], m_scale[1], m_scale[2]);
     DrawScene();
-    glPopMatrix();
+    TESSELLAR_GL(glPopMatrix);
 }
 
 void COpenGLWidget::DrawScene()
 {
     // A pyramid of red apexes over green and blue corners...
-    glTranslatef(-1.5f, 0.0f, 0.0f);
-    glBegin(GL_TRIANGLES);
+    TESSELLAR_GL(glTranslatef, -1.5f, 0.0f, 0.0f);
+    TESSELLAR_GL(glBegin, GL_TRIANGLES);
     const float base[4][2][3] = {{{-1, -1, 1}, {1, -1, 1}},
                                  {{1, -1, 1}, {1, -1, -1}},
                                  {{1, -1, -1}, {-1, -1, -1}},
@@ -218,18 +357,18 @@ void COpenGLWidget::DrawScene()
     for (int side = 0; side < 4; ++side)
     {
         const bool greenFirst = side % 2 == 0;
-        glColor3f(1.0f, 0.0f, 0.0f);
-        glVertex3f(0.0f, 1.0f, 0.0f);
-        glColor3f(0.0f, greenFirst ? 1.0f : 0.0f, greenFirst ? 0.0f : 1.0f);
-        glVertex3fv(base[side][0]);
-        glColor3f(0.0f, greenFirst ? 0.0f : 1.0f, greenFirst ? 1.0f : 0.0f);
-        glVertex3fv(base[side][1]);
+        TESSELLAR_GL(glColor3f, 1.0f, 0.0f, 0.0f);
+        TESSELLAR_GL(glVertex3f, 0.0f, 1.0f, 0.0f);
+        TESSELLAR_GL(glColor3f, 0.0f, greenFirst ? 1.0f : 0.0f, greenFirst ? 0.0f : 1.0f);
+        TESSELLAR_GL(glVertex3f, base[side][0][0], base[side][0][1], base[side][0][2]);
+        TESSELLAR_GL(glColor3f, 0.0f, greenFirst ? 0.0f : 1.0f, greenFirst ? 1.0f : 0.0f);
+        TESSELLAR_GL(glVertex3f, base[side][1][0], base[side][1][1], base[side][1][2]);
     }
-    glEnd();
+    TESSELLAR_GL(glEnd);
 
     // ... and a cube with one colour per face.
-    glTranslatef(3.0f, 0.0f, 0.0f);
-    glColor3f(0.5f, 0.5f, 1.0f);
+    TESSELLAR_GL(glTranslatef, 3.0f, 0.0f, 0.0f);
+    TESSELLAR_GL(glColor3f, 0.5f, 0.5f, 1.0f);
     struct CFace
     {
         float colour[3];
@@ -242,28 +381,23 @@ void COpenGLWidget::DrawScene()
         {{1, 1, 0}, {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}}},
         {{0, 0, 1}, {{-1, 1, 1}, {-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}}},
         {{1, 0, 1}, {{1, 1, -1}, {1, 1, 1}, {1, -1, 1}, {1, -1, -1}}}};
-    glBegin(GL_QUADS);
+    TESSELLAR_GL(glBegin, GL_QUADS);
     for (const CFace& face : faces)
     {
-        glColor3fv(face.colour);
+        TESSELLAR_GL(glColor3f, face.colour[0], face.colour[1], face.colour[2]);
         for (const auto& corner : face.corners)
-            glVertex3fv(corner);
+            TESSELLAR_GL(glVertex3f, corner[0], corner[1], corner[2]);
     }
-    glEnd();
+    TESSELLAR_GL(glEnd);
 }
 
 void COpenGLWidget::Trackball(const C2DPoint& from, const C2DPoint& to, bool pan)
 {
     const C2DSize size = GetSize();
-    // Without a context there is no projection to follow the pointer with.
-    if (size.GetWidth() < 2 || size.GetHeight() < 2 || GetContext() == nullptr)
+    if (size.GetWidth() < 2 || size.GetHeight() < 2)
         return;
-    GLint viewport[4] = {0, 0, size.GetWidth(), size.GetHeight()};
-    GLdouble projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    MakeCurrent();
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    ClearCurrent();
+    const double viewport[4] = {0, 0, static_cast<double>(size.GetWidth()), static_cast<double>(size.GetHeight())};
+    const CMatrix4 projection = ViewProjection(size);
 
     if (pan)
     {
@@ -271,10 +405,10 @@ void COpenGLWidget::Trackball(const C2DPoint& from, const C2DPoint& to, bool pan
         // The point of the plane z = translation z under a window point.
         auto onPlane = [&](const C2DPoint& point, double& x, double& y)
         {
-            GLdouble n[3] = {0, 0, 0};
-            GLdouble f[3] = {0, 0, 0};
-            gluUnProject(point.GetX(), point.GetY(), 0.0, kIdentity, projection, viewport, &n[0], &n[1], &n[2]);
-            gluUnProject(point.GetX(), point.GetY(), 1.0, kIdentity, projection, viewport, &f[0], &f[1], &f[2]);
+            double n[3] = {0, 0, 0};
+            double f[3] = {0, 0, 0};
+            UnProject(projection, viewport, point.GetX(), point.GetY(), 0.0, n);
+            UnProject(projection, viewport, point.GetX(), point.GetY(), 1.0, f);
             if (n[2] == f[2])
             {
                 x = 0.0;
@@ -294,9 +428,8 @@ void COpenGLWidget::Trackball(const C2DPoint& from, const C2DPoint& to, bool pan
         return;
     }
 
-    GLdouble windowX = 0, windowY = 0, windowZ = 0;
-    gluProject(m_translation[0], m_translation[1], m_translation[2], kIdentity, projection, viewport, &windowX,
-               &windowY, &windowZ);
+    double windowX = 0, windowY = 0;
+    Project(projection, viewport, m_translation[0], m_translation[1], m_translation[2], windowX, windowY);
     const double centreX = windowX;
     const double centreY = size.GetHeight() - windowY;
     const CVector u1 = SphereMapping(from, centreX, centreY, size.GetWidth(), size.GetHeight());
@@ -309,18 +442,17 @@ void COpenGLWidget::Trackball(const C2DPoint& from, const C2DPoint& to, bool pan
     const double angle = std::acos(dot) * 180.0 / M_PI;
     axis = CVector{axis.x / length, axis.y / length, axis.z / length};
 
+    // As OpenGL turns it: the new turn, then the current rotation, in single precision.
     const CMatrix current = RotationMatrix(m_rotation[0], m_rotation[1], m_rotation[2]);
+    CMatrix4 currentWide{};
+    std::copy(current.begin(), current.end(), currentWide.begin());
+    const CMatrix4 turnedWide =
+        Multiply(RotationAbout(static_cast<float>(angle), static_cast<float>(axis.x), static_cast<float>(axis.y),
+                               static_cast<float>(axis.z)),
+                 currentWide);
     CMatrix turned{};
-    MakeCurrent();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glRotatef(static_cast<float>(angle), static_cast<float>(axis.x), static_cast<float>(axis.y),
-              static_cast<float>(axis.z));
-    glMultMatrixf(current.data());
-    glGetFloatv(GL_MODELVIEW_MATRIX, turned.data());
-    glPopMatrix();
-    ClearCurrent();
+    for (int n = 0; n < 16; ++n)
+        turned[n] = static_cast<float>(turnedWide[n]);
     m_rotation = AnglesOfMatrix(turned);
     Invalidate();
     for (auto& event : m_rotationChanged)

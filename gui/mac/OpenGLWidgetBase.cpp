@@ -1,12 +1,15 @@
 #include "gui/mac/OpenGLWidgetBase.h"
 
-#include <GL/gl.h>
-
+#include "core/MessageLog.h"
 #include "core/ScriptFrame.h"
 #include "gui/mac/OSXNativeEvent.h"
 #include "gui/mac/RuntimeClassRegistry.h"
 #include "platform/appkit/AppKit.h"
-#include "platform/appkit/NSOpenGL.h"
+#include "scripting/glrender/GLRecorder.h"
+#include "scripting/glrender/GLRenderClient.h"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace Velto::GUI::OpenGL
 {
@@ -14,17 +17,13 @@ namespace Velto::GUI::OpenGL
 namespace
 {
 
+using GLStream::CGLRenderClient;
+
 constexpr const char* kWidgetIvar = "m_COpenGLWidgetBaseMember";
 
-NSOpenGLPixelFormat* MakePixelFormat(const NSOpenGLPixelFormatAttribute* attributes)
+void ReleasePixels(void*, const void* data, std::size_t)
 {
-    return NSOpenGLPixelFormat::alloc()->initWithAttributes(attributes);
-}
-
-std::string GLText(GLenum name)
-{
-    const auto* text = reinterpret_cast<const char*>(glGetString(name));
-    return text != nullptr ? text : "";
+    std::free(const_cast<void*>(data));
 }
 
 } // namespace
@@ -52,31 +51,13 @@ struct COpenGLViewMethods
     }
 };
 
-COpenGLWidgetBase::COpenGLWidgetBase() = default;
+COpenGLWidgetBase::COpenGLWidgetBase() : m_viewId(CGLRenderClient::Get().NewView()) {}
 
 COpenGLWidgetBase::~COpenGLWidgetBase()
 {
     if (m_view != nullptr)
         object_setInstanceVariable(m_view, kWidgetIvar, nullptr);
-    if (m_context != nullptr)
-    {
-        if (NSOpenGLContext::currentContext() == m_context)
-            NSOpenGLContext::clearCurrentContext();
-        m_context->clearDrawable();
-        m_context->release();
-        m_context = nullptr;
-    }
-}
-
-void COpenGLWidgetBase::MakeCurrent()
-{
-    if (m_context != nullptr)
-        m_context->makeCurrentContext();
-}
-
-void COpenGLWidgetBase::ClearCurrent()
-{
-    NSOpenGLContext::clearCurrentContext();
+    CGLRenderClient::Get().DropView(m_viewId);
 }
 
 objc_class* COpenGLWidgetBase::MakeViewClass(objc_class* superclass, const char* name)
@@ -92,11 +73,16 @@ objc_class* COpenGLWidgetBase::MakeViewClass(objc_class* superclass, const char*
 void COpenGLWidgetBase::OnFrameChanged()
 {
     CWidget::OnFrameChanged();
-    if (m_context == nullptr || !UpdateDrawable())
-        return;
-    MakeCurrent();
-    SetupView();
-    ClearCurrent();
+    // The set-up is recorded with every frame: a new size only needs one. The size is charged at
+    // once, so that a script that resized the view is refused in its own run.
+    m_renderPending = true;
+    if (m_view != nullptr)
+    {
+        int width = 0;
+        int height = 0;
+        PixelSize(width, height);
+        ChargeView(width, height);
+    }
 }
 
 void COpenGLWidgetBase::SetSurfaceCharger(CSurfaceCharger charger, std::shared_ptr<void> charge,
@@ -107,22 +93,23 @@ void COpenGLWidgetBase::SetSurfaceCharger(CSurfaceCharger charger, std::shared_p
     m_chargedBytes = m_charge ? chargedBytes : 0;
 }
 
-bool COpenGLWidgetBase::UpdateDrawable()
+void COpenGLWidgetBase::PixelSize(int& width, int& height) const
 {
-    if (!ChargeDrawable())
-        return false;
-    m_context->update();
-    return true;
+    width = 1;
+    height = 1;
+    if (m_view == nullptr)
+        return;
+    const NSRect bounds = m_view->bounds();
+    const auto pixels = [](double extent) { return extent >= 1 ? static_cast<int>(extent + 0.5) : 1; };
+    width = pixels(bounds.size.width);
+    height = pixels(bounds.size.height);
 }
 
-bool COpenGLWidgetBase::ChargeDrawable()
+bool COpenGLWidgetBase::ChargeView(int width, int height)
 {
-    if (m_charger && m_view != nullptr)
+    if (m_charger)
     {
-        // Sized as the context sizes its drawable: whole pixels, at least one each way.
-        const NSRect bounds = m_view->bounds();
-        const auto pixels = [](double extent) { return extent >= 1 ? static_cast<std::size_t>(extent + 0.5) : 1u; };
-        const std::size_t bytes = pixels(bounds.size.width) * pixels(bounds.size.height) * kSurfaceBytesPerPixel;
+        const std::size_t bytes = ViewBytes(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
         if (!m_charge || bytes != m_chargedBytes)
         {
             // The old size's charge goes first: a view made smaller always fits where it stood.
@@ -132,8 +119,6 @@ bool COpenGLWidgetBase::ChargeDrawable()
             if (!m_charge)
             {
                 m_surfaceRefused = true;
-                if (m_context->view() != nullptr)
-                    m_context->clearDrawable();
                 return false;
             }
             m_chargedBytes = bytes;
@@ -141,6 +126,36 @@ bool COpenGLWidgetBase::ChargeDrawable()
     }
     m_surfaceRefused = false;
     return true;
+}
+
+bool COpenGLWidgetBase::MakeView(int width, int height)
+{
+    CGLRenderClient& client = CGLRenderClient::Get();
+    if (client.IsMade(m_viewId, width, height))
+        return true;
+    CGLRenderClient::SDriverTexts texts;
+    std::string why;
+    const std::size_t bytes = ViewBytes(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+    if (!client.MakeView(m_viewId, width, height, bytes, texts, why))
+    {
+        Refuse(why);
+        return false;
+    }
+    m_vendor = texts.vendor;
+    m_renderer = texts.renderer;
+    m_version = texts.version;
+    return true;
+}
+
+void COpenGLWidgetBase::Refuse(const std::string& why)
+{
+    m_refusal = why.empty() ? std::string("the 3D view's renderer ended") : why;
+    m_picture.clear();
+    m_pictureWidth = 0;
+    m_pictureHeight = 0;
+    CGLRenderClient::Get().DropView(m_viewId);
+    if (m_log != nullptr)
+        m_log->Log(Core::kSeverityError, ("The 3D view stopped: " + m_refusal).c_str(), 0);
 }
 
 bool COpenGLWidgetBase::CreateNative(IWidget& parent)
@@ -153,102 +168,108 @@ bool COpenGLWidgetBase::CreateNative(IWidget& parent)
 
 bool COpenGLWidgetBase::NotifyCreated(const IWindowCreateEvent& event)
 {
-    MakeContext();
+    // The view's context is made with its view, so that the driver's texts are known from then on.
+    int width = 0;
+    int height = 0;
+    PixelSize(width, height);
+    if (m_refusal.empty() && ChargeView(width, height))
+        MakeView(width, height);
     return CWidget::NotifyCreated(event);
-}
-
-void COpenGLWidgetBase::MakeContext()
-{
-    if (m_context != nullptr)
-    {
-        // A view made again keeps the context; it attaches to the new view on its first draw.
-        m_context->clearDrawable();
-        return;
-    }
-    // Multisampling with 4 samples, else 2, else none.
-    NSOpenGLPixelFormat* format = nullptr;
-    for (NSOpenGLPixelFormatAttribute samples : {4u, 2u})
-    {
-        const NSOpenGLPixelFormatAttribute attributes[] = {
-            NSOpenGLPFAAccelerated,   NSOpenGLPFADoubleBuffer, NSOpenGLPFANoRecovery, NSOpenGLPFADepthSize, 32,
-            NSOpenGLPFASampleBuffers, 1,                       NSOpenGLPFASamples,    samples,              0};
-        format = MakePixelFormat(attributes);
-        if (format != nullptr)
-            break;
-    }
-    if (format == nullptr)
-    {
-        const NSOpenGLPixelFormatAttribute plain[] = {NSOpenGLPFAAccelerated, NSOpenGLPFADoubleBuffer,
-                                                      NSOpenGLPFADepthSize, 32, 0};
-        format = MakePixelFormat(plain);
-    }
-    if (format == nullptr)
-        return;
-    m_context = NSOpenGLContext::alloc()->initWithFormat(format, nullptr);
-    format->release();
-    if (m_context == nullptr)
-        return;
-    m_context->clearDrawable();
-    MakeCurrent();
-    m_vendor = GLText(GL_VENDOR);
-    m_renderer = GLText(GL_RENDERER);
-    m_version = GLText(GL_VERSION);
-    ClearCurrent();
 }
 
 void COpenGLWidgetBase::OnLockFocus(INativeEvent& event)
 {
     CallNativeProc(event);
-    // Charged before the view is set: setting it makes the drawable.
-    if (m_context == nullptr || !ChargeDrawable())
-        return;
-    if (m_context->view() != m_view)
-    {
-        m_context->setView(m_view);
-        MakeCurrent();
-        SetupView();
-        ClearCurrent();
-    }
-    m_context->update();
 }
 
 void COpenGLWidgetBase::OnDraw(Private::COSXNativeDrawEvent&)
 {
-    if (m_context == nullptr || m_surfaceRefused)
+    if (!m_refusal.empty())
         return;
-    if (!m_renderPending && m_context->drawFlushedPictureAgain())
+    int width = 0;
+    int height = 0;
+    PixelSize(width, height);
+    if (!m_renderPending && m_pictureWidth == width && m_pictureHeight == height && !m_picture.empty())
+    {
+        DrawPicture();
+        return;
+    }
+    if (!ChargeView(width, height))
         return;
     // Cleared first: what the rendering itself invalidates is rendered on the next draw.
     m_renderPending = false;
-    MakeCurrent();
+    if (!MakeView(width, height))
+        return;
+    CGLRenderClient& client = CGLRenderClient::Get();
+    const std::uint32_t view = m_viewId;
+    GLStream::CGLFrameRecorder recorder(
+        view, width, height, client.GetGeneration(),
+        [&client, view](std::string_view commands, std::uint32_t& answer, std::string& why)
+        { return client.Query(view, commands, answer, why); });
     {
+        const GLStream::CGLRecordingScope recording(recorder);
         // The scripts that draw the view's objects share one budget for the frame.
         const Core::CScriptFrameScope frame;
+        SetupView();
         Render();
     }
-    m_context->flushBuffer();
-    ClearCurrent();
+    if (!recorder.GetFailure().empty())
+    {
+        // A renderer that answered what OpenGL does not give is not trusted with another frame.
+        client.Reset();
+        Refuse(recorder.GetFailure());
+        return;
+    }
+    const std::uint32_t* picture = nullptr;
+    std::string why;
+    if (!client.Frame(view, recorder.TakeCommands(), picture, why))
+    {
+        Refuse(why);
+        return;
+    }
+    m_picture.assign(picture, picture + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    m_pictureWidth = width;
+    m_pictureHeight = height;
+    ++m_renders;
+    DrawPicture();
+}
+
+void COpenGLWidgetBase::DrawPicture() const
+{
+    NSGraphicsContext* graphics = NSGraphicsContext::currentContext();
+    if (graphics == nullptr || graphics->graphicsPort() == nullptr || m_view == nullptr || m_picture.empty())
+        return;
+    const std::size_t bytes = m_picture.size() * sizeof(std::uint32_t);
+    void* copy = std::malloc(bytes);
+    if (copy == nullptr)
+        return;
+    std::memcpy(copy, m_picture.data(), bytes);
+    CGDataProviderRef provider = CGDataProviderCreateWithData(nullptr, copy, bytes, &ReleasePixels);
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    CGImageRef image = CGImageCreate(static_cast<std::size_t>(m_pictureWidth), static_cast<std::size_t>(m_pictureHeight),
+                                     8, 32, static_cast<std::size_t>(m_pictureWidth) * 4, space,
+                                     kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little, provider, nullptr,
+                                     false, kCGRenderingIntentDefault);
+    if (image != nullptr)
+        CGContextDrawImage(graphics->graphicsPort(), m_view->bounds(), image);
+    CGImageRelease(image);
+    CGColorSpaceRelease(space);
+    CGDataProviderRelease(provider);
+}
+
+const std::vector<std::uint32_t>& COpenGLWidgetBase::GetPicture(int* width, int* height) const
+{
+    if (width != nullptr)
+        *width = m_pictureWidth;
+    if (height != nullptr)
+        *height = m_pictureHeight;
+    return m_picture;
 }
 
 void COpenGLWidgetBase::NoteInvalidated(const Core::C2DRectangle* rectangle)
 {
     CWidget::NoteInvalidated(rectangle);
     m_renderPending = true;
-}
-
-void COpenGLWidgetBase::OnMovedToWindow(INativeEvent& event)
-{
-    CWidget::OnMovedToWindow(event);
-    if (m_context != nullptr)
-        UpdateDrawable();
-}
-
-void COpenGLWidgetBase::OnNativeDealloc(Private::COSXNativeEvent& event)
-{
-    // The context must not keep a view that is going.
-    if (m_context != nullptr && m_context->view() == m_view)
-        m_context->clearDrawable();
-    CWidget::OnNativeDealloc(event);
 }
 
 } // namespace Velto::GUI::OpenGL

@@ -1,5 +1,7 @@
 #include "gui/widgets/3DColorSurface.h"
 
+#include "scripting/glrender/GLRecorder.h"
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -96,9 +98,9 @@ void C3DColorSurface::Draw()
 
     // The mode is part of the context's state: without restoring it, every polygon drawn after a
     // wireframe surface (its children, later objects, the next paints) would be drawn as outlines.
-    glPushAttrib(GL_POLYGON_BIT);
-    glPolygonMode(GL_FRONT_AND_BACK, PolygonModeOf(m_drawStyle));
-    glBegin(GL_QUADS);
+    TESSELLAR_GL(glPushAttrib, GL_POLYGON_BIT);
+    TESSELLAR_GL(glPolygonMode, GL_FRONT_AND_BACK, PolygonModeOf(m_drawStyle));
+    TESSELLAR_GL(glBegin, GL_QUADS);
 
     m_values.resize(static_cast<std::size_t>(ny));
     m_colors.resize(static_cast<std::size_t>(ny));
@@ -110,8 +112,8 @@ void C3DColorSurface::Draw()
     };
     auto emit = [alpha](double x, double y, double z, const std::array<double, 3>& c)
     {
-        glColor4d(c[0], c[1], c[2], alpha);
-        glVertex3d(x, y, z);
+        TESSELLAR_GL(glColor4d, c[0], c[1], c[2], alpha);
+        TESSELLAR_GL(glVertex3d, x, y, z);
     };
 
     const double x0 = m_viewer.GetXConfig().GetMinPosition(false);
@@ -158,8 +160,8 @@ void C3DColorSurface::Draw()
         x = x1;
     }
 
-    glEnd();
-    glPopAttrib();
+    TESSELLAR_GL(glEnd);
+    TESSELLAR_GL(glPopAttrib);
 }
 
 } // namespace Velto::GUI::OpenGL

@@ -1,13 +1,15 @@
 #pragma once
 
 // A 3D object whose drawing is a command, in practice a skin script that calls the scripts'
-// OpenGL module; it runs in the object's frame with the view's context current. The command is
-// borrowed: whoever owns it (the skin model) disconnects the object before deleting it, after
-// which the object draws nothing.
+// OpenGL module; it runs in the object's frame, recorded into the view's frame as a script's
+// part, so that the renderer keeps what it changes from what the product draws after it. The
+// command is borrowed: whoever owns it (the skin model) disconnects the object before deleting
+// it, after which the object draws nothing.
 
 #include "core/Command.h"
 #include "datamodel/ControlInterfaces.h"
 #include "gui/widgets/3DObjectBase.h"
+#include "scripting/glrender/GLRecorder.h"
 
 namespace Velto::GUI::OpenGL
 {
@@ -25,8 +27,11 @@ public:
 protected:
     void Draw() override
     {
-        if (m_render != nullptr)
-            m_render->Execute();
+        if (m_render == nullptr)
+            return;
+        GLStream::GLRecordScriptBegin();
+        m_render->Execute();
+        GLStream::GLRecordScriptEnd();
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "gui/widgets/3DGrid.h"
 
+#include "scripting/glrender/GLRecorder.h"
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -81,30 +83,30 @@ void C3DGrid::Draw()
     const CAxis& z = axes[2];
 
     const float unit = 0.003921569f;
-    glColor4f(m_color[0] * unit, m_color[1] * unit, m_color[2] * unit, GetOpacity());
-    glBegin(GL_LINES);
+    TESSELLAR_GL(glColor4f, m_color[0] * unit, m_color[1] * unit, m_color[2] * unit, GetOpacity());
+    TESSELLAR_GL(glBegin, GL_LINES);
     Walk(x, [&](double p)
          {
-             glVertex3d(p, y.lo, z.d);
-             glVertex3d(p, y.hi, z.d);
-             glVertex3d(p, y.d, z.lo);
-             glVertex3d(p, y.d, z.hi);
+             TESSELLAR_GL(glVertex3d, p, y.lo, z.d);
+             TESSELLAR_GL(glVertex3d, p, y.hi, z.d);
+             TESSELLAR_GL(glVertex3d, p, y.d, z.lo);
+             TESSELLAR_GL(glVertex3d, p, y.d, z.hi);
          });
     Walk(y, [&](double p)
          {
-             glVertex3d(x.lo, p, z.d);
-             glVertex3d(x.hi, p, z.d);
-             glVertex3d(x.d, p, z.lo);
-             glVertex3d(x.d, p, z.hi);
+             TESSELLAR_GL(glVertex3d, x.lo, p, z.d);
+             TESSELLAR_GL(glVertex3d, x.hi, p, z.d);
+             TESSELLAR_GL(glVertex3d, x.d, p, z.lo);
+             TESSELLAR_GL(glVertex3d, x.d, p, z.hi);
          });
     Walk(z, [&](double p)
          {
-             glVertex3d(x.d, y.lo, p);
-             glVertex3d(x.d, y.hi, p);
-             glVertex3d(x.lo, y.d, p);
-             glVertex3d(x.hi, y.d, p);
+             TESSELLAR_GL(glVertex3d, x.d, y.lo, p);
+             TESSELLAR_GL(glVertex3d, x.d, y.hi, p);
+             TESSELLAR_GL(glVertex3d, x.lo, y.d, p);
+             TESSELLAR_GL(glVertex3d, x.hi, y.d, p);
          });
-    glEnd();
+    TESSELLAR_GL(glEnd);
 }
 
 } // namespace Velto::GUI::OpenGL

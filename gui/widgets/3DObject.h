@@ -6,7 +6,8 @@
 // event; its parent relays that only while the parent is visible, so a change inside a hidden
 // subtree costs no redraw. The chain ends at the view, which redraws.
 //
-// Threads: GUI thread only; Render runs inside the view's paint with its OpenGL context current.
+// Threads: GUI thread only; Render runs inside the view's paint, recording into its frame
+// (scripting/glrender/GLRecorder.h).
 
 #include "core/EventProvider.h"
 

@@ -1,5 +1,7 @@
 #include "gui/widgets/3DObjectBase.h"
 
+#include "scripting/glrender/GLRecorder.h"
+
 #include <GL/gl.h>
 
 namespace Velto::GUI::OpenGL
@@ -47,13 +49,13 @@ void C3DObjectBase::Invalidate()
 
 void C3DObjectBase::Render()
 {
-    glPushMatrix();
-    glTranslatef(m_position[0], m_position[1], m_position[2]);
+    TESSELLAR_GL(glPushMatrix);
+    TESSELLAR_GL(glTranslatef, m_position[0], m_position[1], m_position[2]);
     Draw();
     for (I3DObject* child : m_children)
         if (child->IsVisible())
             child->Render();
-    glPopMatrix();
+    TESSELLAR_GL(glPopMatrix);
 }
 
 void C3DObjectBase::AddChild(I3DObject& child)

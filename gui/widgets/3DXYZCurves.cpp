@@ -1,5 +1,7 @@
 #include "gui/widgets/3DXYZCurves.h"
 
+#include "scripting/glrender/GLRecorder.h"
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -54,25 +56,25 @@ void C3DXYZCurves::Draw()
     const float r = m_color[0] * unit, g = m_color[1] * unit, b = m_color[2] * unit;
 
     // The line: every inner point twice, so that consecutive points make one segment each.
-    glBegin(GL_LINES);
-    glColor4f(r, g, b, GetOpacity());
+    TESSELLAR_GL(glBegin, GL_LINES);
+    TESSELLAR_GL(glColor4f, r, g, b, GetOpacity());
     double ux = sx0;
     double uy = sy0;
     for (int i = 0; i < n; ++i)
     {
         const double px = m_xViewer.GetOutputPosition(ux, false);
         const double py = m_yViewer.GetOutputPosition(uy, false);
-        glVertex3d(px, py, (ux + uy) * 0.5);
+        TESSELLAR_GL(glVertex3d, px, py, (ux + uy) * 0.5);
         if (i > 0 && i < n - 1)
-            glVertex3d(px, py, (ux + uy) * 0.5);
+            TESSELLAR_GL(glVertex3d, px, py, (ux + uy) * 0.5);
         ux += dx;
         uy += dy;
     }
-    glEnd();
+    TESSELLAR_GL(glEnd);
 
     // The ribbon: quads (A(i-1), P(i-1), P(i), A(i)); the last pair completes no quad.
-    glBegin(GL_QUADS);
-    glColor4f(r, g, b, GetOpacity() * 0.5f);
+    TESSELLAR_GL(glBegin, GL_QUADS);
+    TESSELLAR_GL(glColor4f, r, g, b, GetOpacity() * 0.5f);
     ux = sx0;
     uy = sy0;
     for (int i = 0; i < n; ++i)
@@ -82,20 +84,20 @@ void C3DXYZCurves::Draw()
         const double pz = (ux + uy) * 0.5;
         if (i == 0)
         {
-            glVertex3d(ax, ay, pz);
-            glVertex3d(px, py, pz);
+            TESSELLAR_GL(glVertex3d, ax, ay, pz);
+            TESSELLAR_GL(glVertex3d, px, py, pz);
         }
         else
         {
-            glVertex3d(px, py, pz);
-            glVertex3d(ax, ay, pz);
-            glVertex3d(ax, ay, pz);
-            glVertex3d(px, py, pz);
+            TESSELLAR_GL(glVertex3d, px, py, pz);
+            TESSELLAR_GL(glVertex3d, ax, ay, pz);
+            TESSELLAR_GL(glVertex3d, ax, ay, pz);
+            TESSELLAR_GL(glVertex3d, px, py, pz);
         }
         ux += dx;
         uy += dy;
     }
-    glEnd();
+    TESSELLAR_GL(glEnd);
 }
 
 } // namespace Velto::GUI::OpenGL

@@ -17,6 +17,7 @@
 #include "gui/widgets/ParamViewer.h"
 
 #include "core/Enable.h"
+#include "core/TypeInfo.h"
 
 #include <cstdint>
 
@@ -84,3 +85,6 @@ private:
 };
 
 } // namespace Velto::DataModel::Controls
+
+// Its record, beside the identifiers of the skin model's entries, though no entry answers it.
+VELTO_TYPE_INFO(Velto::DataModel::Controls::IParamControl, "IParamControl", "{CFD9D9EA-536D-46e0-A7C0-5064F1699180}")

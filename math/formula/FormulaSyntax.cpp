@@ -310,18 +310,26 @@ std::string FormatFormulaTree(FormulaNode node)
 {
     if (node == nullptr)
         return "null";
-    std::string result(node->text);
-    if (node->type == kFormulaParam && node->childCount == 1)
-        return "(" + result + " " + std::string(node->firstChild->text) + ")";
     // A call always shows its parentheses, so "f()" differs from the name "f".
     if (node->childCount == 0 && node->type != kFormulaIdent)
-        return result;
-    result.insert(0, "(");
-    for (const SFormulaNode* child = node->firstChild; child != nullptr; child = child->nextSibling)
+        return std::string(node->text);
+    // Built front to back by appending only: a text moved along inside its own buffer (an insert
+    // at the front) is what GCC 12's optimiser takes for an overlapping copy.
+    std::string result;
+    result.reserve(node->text.size() + 2);
+    result += '(';
+    result.append(node->text);
+    if (node->type == kFormulaParam && node->childCount == 1)
     {
         result += ' ';
-        result += FormatFormulaTree(child);
+        result.append(node->firstChild->text);
     }
+    else
+        for (const SFormulaNode* child = node->firstChild; child != nullptr; child = child->nextSibling)
+        {
+            result += ' ';
+            result.append(FormatFormulaTree(child));
+        }
     result += ')';
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSThread.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/corefoundation/CFRunLoop.h"
@@ -65,7 +66,8 @@ NSApplication* NSApplication::sharedApplication()
 
 NSInteger NSApplication::runModalForWindow(NSWindow* window)
 {
-    if (window == nullptr)
+    // Nothing may hold the user once the application's windows are ending.
+    if (window == nullptr || standInEndsModalRuns())
     {
         return NSModalResponseAbort;
     }
@@ -90,6 +92,11 @@ NSInteger NSApplication::runModalForWindow(NSWindow* window)
     };
     while (!m_runs[depth - 1].stopped)
     {
+        if (standInEndsModalRuns())
+        {
+            end(NSModalResponseAbort);
+            break;
+        }
         ++m_modalPasses;
         const std::int32_t result = CFRunLoopRunInMode(NSModalPanelRunLoopMode, 0, true);
         if (result == kCFRunLoopRunHandledSource)
@@ -135,12 +142,17 @@ NSInteger NSApplication::runModalForWindow(NSWindow* window)
     return code;
 }
 
-void NSApplication::standInRunWhileOutsidePanel(int fd, const std::function<bool()>& done)
+void NSApplication::standInRunWhileOutsidePanel(int fd, const std::function<bool()>& done,
+                                                const std::function<bool()>& cancel)
 {
     const bool outer = m_outsidePanel;
     m_outsidePanel = true;
     for (;;)
     {
+        if (standInEndsModalRuns() && cancel())
+        {
+            break;
+        }
         // With a display the windows are looked after every few hundredths of a second; without
         // one there is nothing to look after, and only the other program is waited for.
         pollfd waited{fd, POLLIN, 0};
@@ -150,12 +162,53 @@ void NSApplication::standInRunWhileOutsidePanel(int fd, const std::function<bool
         }
         if (m_pump)
         {
-            CFRunLoopRunInMode(NSModalPanelRunLoopMode, 0, true);
+            // Every timer due and all the work posted, each once: one of them a pass left the
+            // others waiting behind a timer that is due at every pass, and the windows stood still.
+            CFStandIn::RunLoopRunPending(CFRunLoopGetMain(), NSModalPanelRunLoopMode);
             m_pump();
             DisplayWindows();
         }
     }
     m_outsidePanel = outer;
+}
+
+bool NSApplication::standInHoldsUser() const
+{
+    return !m_runs.empty() || m_outsidePanel || NSMenu::standInTrackedMenu() != nullptr;
+}
+
+void NSApplication::standInSetModalRunsEnded(bool ended)
+{
+    m_modalRunsEnded.store(ended, std::memory_order_release);
+    // A modal run waiting on the display or the run loop looks again.
+    CFRunLoopWakeUp(CFRunLoopGetMain());
+}
+
+void NSApplication::standInCloseAfterModalRuns(NSWindow* window)
+{
+    if (window == nullptr)
+    {
+        return;
+    }
+    window->retain();
+    ++m_closesWaiting;
+    // Work of the default mode runs only once no modal run, menu or panel is left on the stack: the
+    // window goes when nothing that runs for it can still be using it.
+    CFStandIn::RunLoopPerform(CFRunLoopGetMain(), kCFRunLoopDefaultMode,
+                              [this, window]
+                              {
+                                  --m_closesWaiting;
+                                  // Still on the screen: what it stands for there closes, as its
+                                  // close box closes it when nothing holds the user.
+                                  if (window->isVisible())
+                                  {
+                                      NSWindow* closing = window->standInShownFor();
+                                      closing->retain();
+                                      closing->performClose();
+                                      closing->release();
+                                  }
+                                  window->release();
+                              });
 }
 
 void NSApplication::stopModal()

@@ -7,7 +7,14 @@
 // else, with a display, it waits without spinning for the display's events, work posted to the run
 // loop and the run loop's next timer; headless and without a hook nothing can end it, so it ends at
 // once as aborted rather than waiting for ever. With a display the X11 bridge feeds events in.
+//
+// What holds the user (a modal run, a menu being tracked, another program's panel) never outlasts
+// the wish to end: while the modal runs are ended (the host ending its windows), each ends as
+// cancelled and each one started ends at once, so that the main thread comes back to whoever runs
+// the application. A close request of a window that such a run holds works the same way, for as
+// long as it takes the runs to return; the window closes then.
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -64,9 +71,28 @@ public:
     // the Mac's does: until `done` answers true, the application's windows go on redrawing and the
     // modal-panel mode's timers fire, but no input reaches them. `done` is asked whenever the
     // descriptor `fd` (the other program's output) can be read, or has been closed.
-    void standInRunWhileOutsidePanel(int fd, const std::function<bool()>& done);
+    // When the modal runs are to end, `cancel` is called at every pass instead (the caller ends
+    // the other program) until it answers true (the program is gone).
+    void standInRunWhileOutsidePanel(int fd, const std::function<bool()>& done, const std::function<bool()>& cancel);
     // Whether such a panel holds the user now.
     bool standInOutsidePanel() const { return m_outsidePanel; }
+
+    // Whether a modal run, a menu being tracked or another program's panel holds the user now.
+    bool standInHoldsUser() const;
+    // While ended (the host that runs the application ends its windows, or wants no one asked while
+    // they open), every modal run, menu and panel in progress ends as cancelled, and every one
+    // started ends at once. Any thread.
+    void standInSetModalRunsEnded(bool ended);
+    // A close request (the window manager's close box) of a window on the screen held behind what
+    // holds the user: what holds the user ends as cancelled, and what the window stands for there
+    // (NSWindow::standInShownFor) closes once it has all returned to the default run-loop mode;
+    // until then every modal run started ends at once too.
+    void standInCloseAfterModalRuns(NSWindow* window);
+    // Whether modal runs end as soon as they start or look (either of the two above).
+    bool standInEndsModalRuns() const
+    {
+        return m_modalRunsEnded.load(std::memory_order_acquire) || m_closesWaiting > 0;
+    }
 
 private:
     NSApplication() = default;
@@ -84,6 +110,10 @@ private:
     std::function<void(NSEvent*)> m_sendEventHook;
     std::size_t m_modalPasses = 0;
     bool m_outsidePanel = false;
+    // Set from any thread, read on the main thread.
+    std::atomic<bool> m_modalRunsEnded{false};
+    // Close requests waiting for the modal runs to return (main thread).
+    int m_closesWaiting = 0;
 };
 
 #define NSApp (NSApplication::sharedApplication())

@@ -595,6 +595,13 @@ void RunInteractive(NSWindow& window, NSMenuView& view)
     double nextScroll = 0;
     while (!view.done && window.isVisible() && CX11Bridge::IsRunning())
     {
+        // The application's windows are ending: the menu closes as if dismissed.
+        if (NSApp->standInEndsModalRuns())
+        {
+            view.chosen = nullptr;
+            view.done = true;
+            break;
+        }
         if (view.pendingOpen >= 0)
         {
             const NSInteger index = view.pendingOpen;
@@ -838,6 +845,10 @@ std::size_t NSMenu::standInRowsDrawn()
 
 NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted, EStandInWindowRole role)
 {
+    if (NSApp->standInEndsModalRuns())
+    {
+        return nullptr;
+    }
     retain();
     NSMenu* outer = g_tracked;
     g_tracked = this;
@@ -906,9 +917,11 @@ NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted, E
     view->release();
     window->release();
     g_tracked = outer;
-    if (chosen != nullptr && (!Choosable(chosen) || chosen->submenu() != nullptr))
+    if (chosen != nullptr && (!Choosable(chosen) || chosen->submenu() != nullptr || NSApp->standInEndsModalRuns()))
     {
-        chosen = nullptr; // a disabled item, a separator or a sub-menu's own item chooses nothing
+        // A disabled item, a separator or a sub-menu's own item chooses nothing, nor does any item
+        // once the windows are ending.
+        chosen = nullptr;
     }
     // The action runs once every menu has closed, as on the Mac: a sub-menu hands its choice to
     // the menu it came from. (Sent from the sub-menu, it ran with that menu still on the screen,

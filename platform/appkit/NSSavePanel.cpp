@@ -5,6 +5,7 @@
 #include "platform/appkit/X11Bridge.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -132,6 +134,26 @@ bool RunAndRead(const std::string& program, const std::vector<std::string>& argu
     // application-modal panel on the Mac), so its output is read as it comes.
     fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     started(child);
+    // Ended from outside (the application's windows end), the panel is asked to go, and made to
+    // if it lingers. It is gone when its process is (what it started may hold its output open).
+    int status = 0;
+    bool reaped = false;
+    std::chrono::steady_clock::time_point cancelled{};
+    const auto cancel = [&]
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (cancelled == std::chrono::steady_clock::time_point{})
+        {
+            cancelled = now;
+            kill(child, SIGTERM);
+        }
+        else if (now - cancelled > std::chrono::seconds(1))
+        {
+            kill(child, SIGKILL);
+        }
+        reaped = waitpid(child, &status, WNOHANG) == child;
+        return reaped;
+    };
     NSApp->standInRunWhileOutsidePanel(
         fds[0],
         [&]
@@ -156,14 +178,15 @@ bool RunAndRead(const std::string& program, const std::vector<std::string>& argu
                 // Nothing more for now, or the end (or a failed read, which ends it too).
                 return got == 0 || errno != EAGAIN;
             }
-        });
+        },
+        cancel);
     close(fds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    while (!reaped && waitpid(child, &status, 0) < 0 && errno == EINTR)
     {
     }
     started(0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // What a panel ended from outside answered last is no choice of the user's.
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && cancelled == std::chrono::steady_clock::time_point{};
 }
 
 } // namespace
@@ -288,6 +311,11 @@ NSInteger NSSavePanel::run(Request request)
     request.title = m_title;
     request.treatsPackagesAsDirectories = m_treatsPackagesAsDirectories;
     Answer answer;
+    // Nothing may hold the user once the application's windows are ending.
+    if (NSApp->standInEndsModalRuns())
+    {
+        return NSCancelButton;
+    }
     if (SavePanelAnswerHook())
     {
         answer = SavePanelAnswerHook()(request);

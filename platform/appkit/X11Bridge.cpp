@@ -23,6 +23,7 @@
 
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSEvent.h"
+#include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSThread.h"
 #include "platform/appkit/NSToolTip.h"
 #include "platform/appkit/NSWindow.h"
@@ -249,8 +250,9 @@ public:
         int major = 0;
         int minor = 0;
         Bool pixmaps = False;
-        m_shm = ImageByteOrder(display) == LSBFirst && XShmQueryVersion(display, &major, &minor, &pixmaps) &&
-                std::getenv("TESSELLAR_NO_SHM") == nullptr;
+        // A server that says it shares memory but cannot attach ours (one on another machine) is
+        // found out at the first image, which then goes in the requests.
+        m_shm = ImageByteOrder(display) == LSBFirst && XShmQueryVersion(display, &major, &minor, &pixmaps);
         const int screen = DefaultScreen(display);
         const NSRect before = NSScreen::mainScreen()->frame();
         const NSRect now = NSMakeRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
@@ -1470,12 +1472,18 @@ private:
     }
 
     // While a modal run goes on, the user works in its window (and what it opens) only: presses,
-    // keys, pointer moves and close requests for other windows go nowhere, and a press brings the
-    // modal window forward. The keyboard stays with it: a window manager gives it to the window
-    // clicked (its title bar too), and it comes back. While another program's panel runs, input
-    // goes nowhere in any window.
+    // keys and pointer moves for other windows go nowhere, and a press brings the modal window
+    // forward. The keyboard stays with it: a window manager gives it to the window clicked (its
+    // title bar too), and it comes back. While another program's panel runs, input goes nowhere in
+    // any window. A close request of a window held so is the user's wish to be rid of it, which
+    // nothing should refuse: what holds it ends as cancelled, and it closes after.
     bool BlockedByModalRun(NSWindow& window, const XEvent& event)
     {
+        if (IsCloseRequest(event) && HeldBehindModalRun(window))
+        {
+            NSApp->standInCloseAfterModalRuns(&window);
+            return true;
+        }
         switch (event.type)
         {
         case ButtonPress:
@@ -1512,6 +1520,30 @@ private:
                 if (it->second.viewable)
                     Focus(it->second.xWindow);
             }
+        }
+        return true;
+    }
+
+    bool IsCloseRequest(const XEvent& event) const
+    {
+        return event.type == ClientMessage && event.xclient.message_type == m_atoms[kProtocols] &&
+               static_cast<Atom>(event.xclient.data.l[0]) == m_atoms[kDeleteWindow];
+    }
+
+    // Whether a modal run, a menu or another program's panel holds the user away from the window:
+    // it is not the modal window, nor one that window (or a menu) opened.
+    bool HeldBehindModalRun(NSWindow& window) const
+    {
+        if (!NSApp->standInHoldsUser() || IsPopUp(window.standInRole()))
+            return false;
+        if (NSApp->standInOutsidePanel() || NSMenu::standInTrackedMenu() != nullptr)
+            return true;
+        NSWindow* modal = NSApp->modalWindow();
+        int depth = 0;
+        for (NSWindow* w = &window; w != nullptr && depth < 64; w = w->standInOwner(), ++depth)
+        {
+            if (w == modal)
+                return false;
         }
         return true;
     }

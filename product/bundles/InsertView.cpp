@@ -19,6 +19,7 @@
 #include "protools/library/group/ProcessGroup.h"
 #include "protools/library/process/ProcessType.h"
 #include "scripting/ScriptChecker.h"
+#include "scripting/glrender/GLRenderClient.h"
 
 #include <algorithm>
 #include <chrono>
@@ -80,7 +81,9 @@ extern "C"
     // `capacity` (empty when every skin loaded cleanly), whatever the result: an insert whose skin
     // was refused has no view, and its report says why. 0 when done; -1 for no such insert or one
     // without a skin GUI, -2 when its view is not attached to a host window, -3 when the picture
-    // could not be written. Main thread.
+    // could not be written, -4 when the picture was written but the window's skin failed to load
+    // (a document that could not be read, or an element of it that failed: the window shows what
+    // was made before). Main thread.
     __attribute__((visibility("default"))) int CaptureInsertView(std::uint32_t typeID, std::int32_t instanceID,
                                                                  const char* pngPath, char* report, int capacity,
                                                                  int* width, int* height)
@@ -103,7 +106,17 @@ extern "C"
         window->standInPixels(width, height);
         if (pngPath != nullptr && !window->standInWritePNG(pngPath))
             return -3;
-        return 0;
+        return skinGUI->GetSkinWidget().IsLoaded() ? 0 : -4;
+    }
+
+    // With `end` not 0 (the user ended the host at its terminal, or nobody is there to answer
+    // while the view opens): every modal run of the bundle's windows in progress (a dialog, a
+    // message box, a menu, a file panel) ends as cancelled, and every one started ends at once,
+    // so that the main thread comes back from RunInsertViews and the view routines; until it is
+    // called with 0. Any thread.
+    __attribute__((visibility("default"))) void EndInsertViewModalRuns(int end)
+    {
+        NSApp->standInSetModalRunsEnded(end != 0);
     }
 
     // What the skin of the insert's open view shows under the identifier `id`: a string's text
@@ -147,11 +160,14 @@ extern "C"
         return 0;
     }
 
-    // How long the bundle's threads waited for the script checker, a process of its own, since the
-    // process began: work done for the window that the window's thread's own time does not show.
+    // How long the bundle's threads waited for the script checker and the renderer of 3D views,
+    // processes of their own, since the process began: work done for the window that the window's
+    // thread's own time does not show.
     __attribute__((visibility("default"))) double InsertViewWaitSeconds()
     {
-        return std::chrono::duration<double>(Velto::AngelScriptEngine::CScriptChecker::Get().GetWaitTime()).count();
+        return std::chrono::duration<double>(Velto::AngelScriptEngine::CScriptChecker::Get().GetWaitTime() +
+                                             Velto::GLStream::CGLRenderClient::Get().GetWaitTime())
+            .count();
     }
 
 } // extern "C"

@@ -12,8 +12,11 @@
 #include "protools/library/entry/PlugInEntry.h"
 #include "protools/library/group/ProcessGroup.h"
 #include "protools/library/process/ProcessType.h"
+#include "scripting/ContainedProcess.h"
+#include "scripting/ScriptChecker.h"
 
 #include <cstdint>
+#include <filesystem>
 
 namespace
 {
@@ -48,10 +51,29 @@ VeltoExt::RTASPlugin::CRTASEffectProcess* FindInsert(std::uint32_t typeID, std::
                            : nullptr;
 }
 
+// A skin with scripts needs the script checker, whose start takes a while: when a factory skin of
+// this bundle (Contents/Resources/<data>/Skins/default.xml) has scripts, it starts now, as the
+// bundle is loaded, not as the window opens.
+void StartScriptCheckerForFactorySkins()
+{
+    namespace fs = std::filesystem;
+    const std::string macOS = Velto::Containment::FolderOfThisCode();
+    if (macOS.empty())
+        return;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path(macOS).parent_path().parent_path() / "Resources", error))
+    {
+        const fs::path skin = entry.path() / "Skins" / "default.xml";
+        if (fs::is_regular_file(skin, error))
+            Velto::AngelScriptEngine::CScriptChecker::StartSoonForSkin(skin.string());
+    }
+}
+
 } // namespace
 
 CProcessGroupInterface* CreatePlugInGroup()
 {
+    StartScriptCheckerForFactorySkins();
     VeltoExt::RTASPlugin::SRTASProduct product;
     product.makeParams = &ProductParams;
     product.manufacturerCode = GetManufacturerCode();

@@ -1,21 +1,28 @@
 // The checking process of skin scripts (scripting/ScriptChecker.h): it builds the interface a host
 // engine recorded into an engine of its own and compiles the text it is given there, then answers
-// whether it compiled, with the compiler's messages. It reads requests from its standard input and
-// answers on its standard output (both one socket), and ends when the host closes it.
+// whether it compiled, with a digest of what it compiled and the compiler's messages. It reads
+// requests from its standard input and answers on its standard output (both one socket), and ends
+// when the host closes it.
 //
 // Whatever the compiler does with a text stays here: a crash or an abort ends this process, which
 // the host reports and replaces. Limits that the host could not tell from a crash end it with
-// statuses of their own: memory beyond --memory-mb megabytes more than it held when it was ready
-// (kExitMemory), a stack deeper than --stack-kb kilobytes (kExitStack); CPU time beyond what the
-// check was given raises SIGXCPU.
+// statuses of their own: memory beyond what the check may take (kExitMemory), a stack deeper than
+// the check may use (kExitStack). Each check is bounded by what the host's own compile of the text
+// will have: the memory left in the host's budget (counted as the allocator gives and takes back
+// blocks, the same in every build) and the stack left on the host's thread, within this process's
+// own limits (--memory-mb megabytes for one check, a stack of --stack-kb kilobytes). CPU time: the
+// host gives each check a soft limit (SIGXCPU ends it); the process's whole life is held by a hard
+// one it sets itself.
 //
 // The text comes from anywhere, so once the process is set up (its threads made, the library's
-// first-use work done) and before it says it is ready, it takes no new privileges and filters its
-// own system calls down to what compiling and answering need: memory, its socket, time, its
-// threads' waits, signals to itself and exit. Any other call ends it (kExitRefusedCall), after it
-// told the host which call it was. Its memory is held by a hard limit of the kernel's; a sanitized
-// build, whose run time reserves more address space than any limit, watches it instead, and only
-// while it compiles.
+// first-use work done) and before it says it is ready, it sets hard limits on its resources, takes
+// no new privileges and filters its own system calls down to what compiling and answering need,
+// each by its arguments where they say what it reaches: memory (anonymous and never executable),
+// its socket, standard error, time, its threads' waits, an abort's signal to itself and exit. No
+// call may change a limit, a signal's handling or the signal stack. Any other call ends it
+// (kExitRefusedCall), after it told the host which call it was; a call of another architecture's
+// (x32, int 0x80) ends the process at once. Its memory as a whole is held by a hard limit of the
+// kernel's, except in a sanitized build, whose run time reserves more address space than any limit.
 
 #include "scripting/checker/ScriptCheckerProgram.h"
 
@@ -25,8 +32,10 @@
 #include "scripting/ScriptCheckProtocol.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -36,6 +45,8 @@
 #if !defined(__SANITIZE_THREAD__)
 #include <seccomp.h>
 #endif
+
+#include <linux/futex.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +58,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <memory>
@@ -59,13 +71,34 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers' run time reserves terabytes of address space: no kernel limit fits around it.
-#define TESSELLAR_CHECKER_WATCHES_MEMORY 1
+// The sanitizers' run time reserves terabytes of address space: no kernel limit fits around it,
+// and its allocator is counted through its own hooks.
+#define TESSELLAR_CHECKER_SANITIZED 1
+
+extern "C"
+{
+int __sanitizer_install_malloc_and_free_hooks(void (*allocated)(const volatile void*, std::size_t),
+                                              void (*freed)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* block);
+}
 #endif
+
+namespace
+{
+
+// Ends the process at once. Not declared as a call that does not return: before such a call a
+// sanitized build first unpoisons the thread's stack, which from a signal handler means asking
+// for the thread's attributes (calls the filter refuses).
+void ExitNow(int status)
+{
+    ::syscall(SYS_exit_group, status);
+}
+
+} // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
 // A sanitized build of the checker handles its own faults (a stack overflow is told apart from a
-// crash), and keeps freed memory for a short while only: its memory is measured whole.
+// crash), and keeps little freed memory aside: a checker lives long.
 extern "C" const char* __asan_default_options()
 {
     return "handle_segv=0:handle_sigbus=0:allow_user_segv_handler=1:detect_leaks=0:quarantine_size_mb=16";
@@ -75,7 +108,7 @@ extern "C" const char* __asan_default_options()
 // calls the filter refuses, and no one reads it.
 extern "C" void __asan_on_error()
 {
-    _exit(Velto::AngelScriptEngine::ScriptCheck::kExitSanitizer);
+    ExitNow(Velto::AngelScriptEngine::ScriptCheck::kExitSanitizer);
 }
 #endif
 
@@ -91,6 +124,7 @@ constexpr int kAnswers = STDOUT_FILENO;
 // Records and engines kept: the interfaces of the few skins a host shows at once.
 constexpr std::size_t kMaxRecords = 16;
 constexpr std::size_t kMaxEngines = 4;
+constexpr std::uintptr_t kPage = 4096;
 
 struct SLimits
 {
@@ -98,15 +132,19 @@ struct SLimits
     std::uint32_t stackKB = 64 * 1024;
 };
 
-// The compiling thread's stack: an address in the page below it is an overflow.
+// The compiling thread's stack: an address in the page below it is an overflow, and so is one in
+// the page a check placed at the depth it may reach.
 std::atomic<std::uintptr_t> g_stackLow{0};
 std::atomic<std::uintptr_t> g_guardLow{0};
+std::atomic<std::uintptr_t> g_checkGuard{0};
 
 void OnFault(int /*signal*/, siginfo_t* info, void* /*context*/)
 {
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-    if (address >= g_guardLow.load() && address < g_stackLow.load() + 4096)
-        _exit(kExitStack);
+    const std::uintptr_t checkGuard = g_checkGuard.load();
+    if ((address >= g_guardLow.load() && address < g_stackLow.load() + kPage) ||
+        (checkGuard != 0 && address >= checkGuard && address < checkGuard + kPage))
+        ExitNow(kExitStack);
     // Otherwise a crash: the handler is reset, and the fault happens again with the default action.
 }
 
@@ -124,17 +162,73 @@ void OnRefusedCall(int /*signal*/, siginfo_t* info, void* /*context*/)
                                    static_cast<unsigned char>(call >> 16),
                                    static_cast<unsigned char>(call >> 24)};
     [[maybe_unused]] const ssize_t written = ::write(kAnswers, frame, sizeof frame);
-    _exit(kExitRefusedCall);
+    ExitNow(kExitRefusedCall);
 }
 
 // Memory the process cannot have ends it with the memory limit's status: the compiler does not
 // expect to be refused memory, and would crash on it.
 [[noreturn]] void OutOfMemory()
 {
-    _exit(kExitMemory);
+    ExitNow(kExitMemory);
+    __builtin_unreachable();
 }
 
-#if !defined(TESSELLAR_CHECKER_WATCHES_MEMORY)
+// ---------------------------------------------------------------------------------------------
+// Memory a check takes: counted from where it began, ended beyond its limit, its peak kept.
+
+std::atomic<bool> g_checking{false};
+std::atomic<std::int64_t> g_checkBase{0};
+std::atomic<std::int64_t> g_checkLimit{0};
+std::atomic<std::int64_t> g_checkPeak{0};
+
+void NoteInUse(std::int64_t inUse)
+{
+    const std::int64_t taken = inUse - g_checkBase.load(std::memory_order_relaxed);
+    if (taken > g_checkPeak.load(std::memory_order_relaxed))
+        g_checkPeak.store(taken, std::memory_order_relaxed);
+    if (taken > g_checkLimit.load(std::memory_order_relaxed))
+        OutOfMemory();
+}
+
+// What the allocator holds for the program, as it gives and takes back blocks: the same count in
+// every build, whatever the machine's speed.
+std::atomic<std::int64_t> g_inUse{0};
+
+std::int64_t InUse()
+{
+    return g_inUse.load();
+}
+
+#if defined(TESSELLAR_CHECKER_SANITIZED)
+void OnAllocated(const volatile void* /*block*/, std::size_t size)
+{
+    const auto bytes = static_cast<std::int64_t>(size);
+    const std::int64_t inUse = g_inUse.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    if (g_checking.load(std::memory_order_relaxed))
+        NoteInUse(inUse);
+}
+
+void OnFreed(const volatile void* block)
+{
+    g_inUse.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(block)), std::memory_order_relaxed);
+}
+#else
+// The C library's allocator is called through these, which count it and end the process on a
+// failure (under the kernel's limit an allocation fails).
+
+void Counted(void* block)
+{
+    const auto bytes = static_cast<std::int64_t>(malloc_usable_size(block));
+    const std::int64_t inUse = g_inUse.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    if (g_checking.load(std::memory_order_relaxed))
+        NoteInUse(inUse);
+}
+
+void Uncounted(void* block)
+{
+    g_inUse.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(block)), std::memory_order_relaxed);
+}
+
 } // namespace
 
 extern "C"
@@ -142,31 +236,84 @@ extern "C"
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
 void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* block);
 
-// Under the kernel's limit an allocation fails rather than the process being watched: the C
-// library's allocator is called through these, which end the process on a failure.
 void* malloc(std::size_t size)
 {
     void* block = __libc_malloc(size);
     if (block == nullptr)
         OutOfMemory();
+    Counted(block);
     return block;
 }
 
 void* calloc(std::size_t count, std::size_t size)
 {
     void* block = __libc_calloc(count, size);
-    if (block == nullptr && count != 0 && size != 0)
-        OutOfMemory();
+    if (block == nullptr)
+    {
+        if (count != 0 && size != 0)
+            OutOfMemory();
+        return block;
+    }
+    Counted(block);
     return block;
 }
 
 void* realloc(void* block, std::size_t size)
 {
+    if (block != nullptr)
+        Uncounted(block);
     void* moved = __libc_realloc(block, size);
-    if (moved == nullptr && size != 0)
-        OutOfMemory();
+    if (moved == nullptr)
+    {
+        if (size != 0)
+            OutOfMemory();
+        return moved;
+    }
+    Counted(moved);
     return moved;
+}
+
+void free(void* block)
+{
+    if (block == nullptr)
+        return;
+    Uncounted(block);
+    __libc_free(block);
+}
+
+void* memalign(std::size_t alignment, std::size_t size)
+{
+    void* block = __libc_memalign(alignment, size);
+    if (block == nullptr)
+        OutOfMemory();
+    Counted(block);
+    return block;
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t size)
+{
+    return memalign(alignment, size);
+}
+
+int posix_memalign(void** out, std::size_t alignment, std::size_t size)
+{
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    *out = memalign(alignment, size);
+    return 0;
+}
+
+void* valloc(std::size_t size)
+{
+    return memalign(kPage, size);
+}
+
+void* pvalloc(std::size_t size)
+{
+    return memalign(kPage, (size + kPage - 1) & ~(kPage - 1));
 }
 }
 
@@ -199,82 +346,67 @@ private:
     std::size_t m_bytes = 0;
 };
 
-// ---------------------------------------------------------------------------------------------
-// Memory
+// What one check may take: set by LimitResources (no bound before).
+std::int64_t g_room = std::int64_t{1} << 60;
+// What the process may hold beyond what it held when it was ready, besides what one check may
+// take: the engines it keeps between checks.
+constexpr std::uint64_t kKeptEnginesBytes = std::uint64_t{256} << 20;
 
-// The process's size as the kernel counts it: /proc/self/statm, opened before the filter.
-int g_statm = -1;
+// While a text is replayed or compiled: what it takes is counted from here, up to `limit` bytes
+// and never beyond what one check may take in this process (--memory-mb). Without a limit, only
+// measured.
+constexpr std::int64_t kMeasureOnly = -1;
 
-long ResidentBytes()
-{
-    char text[128];
-    const ssize_t got = ::pread(g_statm, text, sizeof text - 1, 0);
-    if (got <= 0)
-        return 0;
-    text[got] = '\0';
-    long pages = 0;
-    long resident = 0;
-    if (std::sscanf(text, "%ld %ld", &pages, &resident) != 2)
-        return 0;
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
-// The watch of a sanitized build: the process is measured only while it compiles, and ended once
-// it holds more than the limit beyond what it held when it was ready.
-class CMemoryWatch
+class CCheckMemory
 {
 public:
-    void Start(std::uint32_t limitMB)
+    explicit CCheckMemory(std::int64_t limit)
     {
-        m_limit = static_cast<long>(limitMB) << 20;
-        std::thread([this] { Run(); }).detach();
+        g_checkBase = InUse();
+        g_checkLimit = limit == kMeasureOnly ? INT64_MAX : std::min(limit, g_room);
+        g_checkPeak = 0;
+        g_checking = true;
     }
-    void SetBaseline() { m_start = ResidentBytes(); }
-    void Compiling(bool compiling)
+    ~CCheckMemory() { g_checking = false; }
+    CCheckMemory(const CCheckMemory&) = delete;
+    CCheckMemory& operator=(const CCheckMemory&) = delete;
+    std::int64_t GetPeak() const { return g_checkPeak.load(); }
+};
+
+// A check may go no deeper into the stack than `bytes` below where it begins: the page there is
+// made unreadable while it compiles (when it lies within the thread's own stack).
+class CCheckStack
+{
+public:
+    explicit CCheckStack(std::uint64_t bytes)
     {
+        char here = 0;
+        const auto at = reinterpret_cast<std::uintptr_t>(&here);
+        if (bytes >= at || at - bytes < g_stackLow.load() + 2 * kPage)
+            return;
+        m_guard = (at - bytes) & ~(kPage - 1);
+        if (::mprotect(reinterpret_cast<void*>(m_guard), kPage, PROT_NONE) != 0)
         {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_compiling = compiling;
+            m_guard = 0;
+            return;
         }
-        m_changed.notify_one();
+        g_checkGuard = m_guard;
     }
+    ~CCheckStack()
+    {
+        if (m_guard == 0)
+            return;
+        g_checkGuard = 0;
+        ::mprotect(reinterpret_cast<void*>(m_guard), kPage, PROT_READ | PROT_WRITE);
+    }
+    CCheckStack(const CCheckStack&) = delete;
+    CCheckStack& operator=(const CCheckStack&) = delete;
 
 private:
-    void Run()
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        for (;;)
-        {
-            m_changed.wait(lock, [this] { return m_compiling; });
-            while (m_compiling)
-            {
-                if (ResidentBytes() - m_start > m_limit)
-                    _exit(kExitMemory);
-                m_changed.wait_for(lock, std::chrono::milliseconds(5));
-            }
-        }
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_compiling = false;
-    long m_limit = 0;
-    std::atomic<long> m_start{0};
+    std::uintptr_t m_guard = 0;
 };
 
-CMemoryWatch g_watch;
-
-// While a text is replayed or compiled.
-class CCompiling
-{
-public:
-    CCompiling() { g_watch.Compiling(true); }
-    ~CCompiling() { g_watch.Compiling(false); }
-    CCompiling(const CCompiling&) = delete;
-    CCompiling& operator=(const CCompiling&) = delete;
-};
-
-#if !defined(TESSELLAR_CHECKER_WATCHES_MEMORY)
+#if !defined(TESSELLAR_CHECKER_SANITIZED)
 // The kernel's count of the process's writable private memory, in bytes (VmData).
 std::uint64_t DataBytes()
 {
@@ -296,77 +428,126 @@ std::uint64_t DataBytes()
 }
 #endif
 
-// What one check may hold beyond what the process holds now: a hard limit of the kernel's, or the
-// watch's in a sanitized build. False when no limit could be set.
-bool LimitMemory(std::uint32_t limitMB)
+std::uint32_t CpuMilliseconds()
 {
-#if defined(TESSELLAR_CHECKER_WATCHES_MEMORY)
-    (void)limitMB;
-    g_watch.SetBaseline();
-    return true;
-#else
+    timespec used{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<std::uint32_t>(used.tv_sec * 1000 + used.tv_nsec / 1000000);
+}
+
+// The hard limits the process holds from now on, soft and hard alike (the host lowers the soft
+// limit of CPU time for each check): what it may hold beyond what it holds now (a check's room and
+// the engines it keeps), CPU time beyond what it has taken, and none of what compiling does not
+// need (files, processes, locked memory). The CPU limit, in milliseconds, in `cpuLimit`; false
+// when a limit could not be set.
+bool LimitResources(std::uint32_t memoryMB, std::uint32_t& cpuLimit)
+{
+    g_room = static_cast<std::int64_t>(memoryMB) << 20;
+    const auto limit = [](int resource, rlim_t value)
+    {
+        const rlimit both{value, value};
+        return setrlimit(resource, &both) == 0;
+    };
+    const rlim_t cpuSeconds = CpuMilliseconds() / 1000 + 1 + kLifetimeCpuSeconds;
+    cpuLimit = static_cast<std::uint32_t>(cpuSeconds * 1000);
+    bool ok = limit(RLIMIT_CPU, cpuSeconds) && limit(RLIMIT_CORE, 0) && limit(RLIMIT_FSIZE, 0) &&
+              limit(RLIMIT_NPROC, 0) && limit(RLIMIT_MEMLOCK, 0) && limit(RLIMIT_MSGQUEUE, 0) &&
+              limit(RLIMIT_LOCKS, 0) && limit(RLIMIT_NOFILE, 32);
+#if !defined(TESSELLAR_CHECKER_SANITIZED)
     const std::uint64_t now = DataBytes();
-    if (now == 0)
-        return false;
-    rlimit limit{};
-    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(now + (std::uint64_t{limitMB} << 20));
-    return setrlimit(RLIMIT_DATA, &limit) == 0;
+    ok = ok && now != 0 &&
+         limit(RLIMIT_DATA, static_cast<rlim_t>(now + (std::uint64_t{memoryMB} << 20) + kKeptEnginesBytes));
 #endif
+    return ok;
 }
 
 // ---------------------------------------------------------------------------------------------
 // The filter
 
 #if !defined(__SANITIZE_THREAD__)
-// Only what compiling and answering need pass: memory, the socket (and standard error, where a
-// failed assertion writes), the statm file the watch reads, time, the threads' waits, a signal to
-// itself (abort), its own CPU limit, and exit. Everything else traps into OnRefusedCall.
+// Only what compiling and answering need pass, each call by what its arguments reach:
+// - memory: anonymous mappings, never executable; advice that only gives memory back;
+// - the socket (reads of the requests, writes of the answers) and standard error, where a failed
+//   assertion writes (it is /dev/null);
+// - time, the threads' waits (futex waits and wakes only), yielding;
+// - an abort's signal to itself (SIGABRT to a thread of this process), its signal mask (which an
+//   abort sets), the return from a handler, a look at the signal stack, exit;
+// - getting random bytes and ids of its own.
+// A sanitized build adds what its run time does while it reports: pipes of its own (the
+// undefined-behaviour sanitizer tells whether memory can be read by writing it into one), and
+// reads and writes on them. Everything else traps into
+// OnRefusedCall; a call of another architecture ends the process.
 bool FilterCalls()
 {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_TRAP);
     if (filter == nullptr)
         return false;
-    bool ok = seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0;
-    const auto allow = [&](int call) { ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0; };
-    const auto allowOn = [&](int call, int descriptor)
+    bool ok = seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0 &&
+              seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS) == 0;
+    const auto rule = [&](int call, std::initializer_list<scmp_arg_cmp> arguments)
     {
-        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1,
-                                    SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(descriptor))) == 0;
+        ok = ok && seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, call, static_cast<unsigned>(arguments.size()),
+                                          arguments.size() != 0 ? arguments.begin() : nullptr) == 0;
     };
-    for (const int call : {SCMP_SYS(mmap), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(brk), SCMP_SYS(madvise),
-                           SCMP_SYS(mprotect), SCMP_SYS(futex), SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday),
-                           SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep), SCMP_SYS(sched_yield),
-                           SCMP_SYS(getrusage), SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn),
-                           SCMP_SYS(rt_sigprocmask), SCMP_SYS(rt_sigaction), SCMP_SYS(sigaltstack),
-                           SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getrandom), SCMP_SYS(close),
-                           SCMP_SYS(sched_getaffinity)})
+    const auto allow = [&](int call) { rule(call, {}); };
+    // Descriptors, signals and the like are 32-bit numbers: the upper half of their register is
+    // no part of what they say (a negative one comes sign-extended).
+    const auto on = [](unsigned argument, std::uint64_t value)
+    { return scmp_arg_cmp{argument, SCMP_CMP_MASKED_EQ, 0xffffffffu, value & 0xffffffffu}; };
+    const auto masked = [](unsigned argument, std::uint64_t mask, std::uint64_t value)
+    { return scmp_arg_cmp{argument, SCMP_CMP_MASKED_EQ, mask, value}; };
+    // The descriptor of an anonymous mapping: -1 as a 32-bit number.
+    const std::uint32_t none = 0xffffffffu;
+
+    // Memory.
+    rule(SCMP_SYS(mmap), {masked(2, PROT_EXEC, 0), on(4, none)});
+    rule(SCMP_SYS(mprotect), {masked(2, PROT_EXEC, 0)});
+    allow(SCMP_SYS(munmap));
+    rule(SCMP_SYS(mremap), {masked(3, ~std::uint64_t{MREMAP_MAYMOVE}, 0)});
+    allow(SCMP_SYS(brk));
+    for (const int advice : {MADV_NORMAL, MADV_DONTNEED, MADV_FREE, MADV_HUGEPAGE, MADV_NOHUGEPAGE, MADV_DONTDUMP,
+                             MADV_DODUMP})
+        rule(SCMP_SYS(madvise), {on(2, static_cast<std::uint64_t>(advice))});
+    // Waits of its own threads.
+    for (const int operation : {FUTEX_WAIT, FUTEX_WAKE, FUTEX_WAIT_BITSET, FUTEX_WAKE_BITSET})
+        rule(SCMP_SYS(futex), {scmp_arg_cmp{1, SCMP_CMP_MASKED_EQ, FUTEX_CMD_MASK & 0xffffffffu,
+                                            static_cast<std::uint64_t>(operation)}});
+    // Time.
+    for (const int call : {SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday), SCMP_SYS(clock_nanosleep),
+                           SCMP_SYS(nanosleep), SCMP_SYS(sched_yield)})
         allow(call);
-    allowOn(SCMP_SYS(recvfrom), kRequests);
-    allowOn(SCMP_SYS(sendto), kAnswers);
+    // Signals: the mask, the return from a handler, and an abort's SIGABRT to its own thread.
+    allow(SCMP_SYS(rt_sigprocmask));
+    allow(SCMP_SYS(rt_sigreturn));
+    // The signal stack may be asked about (a sanitizer does before a call that does not return),
+    // not changed.
+    rule(SCMP_SYS(sigaltstack), {scmp_arg_cmp{0, SCMP_CMP_EQ, 0, 0}});
+    rule(SCMP_SYS(tgkill), {on(0, static_cast<std::uint64_t>(::getpid())), on(2, SIGABRT)});
+    // Its own ids and random bytes (hash seeds).
+    for (const int call : {SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(getrandom)})
+        allow(call);
+    rule(SCMP_SYS(sched_getaffinity), {on(0, 0)});
+    // The socket and standard error.
+    rule(SCMP_SYS(recvfrom), {on(0, kRequests)});
+    rule(SCMP_SYS(sendto), {on(0, kAnswers)});
+    rule(SCMP_SYS(writev), {on(0, STDERR_FILENO)});
 #if defined(__SANITIZE_ADDRESS__)
-    // The undefined-behaviour sanitizer tells whether memory can be read by writing it into a
-    // pipe of its own (the dynamic type checks). Pipes reach nothing outside.
     allow(SCMP_SYS(pipe2));
     allow(SCMP_SYS(read));
     allow(SCMP_SYS(write));
 #else
-    allowOn(SCMP_SYS(read), kRequests);
-    allowOn(SCMP_SYS(write), kAnswers);
-    allowOn(SCMP_SYS(write), STDERR_FILENO);
+    rule(SCMP_SYS(read), {on(0, kRequests)});
+    rule(SCMP_SYS(write), {on(0, kAnswers)});
+    rule(SCMP_SYS(write), {on(0, STDERR_FILENO)});
 #endif
-    allowOn(SCMP_SYS(writev), STDERR_FILENO);
-    allowOn(SCMP_SYS(fstat), STDERR_FILENO);
-    allowOn(SCMP_SYS(newfstatat), STDERR_FILENO);
-    allowOn(SCMP_SYS(pread64), g_statm);
     // A poll's first argument is an address, not a descriptor: the socket and standard error are
     // the only ones the process has that a poll could wait on.
     allow(SCMP_SYS(poll));
     allow(SCMP_SYS(ppoll));
-    // Signals only to this process (abort raises SIGABRT at its own thread).
-    allowOn(SCMP_SYS(tgkill), ::getpid());
-    // Its CPU limit, which each check sets, and no other.
-    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0),
-                                SCMP_A1(SCMP_CMP_EQ, RLIMIT_CPU)) == 0;
+    // Closing one of its own descriptors reaches nothing else.
+    allow(SCMP_SYS(close));
+    allow(SCMP_SYS(exit));
+    allow(SCMP_SYS(exit_group));
     ok = ok && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return ok;
@@ -386,6 +567,8 @@ struct SEngine
 {
     std::unique_ptr<AppEngineAngelScript::CASAppScriptEngine> engine;
     bool built = false; // the record's last build compiled (a record without a build: true)
+    std::uint64_t digest = 0; // of the module built
+    std::int64_t needed = 0;  // the memory the build took beyond an engine's own
     std::vector<std::pair<int, std::string>> messages;
 };
 
@@ -395,32 +578,17 @@ public:
     explicit CChecker(const SLimits& limits) : m_limits(limits) {}
 
     // Does once what the library does on first use (its types, the optional module, a compile and
-    // a build), which may open files or start things, before the filter is set.
+    // a build), which may open files or start things, before the filter is set; the digest of that
+    // compile tells the host this process compiles as it does. What an engine holds before it
+    // compiles anything is measured on the way: a module's check does not count it.
     void WarmUp()
     {
-        using EStep = CASEngine::EInterfaceStep;
-        CFrameWriter record;
-        const auto step = [&record](EStep kind, std::initializer_list<std::string_view> texts)
         {
-            record.Byte(static_cast<std::uint8_t>(kind));
-            record.Number(0);
-            record.Number(static_cast<std::uint32_t>(texts.size()));
-            for (std::string_view text : texts)
-                record.String(text);
-        };
-        step(EStep::kAppTypes, {});
-        step(EStep::kImport, {"OpenGL"});
-        step(EStep::kModule, {""});
-        step(EStep::kSection, {"warm", "class W { array<string> a; dictionary d; } void w() { W x; x.a.insertLast(\"1\"); }"});
-        step(EStep::kBuild, {});
-        SEngine& engine = EngineFor(0, record.GetBytes());
-        AngelScript::asIScriptFunction* function =
-            engine.engine->GetEngine().CompileFunctionText("void v() { int n = 1; n++; }", "warm", 1);
-        if (function != nullptr)
-            function->Release();
-        m_log.Take();
-        m_engines.erase(0);
-        std::erase(m_engineOrder, 0);
+            const std::int64_t before = InUse();
+            const CCheckMemory measure(kMeasureOnly);
+            m_warmUpDigest = CompileWarmUp();
+            m_engineBytes = std::max(measure.GetPeak(), InUse() - before);
+        }
         // The C library reads a setting of the kernel's (/proc/sys/vm/overcommit_memory) the first
         // time it gives memory of a thread's heap back: memory taken and given back here does it.
         std::vector<void*> blocks;
@@ -430,9 +598,14 @@ public:
             std::free(*block);
     }
 
-    int Serve()
+    int Serve(std::uint32_t cpuLimit)
     {
-        if (!WriteFrame(kAnswers, std::string(1, static_cast<char>(EFrame::kReady))))
+        CFrameWriter ready;
+        ready.Byte(static_cast<std::uint8_t>(EFrame::kReady));
+        ready.Number64(m_warmUpDigest);
+        ready.Number(CpuMilliseconds());
+        ready.Number(cpuLimit);
+        if (!WriteFrame(kAnswers, ready.GetBytes()))
             return 0;
         std::string request;
         for (;;)
@@ -468,39 +641,65 @@ private:
         }
         std::uint8_t kind = 0;
         std::uint32_t line = 0;
-        std::uint32_t seconds = 0;
+        std::uint64_t memory = 0;
+        std::uint64_t stack = 0;
         std::string_view section;
         std::string_view text;
         if (type != static_cast<std::uint8_t>(EFrame::kCheck) || !reader.Byte(kind) || !reader.Number(line) ||
-            !reader.String(section) || !reader.String(text) || !reader.Number(seconds) || !reader.AtEnd())
+            !reader.String(section) || !reader.String(text) || !reader.Number64(memory) ||
+            !reader.Number64(stack) || !reader.AtEnd())
             return kExitRequest;
         auto record = m_records.find(id);
         if (record == m_records.end())
             return WriteFrame(kAnswers, std::string(1, static_cast<char>(EFrame::kUnknown))) ? 0 : kExitRequest;
-        LimitCpu(seconds);
+        const auto limit = static_cast<std::int64_t>(std::min<std::uint64_t>(memory, std::uint64_t{1} << 60));
         bool compiled = false;
+        std::uint64_t digest = 0;
+        std::int64_t needed = 0;
         std::vector<std::pair<int, std::string>> messages;
         {
-            const CCompiling compiling;
+            const CCheckStack depth(stack);
             if (g_probe != nullptr)
                 g_probe(record->second, text);
-            SEngine& engine = EngineFor(id, record->second);
-            compiled = engine.built;
-            messages = engine.messages;
-            if (static_cast<ECheckKind>(kind) == ECheckKind::kFunction)
+            if (static_cast<ECheckKind>(kind) == ECheckKind::kModule)
             {
+                // The build is the text: what it takes beyond an engine's own counts.
+                SEngine& engine = EngineFor(id, record->second, limit + m_engineBytes);
+                // An engine kept from a check of a function was built without this bound.
+                if (engine.needed > limit)
+                    OutOfMemory();
+                compiled = engine.built;
+                digest = engine.digest;
+                needed = engine.needed;
+                messages = engine.messages;
+            }
+            else
+            {
+                // The module was checked when it was built: its replay is no part of this text's.
+                SEngine& engine = EngineFor(id, record->second, kMeasureOnly);
                 const std::string name(section);
-                AngelScript::asIScriptFunction* function = engine.engine->GetEngine().CompileFunctionText(
-                    std::string(text), name.c_str(), static_cast<int>(line));
+                AngelScript::asIScriptFunction* function = nullptr;
+                {
+                    const CCheckMemory taken(limit);
+                    function = engine.engine->GetEngine().CompileFunctionText(std::string(text), name.c_str(),
+                                                                              static_cast<int>(line));
+                    needed = taken.GetPeak();
+                }
                 compiled = function != nullptr;
                 if (function != nullptr)
+                {
+                    digest = DigestFunction(*function);
                     function->Release();
+                }
                 messages = m_log.Take();
             }
         }
         CFrameWriter answer;
         answer.Byte(static_cast<std::uint8_t>(EFrame::kResult));
         answer.Byte(compiled ? 1 : 0);
+        answer.Number64(digest);
+        answer.Number64(static_cast<std::uint64_t>(std::max<std::int64_t>(needed, 0)));
+        answer.Number(CpuMilliseconds());
         answer.Number(static_cast<std::uint32_t>(messages.size()));
         for (const auto& [severity, message] : messages)
         {
@@ -528,7 +727,9 @@ private:
         std::erase(m_engineOrder, id);
     }
 
-    SEngine& EngineFor(std::uint64_t id, const std::string& record)
+    // The engine of a record, made now unless it is kept: the replay may take `limit` bytes
+    // (kMeasureOnly: as much as the process may hold).
+    SEngine& EngineFor(std::uint64_t id, const std::string& record, std::int64_t limit)
     {
         if (auto found = m_engines.find(id); found != m_engines.end())
             return found->second;
@@ -539,33 +740,26 @@ private:
         }
         SEngine& entry = m_engines[id];
         m_engineOrder.push_back(id);
+        const CCheckMemory taken(limit);
         entry.engine = std::make_unique<AppEngineAngelScript::CASAppScriptEngine>();
         CASEngine& engine = entry.engine->GetEngine();
         // The host's own budgets judged the text before it was sent; here only this process's
-        // limits do.
+        // limits and the check's bounds do.
         engine.SetTimeBudget(std::int64_t{1} << 40);
         engine.GetMemoryBudget()->SetLimit(std::size_t{1} << 60);
         m_log.Take();
         entry.built = entry.engine->ReplayInterface(record, &m_log);
         entry.messages = m_log.Take();
+        if (entry.built && engine.GetModule() != nullptr)
+            entry.digest = DigestModule(*engine.GetModule());
+        entry.needed = std::max<std::int64_t>(taken.GetPeak() - m_engineBytes, 0);
         return entry;
-    }
-
-    static void LimitCpu(std::uint32_t seconds)
-    {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const rlim_t used = static_cast<rlim_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
-        rlimit limit{};
-        getrlimit(RLIMIT_CPU, &limit);
-        limit.rlim_cur = used + seconds + 1;
-        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max)
-            limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_CPU, &limit);
     }
 
     SLimits m_limits;
     CCollectingLog m_log;
+    std::uint64_t m_warmUpDigest = 0;
+    std::int64_t m_engineBytes = 0;
     std::map<std::uint64_t, std::string> m_records;
     std::deque<std::uint64_t> m_recordOrder;
     std::map<std::uint64_t, SEngine> m_engines;
@@ -575,9 +769,10 @@ private:
 struct SServe
 {
     SLimits limits;
-    int status = 0;
 };
 
+// The thread that serves, on a stack of the size asked for. It ends the process itself: a
+// thread's end makes calls (its signal stack given back) that the filter refuses.
 void* ServeOnBigStack(void* argument)
 {
     auto* serve = static_cast<SServe*>(argument);
@@ -591,7 +786,7 @@ void* ServeOnBigStack(void* argument)
         pthread_attr_getguardsize(&attributes, &guard);
         pthread_attr_destroy(&attributes);
         g_stackLow = reinterpret_cast<std::uintptr_t>(low);
-        g_guardLow = reinterpret_cast<std::uintptr_t>(low) - (guard != 0 ? guard : 4096);
+        g_guardLow = reinterpret_cast<std::uintptr_t>(low) - (guard != 0 ? guard : kPage);
     }
     // The fault handler needs a stack of its own when the thread's is used up.
     static char alternate[256 * 1024];
@@ -602,13 +797,10 @@ void* ServeOnBigStack(void* argument)
     CChecker checker(serve->limits);
     checker.WarmUp();
     // Set up: from here on the process is held to what compiling needs.
-    if (!LimitMemory(serve->limits.memoryMB) || !FilterCalls())
-    {
-        serve->status = kExitUsage;
-        return nullptr;
-    }
-    serve->status = checker.Serve();
-    return nullptr;
+    std::uint32_t cpuLimit = 0;
+    if (!LimitResources(serve->limits.memoryMB, cpuLimit) || !FilterCalls())
+        _exit(kExitUsage);
+    _exit(checker.Serve(cpuLimit));
 }
 
 bool ReadNumber(const char* text, std::uint32_t& value)
@@ -652,9 +844,8 @@ int Velto::AngelScriptEngine::ScriptCheck::RunScriptChecker(int argc, char** arg
     sigaction(SIGSYS, &refused, nullptr);
     std::set_new_handler(OutOfMemory);
 
-    g_statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-#if defined(TESSELLAR_CHECKER_WATCHES_MEMORY)
-    g_watch.Start(serve.limits.memoryMB);
+#if defined(TESSELLAR_CHECKER_SANITIZED)
+    __sanitizer_install_malloc_and_free_hooks(OnAllocated, OnFreed);
 #endif
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -664,6 +855,5 @@ int Velto::AngelScriptEngine::ScriptCheck::RunScriptChecker(int argc, char** arg
         return kExitUsage;
     pthread_attr_destroy(&attributes);
     pthread_join(thread, nullptr);
-    // Nothing is left to give back: the engines go with the process.
-    _exit(serve.status);
+    _exit(kExitUsage);
 }

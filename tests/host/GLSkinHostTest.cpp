@@ -1,12 +1,14 @@
 // A hostile skin as the product's factory skin, through the program a user runs: the render script
-// of a 3D view's OpenGL object makes the calls a hostile skin author tried (a client array read
-// with no array behind it, two billion display lists made or deleted, a mesh of two billion
-// points, 63 copies of 16,384 x 16,384 pixels into textures). Each is refused with its reason in
-// the host's output, or bounded, and the host draws the window (the object drawn off screen as the
-// product draws it) and writes the render, within a bounded amount of memory.
+// of a 3D view's OpenGL object makes the calls a hostile skin author tried. What the host keeps of a
+// script's drawing (its lists, its client arrays, how much one call asks for) is refused with its
+// reason in the host's output; what only the driver could get wrong happens in the render process,
+// where a crash, a limit or a frame beyond its budget refuses the view with the reason and shows
+// the skin's background in its place. Either way the host draws the window and writes the render,
+// within a bounded amount of memory.
 
 #include "HostTestSettings.h"
 #include "host/SoundFile.h"
+#include "support/LinkOrCopy.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -190,63 +192,87 @@ TEST(GLSkinHost, OpenGLCallsOfARenderScriptStayWithinTheSkinsBounds)
     }
 }
 
-// Calls that would have Mesa write or read outside its buffers, and drawing that would hold the
-// window for minutes: each is refused with its reason, or ended with the time budget's message,
-// and the window's first frame comes within the budget (2 s) and a second of drawing. The test's
-// bound on the first frame is generous (the sanitizer is slow); the host's own figure is what
-// matters.
-TEST(GLSkinHost, RenderScriptsNeitherReachOutsideBuffersNorHoldTheWindow)
+// The report's line for a view the renderer refused, when it has one.
+std::string ViewStopped(const std::string& said)
+{
+    const std::size_t at = said.find("The 3D view stopped: ");
+    return at == std::string::npos ? std::string() : said.substr(at, said.find('\n', at) - at);
+}
+
+// Calls that made the driver end the host, write or read outside its buffers, take gigabytes or
+// hold the window for minutes, and views that cost more than they were charged: the host stays, the
+// window's first frame comes within the budget and a second of drawing, and a view the renderer
+// was refused on shows the skin's background with the reason in the report. The test's bound on
+// the first frame is generous (the sanitizer is slow); the host's own figure is what matters.
+TEST(GLSkinHost, WhatTheDriverDoesWithADrawingCostsTheViewNotTheHost)
 {
     const std::string blended =
         "glEnable(GL_BLEND); glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); glColor4f(1, 0, 0, 0.5f); ";
+    const std::string texturedQuad = "glEnable(GL_TEXTURE_2D); glBegin(GL_QUADS); glTexCoord2f(0, 0); "
+                                     "glVertex3f(-1, -1, -0.5f); glTexCoord2f(100, 0); glVertex3f(1, -1, -0.5f); "
+                                     "glTexCoord2f(100, 100); glVertex3f(1, 1, -50); glTexCoord2f(0, 100); "
+                                     "glVertex3f(-1, 1, -50); glEnd();";
     const struct
     {
         const char* name;
         int width;
         int height;
         std::string script;
-        const char* said; // null: it may end normally or on its time budget
+        const char* said; // null: it may draw, or the view be refused
     } cases[] = {
-        {"half a row skipped in the view's read", 120, 100, "glPixelStoref(GL_PACK_SKIP_ROWS, 0.5f);",
-         "Exception: glPixelStoref: a script does not change how pixel transfers are laid out in "},
-        {"an evaluated vertex after a vertex in a list", 160, 120,
-         "glNewList(1, GL_COMPILE); glBegin(GL_TRIANGLES); glVertex3f(0, 0, 0); glEvalCoord1f(0.5f); "
-         "glEnd(); glEndList();",
-         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices "
-         "in "},
-        {"an evaluated grid point after a vertex in a list", 160, 120,
-         "glNewList(1, GL_COMPILE); glBegin(GL_POLYGON); glVertex3f(0, 0, 0); glEvalPoint2(1, 1); glEnd(); "
-         "glEndList();",
-         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices "
-         "in "},
-        {"1024 blended rectangles over the view", 1024, 1024,
-         blended + "for (int i = 0; i &lt; 1024; ++i) glRectf(-1, -1, 1, 1);", nullptr},
+        {"a copy from a read buffer set to none", 256, 256,
+         "glReadBuffer(GL_NONE); glBindTexture(GL_TEXTURE_2D, 12); "
+         "glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 256, 256, 0);",
+         nullptr},
+        {"a 1D copy from a read buffer set to none", 256, 256,
+         "glReadBuffer(GL_NONE); glBindTexture(GL_TEXTURE_1D, 12); glCopyTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA, 0, 0, 256, 0);",
+         nullptr},
+        {"pixel transfer settings before a copy", 64, 64,
+         "glPixelTransferf(GL_RED_SCALE, 2); glPixelTransferf(GL_GREEN_BIAS, 0.5f); glPixelTransferi(GL_MAP_COLOR, 1); "
+         "glBindTexture(GL_TEXTURE_2D, 3); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 64, 64, 0);",
+         nullptr},
+        {"front-buffer reads and draws, and the accumulation buffer", 256, 256,
+         "glReadBuffer(GL_FRONT); glDrawBuffer(GL_FRONT); glRasterPos2f(-1, -1); glCopyPixels(0, 0, 256, 256, GL_COLOR); "
+         "glAccum(GL_LOAD, 1); glAccum(GL_RETURN, 1);",
+         nullptr},
+        {"a texture base level of 1000 drawn", 256, 256,
+         "glBindTexture(GL_TEXTURE_2D, 5); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 64, 64, 0); "
+         "glTexParameteri(GL_TEXTURE_2D, 0x813C, 1000); " + texturedQuad,
+         nullptr},
+        {"a list left open inside an unfinished strip", 256, 256,
+         "glNewList(1, GL_COMPILE); glBegin(GL_TRIANGLE_STRIP); glVertex2f(1, -1); glEnd(); glBegin(GL_QUAD_STRIP); "
+         "glVertex2f(1, 1);",
+         nullptr},
+        {"copies into mipmap level 5, drawn", 256, 256,
+         "for (uint t = 1; t &lt;= 6; ++t) { glBindTexture(GL_TEXTURE_2D, t); "
+         "glCopyTexImage2D(GL_TEXTURE_2D, 5, GL_RGBA, 0, 0, 256, 256, 0); glTexParameteri(GL_TEXTURE_2D, 0x8191, 1); } " +
+             texturedQuad,
+         nullptr},
+        {"anisotropy with a NaN level of detail bias", 256, 256,
+         "glBindTexture(GL_TEXTURE_2D, 5); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 256, 256, 0); "
+         "glTexParameterf(GL_TEXTURE_2D, 0x84FE, 16); glTexParameterf(GL_TEXTURE_2D, 0x8501, 0.0f / 0.0f); "
+         "glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR); " + texturedQuad,
+         nullptr},
+        {"anisotropic trilinear fills over the view", 1024, 1024,
+         "glBindTexture(GL_TEXTURE_2D, 5); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 1024, 1024, 0); "
+         "glTexParameterf(GL_TEXTURE_2D, 0x84FE, 16); glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, "
+         "GL_LINEAR_MIPMAP_LINEAR); glTexParameteri(GL_TEXTURE_2D, 0x8191, 1); for (int i = 0; i &lt; 200; ++i) { " +
+             texturedQuad + " }",
+         nullptr},
         {"8192 blended rectangles over the view", 1024, 1024,
-         blended + "for (int i = 0; i &lt; 8192; ++i) glRectf(-1, -1, 1, 1);",
-         "Exception: Script exceeded its time budget in "},
-        {"4096 points of size 2048", 1024, 1024,
-         "glPointSize(2048); glBegin(GL_POINTS); for (int i = 0; i &lt; 4096; ++i) glVertex2f(0, 0); "
-         "glEnd();",
-         "Exception: OpenGL: a primitive between glBegin and glEnd may cover more than "},
-        {"4096 lines 2048 wide", 1024, 1024,
-         "glLineWidth(2048); glBegin(GL_LINES); for (int i = 0; i &lt; 4096; ++i) { glVertex2f(-1, 0); "
-         "glVertex2f(1, 0); } glEnd();",
-         "Exception: OpenGL: a primitive between glBegin and glEnd may cover more than "},
-        {"32768 smooth points", 1024, 1024,
-         "glEnable(GL_POINT_SMOOTH); glPointSize(64); glBegin(GL_POINTS); for (int i = 0; i &lt; 32768; ++i) "
-         "glVertex2f(0, 0); glEnd();",
-         "Exception: OpenGL: a primitive between glBegin and glEnd may cover more than "},
+         blended + "for (int i = 0; i &lt; 8192; ++i) glRectf(-1, -1, 1, 1);", nullptr},
         {"clears and rectangles until the budget ends them", 1024, 1024,
          blended + "while (true) { glClear(GL_COLOR_BUFFER_BIT); glRectf(-1, -1, 1, 1); }",
          "Exception: Script exceeded its time budget in "},
-        {"a view of 8192 x 4096", 8192, 4096, "glFinish();",
-         "Cannot instantiate a 3D viewer of 8192 x 4096: its surfaces take more than the skin's memory "
-         "budget holds"},
+        {"4096 points of size 2048", 1024, 1024,
+         "glPointSize(2048); glBegin(GL_POINTS); for (int i = 0; i &lt; 4096; ++i) glVertex2f(0, 0); glEnd();", nullptr},
         {"a list of rectangles over the view called again and again", 1024, 1024,
-         blended +
-             "glNewList(1, GL_COMPILE); for (int i = 0; i &lt; 16; ++i) glRectf(-1, -1, 1, 1); glEndList(); "
-             "for (int i = 0; i &lt; 1000; ++i) glCallList(1);",
-         "Exception: Script exceeded its time budget in "},
+         blended + "glNewList(1, GL_COMPILE); for (int i = 0; i &lt; 16; ++i) glRectf(-1, -1, 1, 1); glEndList(); "
+                   "for (int i = 0; i &lt; 1000; ++i) glCallList(1);",
+         nullptr},
+        {"half a row skipped in the view's read", 120, 100, "glPixelStoref(GL_PACK_SKIP_ROWS, 0.5f);", nullptr},
+        {"a view of 8192 x 4096", 8192, 4096, "glFinish();",
+         "Cannot instantiate a 3D viewer of 8192 x 4096: its surfaces take more than the skin's memory budget holds"},
     };
     for (const auto& c : cases)
     {
@@ -264,7 +290,97 @@ TEST(GLSkinHost, RenderScriptsNeitherReachOutsideBuffersNorHoldTheWindow)
         const double firstFrame = FirstFrameSeconds(said);
         EXPECT_GE(firstFrame, 0) << c.name << "\n" << said;
         EXPECT_LT(firstFrame, 40) << c.name << "\n" << said;
-        EXPECT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
+        ASSERT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
+        EXPECT_TRUE(fs::exists(scratch.File("output.wav"))) << c.name;
+        const std::string stopped = ViewStopped(said);
+        if (!stopped.empty())
+        {
+            EXPECT_EQ(stopped.find("The 3D view stopped: the 3D view's renderer "), 0u) << c.name << "\n" << stopped;
+            EXPECT_EQ(PixelAt(scratch.File("window.png"), (c.width + 40) / 2, (c.height + 30) / 2), 0x203040u)
+                << c.name << ": the skin's background where the view was\n"
+                << stopped;
+        }
+        RecordProperty(c.name, stopped.empty() ? "drawn" : stopped);
+    }
+}
+
+// Views are charged for their contexts as well as their surfaces: many small views cost the
+// skin's budget, not seconds and hundreds of megabytes of the renderer's.
+TEST(GLSkinHost, ManyViewsAreChargedForTheirContexts)
+{
+    std::string views;
+    for (int i = 0; i < 100; ++i)
+        views += R"(<VIEW_3D width="8" height="8"><GL_OBJECT_3D render_script="glFinish();"/></VIEW_3D>)";
+    CScratch scratch;
+    const SRun watched = RunSkin(scratch, R"(<SKIN width="200" height="150" background_color="#203040" )"
+                                          R"(layout_type="row">)" + views + "</SKIN>");
+    const std::string said = watched.run.out + watched.run.err;
+    EXPECT_EQ(watched.run.signal, 0) << said;
+    EXPECT_TRUE(Says(said, "Cannot instantiate a 3D viewer of 8 x 8: its surfaces take more than the skin's memory "
+                           "budget holds"))
+        << said;
+    const double firstFrame = FirstFrameSeconds(said);
+    EXPECT_GE(firstFrame, 0) << said;
+    EXPECT_LT(firstFrame, 40) << said;
+}
+
+// The effect bundle with the skin, whose executable is its own file (not a link to the built one),
+// so that the renderer it finds beside itself is `renderer`, a shell script.
+void MakeBundleWithRenderer(const CScratch& scratch, const std::string& skin, const std::string& renderer)
+{
+    const fs::path shipped = fs::path(TESSELLAR_BUNDLES_DIR) / "TessellarFx.dpm" / "Contents" / "MacOS";
+    HostTest::MakeBundleWithSkin(scratch.File("bundles"), skin);
+    const fs::path macOS = fs::path(scratch.File("bundles")) / "TessellarFx.dpm" / "Contents" / "MacOS";
+    fs::remove(macOS / "TessellarFx");
+    TessellarTest::LinkOrCopyFile(shipped / "TessellarFx", macOS / "TessellarFx");
+    fs::copy_file(shipped / "tessellar-script-check", macOS / "tessellar-script-check");
+    fs::copy_file(shipped / "tessellar-process-keeper", macOS / "tessellar-process-keeper");
+    std::ofstream(macOS / "tessellar-gl-render") << "#!/bin/sh\n" << renderer;
+    fs::permissions(macOS / "tessellar-gl-render", fs::perms::owner_all);
+}
+
+// A renderer that fails on the skin's drawing (its probe build, made to) costs that view: it shows
+// the skin's background, the report says why, and the window, the other parts of the skin and the
+// render go on.
+TEST(GLSkinHost, ARendererThatFailsOnTheDrawingCostsTheView)
+{
+    const std::string probe =
+        (fs::path(TESSELLAR_BUNDLES_DIR).parent_path().parent_path() / "tests" / "host" / "tessellar-gl-render-probe")
+            .string();
+    const struct
+    {
+        const char* name;
+        int call;
+        const char* said;
+    } cases[] = {
+        {"a crash", 5, "The 3D view stopped: the 3D view's renderer ended on this skin's drawing (SIGSEGV)"},
+        {"a file opened", 1, "The 3D view stopped: the 3D view's renderer made a call it may not make (openat)"},
+        {"a frame never finished", 6,
+         "The 3D view stopped: the 3D view's renderer did not finish the frame within the frame budget (2 s)"},
+        {"a picture of another size", 7,
+         "The 3D view stopped: the 3D view's renderer gave a picture of 7 x 5 for a view of 160 x 120"},
+    };
+    for (const auto& c : cases)
+    {
+        CScratch scratch;
+        MakeBundleWithRenderer(scratch,
+                               R"(<SKIN width="200" height="180" background_color="#203040" layout_type="column">)"
+                               R"(<VIEW_3D width="160" height="120"><GL_OBJECT_3D render_script="glRectf(-1, -1, 1, 1);"/>)"
+                               R"(</VIEW_3D><TEXT value="still here" width="160" height="30"/></SKIN>)",
+                               "exec " + probe + " --on-frame=" + std::to_string(c.call) + "\n");
+        std::string error;
+        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
+        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+        const SRun watched = RunHostWatched({"--bundles", scratch.File("bundles"), "--gui-png", "window.png", "input.wav",
+                                             "output.wav", "preset.xml"},
+                                            scratch.Path());
+        const std::string said = watched.run.out + watched.run.err;
+        EXPECT_EQ(watched.run.signal, 0) << c.name << "\n" << said;
+        EXPECT_EQ(watched.run.status, 0) << c.name << "\n" << said;
+        EXPECT_TRUE(Says(said, c.said)) << c.name << "\n" << said;
+        EXPECT_TRUE(fs::exists(scratch.File("output.wav"))) << c.name;
+        ASSERT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
+        EXPECT_EQ(PixelAt(scratch.File("window.png"), 100, 60), 0x203040u) << c.name << ": the skin's background";
     }
 }
 
@@ -323,8 +439,8 @@ TEST(GLSkinHost, AViewAScriptResizesIsChargedForItsNewSize)
     } cases[] = {
         {"12000 x 12000, on every tick", "v.width = 12000; v.height = 12000;",
          "Exception: Script exceeded its memory budget in "},
-        {"1400 x 1400, then 40 MB of script memory",
-         "v.width = 1400; v.height = 1400; array&lt;int&gt; big(10000000);",
+        {"900 x 900, then 40 MB of script memory",
+         "v.width = 900; v.height = 900; array&lt;int&gt; big(10000000);",
          "Exception: Script exceeded its memory budget"},
     };
     for (const auto& c : cases)

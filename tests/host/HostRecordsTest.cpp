@@ -60,11 +60,13 @@ std::string SlotZeroOf(const std::string& preset)
 }
 
 // What nothing here reads, in a plug-in's state: a remark, repeated elements (also inside another),
-// text, a CDATA section, values with a tab, a line feed and a carriage return, numbers as a user
-// wrote them, and an order of its own.
+// text, a CDATA section, text of white space alone (an element's whole content, and between
+// elements after text), processing instructions, values with a tab, a line feed and a carriage
+// return, numbers as a user wrote them, and an order of its own.
 const std::string kForeignState =
     "<!-- the user's remark --><zeta/><twin n=\"1\"/><twin n=\"2\"/><alpha>some text</alpha>"
-    "<raw><![CDATA[<not markup> & more]]></raw><state><bank i=\"1\"/><bank i=\"2\"/><bank i=\"3\"/></state>";
+    "<raw><![CDATA[<not markup> & more]]></raw><state><bank i=\"1\"/><bank i=\"2\"/><bank i=\"3\"/></state>"
+    "<sp> </sp><lines>\n\t</lines><mixed>a <b/> <c/></mixed><?app-state  keep me ?><pi><?inner -- x?></pi>";
 const std::string kForeignValues = "p0=\"0.1\" p1=\"1e-3\" note=\"tab&#9;newline&#10;cr&#xD;end\"";
 // Beside the reference, and in its I/O map.
 const std::string kForeignMap = "<ioMap inputsCount=\"-1\" outputsCount=\"-1\"><routing kind=\"later\"/></ioMap>";
@@ -125,6 +127,90 @@ TEST(HostRecords, AMissingPlugInsRecordIsSavedAsItCameAndStaysSo)
         EXPECT_EQ(second.status, 1) << second.out << second.err;
         EXPECT_EQ(HostTest::ReadText(scratch.File("again.xml")), saved);
     }
+}
+
+// Saves the state of a run of `preset` and saves what it saved again: the two saves, with the first
+// run's report.
+struct SSaves
+{
+    CRun first;
+    std::string saved;
+    std::string again;
+};
+
+SSaves SaveTwice(const std::string& preset)
+{
+    SSaves saves;
+    CScratch scratch;
+    std::string error;
+    EXPECT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.02), error)) << error;
+    scratch.Write("preset.xml", preset);
+    saves.first = RunHost({"--save-preset", "saved.xml", "input.wav", "out.wav", "preset.xml"}, scratch.Path());
+    saves.saved = HostTest::ReadText(scratch.File("saved.xml"));
+    RunHost({"--save-preset", "again.xml", "input.wav", "out.wav", "saved.xml"}, scratch.Path());
+    saves.again = HostTest::ReadText(scratch.File("again.xml"));
+    // Another XML reader reads what was saved.
+    EXPECT_EQ(Velto::Tests::RunProgram({"/usr/bin/xmllint", "--noout", "--nonet", scratch.File("saved.xml")}), 0)
+        << saves.saved.substr(0, 2000);
+    return saves;
+}
+
+// Slot `slot`'s record of a VST 2 plug-in that is missing, as the plug-in writes one.
+std::string MissingVST2(int slot, const std::string& path, const std::string& name, const std::string& state)
+{
+    const std::unique_ptr<char[]> key(Velto::Serialization::MakeContentKey(kVST2Class));
+    const std::string obj = "obj" + std::to_string(slot);
+    return "<" + obj + " isNull=\"0\" type=\"" + kVST2Class + "\"><" + key.get() + " type=\"vst\" path=\"" + path +
+           "\" pluginID=\"42\" savedState=\"1\" pluginName=\"" + name +
+           "\"><ioMap inputsCount=\"-1\" outputsCount=\"-1\"/>" + state + "</" + key.get() + "></" + obj + ">";
+}
+
+// A preset declared in another encoding is read in it: its missing plug-in's record is saved in
+// UTF-8, under the UTF-8 declaration, with the same characters; a Windows path comes back as it
+// was written.
+TEST(HostRecords, APresetsEncodingAndAWindowsPathComeBackAsTheyWere)
+{
+    const std::string latin1 =
+        std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") +
+        MakePreset("p1=\"1\" p2=\"1\"", MissingVST2(0, "/nonexistent/Caf\xE9", "Caf\xE9",
+                                                   "<plugin42 note=\"na\xEFve\"><t>\xE9t\xE9</t></plugin42>"));
+    const std::string utf8 =
+        MakePreset("p1=\"1\" p2=\"1\"", MissingVST2(0, "/nonexistent/Caf\xC3\xA9", "Caf\xC3\xA9",
+                                                   "<plugin42 note=\"na\xC3\xAFve\"><t>\xC3\xA9t\xC3\xA9</t></plugin42>"));
+    const SSaves encoded = SaveTwice(latin1);
+    EXPECT_EQ(encoded.first.status, 1) << encoded.first.err;
+    EXPECT_EQ(SlotZeroOf(encoded.saved), SlotZeroOf(utf8)) << encoded.saved.substr(0, 2000);
+    EXPECT_EQ(encoded.again, encoded.saved);
+
+    const std::string windows =
+        MakePreset("p1=\"1\" p2=\"1\"", MissingVST2(0, "C:\\VST\\Win.dll", "Win", "<plugin42 p0=\"0.5\"/>"));
+    const SSaves path = SaveTwice(windows);
+    EXPECT_TRUE(Says(path.first.err, "the preset names \"C:\\VST\\Win.dll\"")) << path.first.err;
+    EXPECT_EQ(SlotZeroOf(path.saved), SlotZeroOf(windows)) << path.saved.substr(0, 2000);
+    EXPECT_EQ(path.again, path.saved);
+}
+
+// A record nested deeper than a preset is read keeps what lies within reach and the rest of the
+// preset: the run names the record, and the preset saved keeps every other slot as it came.
+TEST(HostRecords, ARecordNestedTooDeepIsKeptAsFarAsItIsReadAndNamed)
+{
+    std::string deep;
+    for (int i = 0; i < 100; ++i)
+        deep += "<d" + std::to_string(i) + ">";
+    for (int i = 99; i >= 0; --i)
+        deep += "</d" + std::to_string(i) + ">";
+    const SSaves saves = SaveTwice(
+        MakePreset("p1=\"3\" p2=\"1\"", MissingVST2(0, "/nonexistent/Deep", "Deep", "<plugin42>" + deep + "</plugin42>") +
+                                            MissingVST2(8, "/nonexistent/Other", "Other", "<plugin42 p0=\"1\"/>")));
+    EXPECT_EQ(saves.first.status, 1) << "two plug-ins are missing\n" << saves.first.err;
+    EXPECT_TRUE(Says(saves.first.err, "warning: the preset's <Preset><inputCustomProperties><obj0>...<d92> holds "
+                                      "elements nested deeper than 98 levels: they are left out, and the rest is read"))
+        << saves.first.err;
+    EXPECT_TRUE(Says(saves.first.out, "0 plug-ins running, 2 missing")) << saves.first.out;
+    EXPECT_TRUE(Says(saves.saved, "<d92/>")) << "kept as far as it is read";
+    EXPECT_FALSE(Says(saves.saved, "<d93")) << saves.saved.substr(0, 2000);
+    EXPECT_TRUE(Says(saves.saved, "path=\"/nonexistent/Other\" pluginID=\"42\"")) << saves.saved.substr(0, 2000);
+    EXPECT_EQ(saves.again, saves.saved);
 }
 
 // A missing VST 3 plug-in is looked for where its record says, saved or not, and an Audio Unit

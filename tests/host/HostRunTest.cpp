@@ -7,6 +7,7 @@
 
 #include "HostFixture.h"
 #include "HostTestSettings.h"
+#include "HostWindowLive.h"
 #include "host/SoundFile.h"
 #include "support/X11User.h"
 #include "support/XvfbServer.h"
@@ -41,6 +42,10 @@ using HostTest::Ramp;
 using HostTest::RunHost;
 using HostTest::Says;
 using HostTest::SlotRecord;
+using HostWindowTest::FindTitled;
+using HostWindowTest::HostWindowLive;
+using HostWindowTest::Picture;
+using HostWindowTest::SendClose;
 
 // One plug-in in the first column.
 std::string OneSlotPreset(const std::string& path, VstInt32 id, double gain)
@@ -118,8 +123,7 @@ TEST(HostInterrupted, ASignalMidRenderLeavesTheOldOutputAndNoPartialFile)
         CLaunch launch;
         launch.arguments = {"--quantum", "8", "long.wav", "out.wav", "preset.xml"};
         launch.where = scratch.Path();
-        if (c.named)
-            launch.environment = {"TESSELLAR_NO_TMPFILE=1"};
+        launch.namedTemporaries = c.named;
         CRun run;
         {
             CHostProcess host;
@@ -223,6 +227,62 @@ TEST(HostProgram, AMissingPlugInFailsTheRunAndStrictWritesNothing)
         EXPECT_EQ(Says(run.out, "render:"), !c.strict) << run.out;
         EXPECT_EQ(ShownNames(scratch), (std::vector<std::string>{"input.wav", "out.wav", "preset.xml"}));
     }
+}
+
+// A home of the run's own whose user has a default preset: every insert opens with it, before the
+// preset the run names replaces it. The environment entry that names the home.
+std::string HomeWithDefaultPreset(const CScratch& scratch, const std::string& preset)
+{
+    const std::string presets = scratch.File("home/Documents/Tarnwick Audio/Tarnwick's Tessellar/Presets");
+    std::filesystem::create_directories(presets);
+    std::ofstream(presets + "/Default.preset", std::ios::binary) << preset;
+    return "CFFIXED_USER_HOME=" + scratch.File("home");
+}
+
+// The plug-ins of the default preset, let go of as the preset replaces them, are closed while the
+// inserts close: not at the program's exit, after the plug-ins' own exit handlers have run, where
+// closing Debian's MVerb crashed the host after a short render in most runs.
+TEST(HostProgram, TheDefaultPresetsPlugInsAreClosedBeforeTheProgramEnds)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    CLaunch launch;
+    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    launch.environment = {HomeWithDefaultPreset(
+        scratch, HostTest::ReadText(std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoChain.xml"))};
+    constexpr int kRuns = 8;
+    for (int run = 0; run < kRuns; ++run)
+    {
+        const CRun ended = HostTest::Run(launch);
+        ASSERT_EQ(ended.signal, 0) << "run " << run << "\n" << ended.err;
+        ASSERT_EQ(ended.status, 0) << "run " << run << "\n" << ended.out << ended.err.substr(0, 4000);
+        EXPECT_TRUE(Says(ended.out, "0 plug-ins running, 0 missing")) << ended.out;
+    }
+}
+
+// A plug-in of the default preset that faults as it is released is named with its slot and file,
+// whenever that comes.
+TEST(HostProgram, AFaultAsTheDefaultPresetsPlugInIsReleasedNamesIt)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    CLaunch launch;
+    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    const std::string crashing = HostFixturePath("HostFixtureCrashOnClose");
+    launch.environment = {HomeWithDefaultPreset(
+        scratch, MakePreset("p1=\"1\" p2=\"4\"", SlotRecord(3, crashing, kHostFixtureCrashOnCloseID, 0.5)))};
+    const CRun ended = HostTest::Run(launch);
+    EXPECT_NE(ended.status, 0);
+    EXPECT_TRUE(Says(ended.err, "tessellar-host: SIGSEGV in the code of " + crashing +
+                                    ".so, the plug-in of slot 3 (first column, row 4) of the default preset the "
+                                    "insert opened with, while "))
+        << ended.err.substr(0, 4000);
 }
 
 // The value of a key of the first element of that name in a saved preset.
@@ -462,100 +522,6 @@ TEST(HostWindow, ADisplayThatIsNotThereIsSaidBeforeRendering)
     EXPECT_FALSE(std::filesystem::exists(scratch.File("out.wav")));
 }
 
-// Asks the window to close as a window manager does when its close button is clicked.
-void SendClose(Display* display, Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
-// A run with a live window on an Xvfb of its own: the one-slot preset in a scratch folder, the
-// host started with --gui on that display, and a user at the terminal who presses nothing.
-class HostWindowLive : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (const std::string why = m_server.Start(m_screen); !why.empty())
-            GTEST_SKIP() << why;
-        m_display = XOpenDisplay(m_server.GetName().c_str());
-        ASSERT_NE(m_display, nullptr);
-        m_scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
-    }
-    void TearDown() override
-    {
-        if (m_display != nullptr)
-            XCloseDisplay(m_display);
-    }
-
-    void WriteInput(const CAudioBuffer& input)
-    {
-        std::string error;
-        ASSERT_TRUE(WriteSoundFile(m_scratch.File("input.wav").c_str(), input, error)) << error;
-    }
-    // Renders input.wav into out.wav with --gui and the options, with these entries added to the
-    // environment.
-    bool Start(CHostProcess& host, std::vector<std::string> options = {}, std::vector<std::string> environment = {})
-    {
-        CLaunch launch;
-        launch.arguments = std::move(options);
-        launch.arguments.insert(launch.arguments.begin(), "--gui");
-        launch.arguments.insert(launch.arguments.end(), {"input.wav", "out.wav", "preset.xml"});
-        launch.where = m_scratch.Path();
-        launch.environment = std::move(environment);
-        launch.environment.insert(launch.environment.end(), {"DISPLAY=" + m_server.GetName(), "TESSELLAR_HEADLESS"});
-        launch.holdInput = true;
-        return host.Start(launch);
-    }
-    // Whether `done` came true within the time, the host still running.
-    static bool WaitFor(CHostProcess& host, const std::function<bool()>& done, double seconds)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done() && !host.HasEnded() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return done();
-    }
-    bool WaitForLine(CHostProcess& host, const std::string& text, double seconds = 120.0)
-    {
-        return WaitFor(host, [&] { return Says(host.Result().out, text); }, seconds);
-    }
-    // The window that shows beside those shown before (a menu opened by a click), 0 when none
-    // came within the time.
-    Window WaitForMenu(CHostProcess& host, const std::vector<Window>& shown, double seconds = 30.0)
-    {
-        Window menu = 0;
-        WaitFor(
-            host,
-            [&]
-            {
-                for (const Window window : TessellarTest::CXvfbServer::TopLevelWindows(m_display, true))
-                    if (std::find(shown.begin(), shown.end(), window) == shown.end())
-                        menu = window;
-                return menu != 0;
-            },
-            seconds);
-        return menu;
-    }
-    // The shown top-level windows once the render plays (none when it did not come to that).
-    std::vector<Window> WaitForPlaying(CHostProcess& host)
-    {
-        if (!WaitForLine(host, "gui: the render plays in real time"))
-            return {};
-        return TessellarTest::CXvfbServer::TopLevelWindows(m_display, true);
-    }
-
-    const char* m_screen = "1400x800x24";
-    TessellarTest::CXvfbServer m_server;
-    Display* m_display = nullptr;
-    CScratch m_scratch;
-};
 
 TEST_F(HostWindowLive, TheRenderIsWrittenAtOnceAndClosingTheWindowEndsTheRun)
 {
@@ -669,40 +635,6 @@ TEST_F(HostWindowLive, TheRenderGoesOnAndIsWrittenWhileAMenuIsOpen)
     EXPECT_GE(output.GetFrameCount(), input.GetFrameCount());
 }
 
-// Enter at the terminal is seen while a menu holds the window's thread in its modal run: the rest
-// of the render is rendered at once and written, the menu still open.
-TEST_F(HostWindowLive, EnterWhileAMenuIsOpenLeavesTheRestToBeRenderedAtOnce)
-{
-    std::string error;
-    constexpr double kSeconds = 120.0;
-    const CAudioBuffer input = Ramp(2, kSeconds);
-    WriteInput(input);
-    m_scratch.Write("out.wav", "the old render");
-    CHostProcess host;
-    ASSERT_TRUE(Start(host, {"--quantum", "4096"}));
-    const std::vector<Window> shown = WaitForPlaying(host);
-    ASSERT_FALSE(shown.empty()) << host.Result().out << host.Result().err;
-    // The empty slot of the first column, row 2: its menu.
-    TessellarTest::CXvfbServer::Click(m_display, shown.front(), 398, 245);
-    const Window menu = WaitForMenu(host, shown);
-    ASSERT_NE(menu, 0u) << "the slot's menu did not show";
-    ASSERT_TRUE(host.PressEnter());
-    CAudioBuffer output;
-    const auto written = [&] { return ReadSoundFile(m_scratch.File("out.wav").c_str(), output, error); };
-    // Three quarters of the input's length: played in real time it takes it all.
-    EXPECT_TRUE(WaitFor(host, written, kSeconds * 0.75)) << "the render went on in real time\n"
-                                                         << host.Result().out << host.Result().err;
-    const std::vector<Window> now = TessellarTest::CXvfbServer::TopLevelWindows(m_display, true);
-    EXPECT_NE(std::find(now.begin(), now.end(), menu), now.end()) << "the menu is still open";
-    TessellarTest::CXvfbServer::Click(m_display, menu, -20, -20);
-    ASSERT_TRUE(host.Wait(60.0)) << host.Result().out << host.Result().err;
-    EXPECT_EQ(host.Result().status, 0) << host.Result().out << host.Result().err;
-    ASSERT_TRUE(written()) << error;
-    ASSERT_GE(output.GetFrameCount(), input.GetFrameCount());
-    const int last = input.GetFrameCount() - 1;
-    EXPECT_FLOAT_EQ(output.channels[0][last], 0.5f * input.channels[0][last]) << "rendered to its end";
-}
-
 // The checks render again from the state the insert started with, which a user who changes the
 // chain in the window while it plays has left: then they are left out, and the run does not fail.
 TEST_F(HostWindowLive, TheChecksOfALiveRenderAreLeftOutWhenTheUserChangedTheChain)
@@ -765,40 +697,6 @@ TEST_F(HostWindowLive, APlugInRelocatedWhileTheRenderPlaysIsNoLongerMissing)
         << run.err;
     EXPECT_FALSE(Says(run.err, "the render was written without the missing plug-in")) << run.err;
     EXPECT_FALSE(Says(run.out, "without the plug-in missing from slot")) << run.out;
-}
-
-// A picture for a person to look at, in the tests' build folder.
-std::string Picture(const char* name)
-{
-    return std::filesystem::path(TESSELLAR_FIXTURES_DIR).parent_path().append(name).string();
-}
-
-// A window titled `title` (shown, unless asked for any): a top-level one, or one a window manager
-// framed; 0 when none.
-Window FindTitled(Display* display, const std::string& title, bool shown = true)
-{
-    for (const Window top : TessellarTest::CXvfbServer::TopLevelWindows(display, shown))
-    {
-        std::vector<Window> candidates = {top};
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, top, &root, &parent, &children, &count) != 0 && children != nullptr)
-            candidates.insert(candidates.end(), children, children + count);
-        if (children != nullptr)
-            XFree(children);
-        for (const Window candidate : candidates)
-        {
-            char* name = nullptr;
-            const bool named = XFetchName(display, candidate, &name) != 0 && name != nullptr && title == name;
-            if (name != nullptr)
-                XFree(name);
-            if (named)
-                return candidate;
-        }
-    }
-    return 0;
 }
 
 // A CARDINAL list property of a window (at most `most` values; empty when it has none).
@@ -1062,6 +960,88 @@ TEST_F(HostWindowOnSmallScreen, ThePanelStaysOverTheWindowAndFitsAndTheWindowKee
         }
         TessellarTest::CXvfbServer::SaveScreenshot(
             user.Get(), Picture(managed ? "host_window_managed.png" : "host_window.png").c_str());
+        SendClose(user.Get(), window);
+        ASSERT_TRUE(host.Wait(60.0)) << "closing the window ends the run";
+        EXPECT_EQ(host.Result().status, 0) << host.Result().out << host.Result().err;
+    }
+}
+
+// A skin with a 3D view loaded at run time (Menu > Preset Skin > Load...): the view shows the
+// renderer's picture in the window like any view, over the skin's background (not black), and a
+// window that passed over it leaves nothing behind once it has gone: the view has no window of its
+// own whose pixels would keep what covered it.
+TEST_F(HostWindowOnSmallScreen, A3DViewLoadedAtRunTimeKeepsNothingOfWhatCoveredIt)
+{
+    const std::string skin = m_scratch.Write(
+        "gl.xml", "<SKIN width=\"300\" height=\"200\" background_color=\"#336699\" margin=\"0\">\n"
+                  "  <VIEW_3D width=\"300\" height=\"200\"><GL_OBJECT_3D render_script=\"glColor3f(1, 0, 0); "
+                  "glRectf(-0.3f, -0.3f, 0.3f, 0.3f);\"/></VIEW_3D>\n</SKIN>\n");
+    std::filesystem::create_directories(m_scratch.File("bin"));
+    m_scratch.Write("bin/zenity", "#!/bin/sh\nif [ -f '" + m_scratch.File("answer") + "' ]; then cat '" +
+                                      m_scratch.File("answer") + "'; rm -f '" + m_scratch.File("answer") +
+                                      "'; exit 0; fi\nexit 1\n");
+    std::filesystem::permissions(m_scratch.File("bin/zenity"), std::filesystem::perms::owner_all);
+    WriteInput(Ramp(2, 0.2));
+    for (const bool managed : {false, true})
+    {
+        SCOPED_TRACE(managed ? "with a window manager" : "without a window manager");
+        TessellarTest::CWindowManager manager;
+        if (managed)
+        {
+            const std::string why = manager.Start(m_server.GetName());
+            if (why == "openbox is not installed")
+                continue;
+            ASSERT_TRUE(why.empty()) << why;
+        }
+        const char* path = std::getenv("PATH");
+        CHostProcess host;
+        ASSERT_TRUE(Start(host, {}, {"PATH=" + m_scratch.File("bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin")}));
+        ASSERT_TRUE(WaitForLine(host, "gui: the window stays open")) << host.Result().out << host.Result().err;
+        TessellarTest::CX11User user(m_server.GetName());
+        Window window = 0;
+        ASSERT_TRUE(WaitFor(
+            host, [&] { return (window = FindTitled(user.Get(), "Tarnwick's Tessellar - Insert 1")) != 0; }, 30.0));
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        user.Geometry(window, x, y, width, height);
+        m_scratch.Write("answer", skin + "\n");
+        ASSERT_EQ(ChooseFromSkinMenu(user, x + 640, y + 30, kLoadSkin), "");
+        ASSERT_TRUE(WaitFor(
+            host,
+            [&]
+            {
+                user.Geometry(window, x, y, width, height);
+                return width == 300 && height == 200;
+            },
+            60.0))
+            << "the skin was not loaded: the window is " << width << " x " << height;
+        // What the screen shows of the window: the square in the middle, the skin's background at
+        // the edges, nothing black.
+        const Window screen = DefaultRootWindow(user.Get());
+        const auto shows = [&]
+        { return user.Pixel(screen, x + 150, y + 100) == 0xFF0000u && user.Pixel(screen, x + 10, y + 10) == 0x336699u; };
+        ASSERT_TRUE(WaitFor(host, shows, 30.0))
+            << std::hex << user.Pixel(screen, x + 150, y + 100) << " in the middle, " << user.Pixel(screen, x + 10, y + 10)
+            << " at the edge";
+        // A window over it, as a menu or a tooltip passes, then gone.
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0x00FF00;
+        const Window cover = XCreateWindow(user.Get(), DefaultRootWindow(user.Get()), x, y, 300, 200, 0, CopyFromParent,
+                                           InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XMapRaised(user.Get(), cover);
+        XSync(user.Get(), False);
+        EXPECT_TRUE(WaitFor(host, [&] { return user.Pixel(screen, x + 150, y + 100) == 0x00FF00u; }, 10.0))
+            << "not covered";
+        XDestroyWindow(user.Get(), cover);
+        XSync(user.Get(), False);
+        EXPECT_TRUE(WaitFor(host, shows, 10.0))
+            << std::hex << user.Pixel(screen, x + 150, y + 100) << " in the middle, " << user.Pixel(screen, x + 10, y + 10)
+            << " at the edge, after the cover went";
+        TessellarTest::CXvfbServer::SaveScreenshot(
+            user.Get(), Picture(managed ? "host_3d_view_managed.png" : "host_3d_view.png").c_str());
         SendClose(user.Get(), window);
         ASSERT_TRUE(host.Wait(60.0)) << "closing the window ends the run";
         EXPECT_EQ(host.Result().status, 0) << host.Result().out << host.Result().err;

@@ -118,6 +118,40 @@ SReportRun RunWithFactorySkin(const std::string& skin, const std::vector<std::pa
     return result;
 }
 
+// A skin whose load failed (an element of it failed, which ends the load "Fatal error: skin
+// loading failed") fails the run as a refused one does, after its picture and its report; an error
+// of an element that went on (a name that does not exist) is the report's, and the run ends well.
+TEST(HostSkinReport, ASkinWhoseLoadFailedFailsTheRunAndAnErrorThatWentOnDoesNot)
+{
+    struct SCase
+    {
+        const char* name;
+        const char* body;
+        int status;
+        const char* said;
+    };
+    const SCase cases[] = {
+        {"a script without src", "<SCRIPT/>", 1, "- error: SCRIPT: missing mandatory src attribute."},
+        {"a script whose file is missing", R"(<SCRIPT src="gone.as"/>)", 1, "gone.as'"},
+        {"a value text of no object", R"(<PARAM_TEXT param_id="nowhere" width="20" height="20"/>)", 0,
+         "- error: nowhere: Unknown identifier (object does not exist)."},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const SReportRun r = RunWithFactorySkin(RefusedSkins::Skin(c.body), {});
+        EXPECT_EQ(r.run.signal, 0) << r.said.substr(0, 4000);
+        EXPECT_EQ(r.run.status, c.status) << r.said.substr(0, 4000);
+        EXPECT_TRUE(HostTest::Says(r.run.out, "gui: the insert's window, 240 x 80")) << r.run.out;
+        EXPECT_TRUE(HostTest::Says(r.run.out, c.said)) << r.run.out;
+        EXPECT_EQ(HostTest::Says(r.run.out, "- error: Fatal error: skin loading failed"), c.status == 1) << r.run.out;
+        EXPECT_EQ(HostTest::Says(r.run.err, "tessellar-host: the skin of the insert's window failed to load (its "
+                                            "report says why): the picture shows what was made of it"),
+                  c.status == 1)
+            << r.run.err;
+    }
+}
+
 TEST(HostSkinReport, ARefusalThatCameManyTimesIsOneLineWithItsCount)
 {
     std::string includes;

@@ -6,6 +6,8 @@
 
 #include "fixtures/vst2_plugins/VST2FixtureProbe.h"
 #include "host/ProToolsSession.h"
+#include "host/SoundFile.h"
+#include "support/NoUnnamedTemporaryFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,8 @@ struct CLaunch
     // Run as this user and group instead (0: as the test runs).
     uid_t user = 0;
     gid_t group = 0;
+    // As on a file system without O_TMPFILE: the output's temporary file is named, beside it.
+    bool namedTemporaries = false;
 };
 
 // The host program started as a user starts it (no shell), with the signals a terminal gives it.
@@ -294,6 +298,8 @@ public:
                 chdir(m_where.c_str()) != 0)
                 _exit(127);
             if (launch.user != 0 && (setgroups(0, nullptr) != 0 || setgid(launch.group) != 0 || setuid(launch.user) != 0))
+                _exit(126);
+            if (launch.namedTemporaries && !TessellarTest::RefuseUnnamedTemporaryFiles())
                 _exit(126);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
@@ -417,6 +423,25 @@ inline std::filesystem::path MakeBundleWithSkin(const std::filesystem::path& bun
 inline bool Says(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
+}
+
+// The host run as a user runs it, in the scratch folder, with `skin` as the factory skin (`files`
+// beside it) showing its window as window.png over half a second of a stereo ramp rendered into
+// output.wav through a preset of one slot row: what it printed and how it ended.
+inline CRun RunWithSkin(const CScratch& scratch, const std::string& skin,
+                        const std::vector<std::pair<std::string, std::string>>& files)
+{
+    MakeBundleWithSkin(scratch.File("bundles"), skin, files);
+    std::string error;
+    if (!Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error))
+    {
+        ADD_FAILURE() << error;
+        return CRun();
+    }
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    return RunHost({"--bundles", scratch.File("bundles"), "--gui-png", "window.png", "input.wav", "output.wav",
+                    "preset.xml"},
+                   scratch.Path());
 }
 
 } // namespace HostTest

@@ -5,6 +5,7 @@
 // once, and leaves no zombie.
 
 #include "HostTestSettings.h"
+#include "HostWindowLive.h"
 #include "host/SoundFile.h"
 #include "support/OpenedProcesses.h"
 #include "support/XvfbServer.h"
@@ -140,6 +141,104 @@ TEST(OpenUrlSkinHost, AnOpenerThatNeverEndsLetsTheRunEndAtOnce)
     EXPECT_TRUE(state.state != 0 && state.state != 'Z') << "the opener ended with the host";
     EXPECT_NE(opener.parent, host.GetPid());
     EXPECT_TRUE(gone) << "no one waited for the opener's end";
+    XCloseDisplay(display);
+}
+
+// One click of the user's opens one item at most, whatever the skin's script does inside it: a
+// script that sets a parameter ten times, whose every change opens an address, started the opener
+// again whenever it had ended and stacked a message box for each time it found it busy (5 starts
+// and 5 boxes in one click). An item that cannot be opened is told in a message box ("Open Error"),
+// which Enter, or the input's end once the render is over, ends with the window.
+TEST(OpenUrlSkinHost, OneClickOpensOneItemAndItsErrorBoxDoesNotHoldTheHost)
+{
+    TessellarTest::CXvfbServer server;
+    if (const std::string why = server.Start("800x600x24"); !why.empty())
+        GTEST_SKIP() << why;
+    Display* display = XOpenDisplay(server.GetName().c_str());
+    ASSERT_NE(display, nullptr);
+    // Boxes come and go while the test looks at the screen: one gone in between is no failure.
+    struct SForgiving
+    {
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        ~SForgiving() { XSetErrorHandler(previous); }
+    } forgiving;
+    CScratch scratch;
+    fs::create_directories(scratch.File("bin"));
+    scratch.Write("bin/xdg-open", "#!/bin/sh\necho \"$@\" >> \"" + scratch.File("opened.log") + "\"\n");
+    fs::permissions(scratch.File("bin/xdg-open"), fs::perms::owner_all);
+    HostTest::MakeBundleWithSkin(scratch.File("bundles"), R"(<SKIN width="240" height="80" background_color="#203040">
+  <MODEL>
+    <PARAM id="link" min="0" max="100"/>
+    <ACTION type="OpenUrl" id="web" url="https://example.test/"/>
+    <ACTION_TRIGGER event_id="link.value_changed" action_id="web"/>
+    <ACTION id="tenfold" type="Script" script="for (int i = 1; i &lt;= 10; i++) link = i;" requires="link"/>
+    <ACTION type="OpenUrl" id="missing" url="/nonexistent/notes.txt"/>
+  </MODEL>
+  <ROW><INVISIBLE_ACTION_BUTTON action_id="tenfold" width="120" height="80"/>
+    <INVISIBLE_ACTION_BUTTON action_id="missing" width="120" height="80"/></ROW></SKIN>)");
+    std::string error;
+    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 3.0), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    const char* path = std::getenv("PATH");
+    for (const bool entered : {true, false})
+    {
+        SCOPED_TRACE(entered ? "Enter pressed" : "the input ended");
+        fs::remove(scratch.File("opened.log"));
+        HostTest::CLaunch launch;
+        launch.arguments = {"--bundles", scratch.File("bundles"), "--gui", "input.wav", "output.wav", "preset.xml"};
+        launch.where = scratch.Path();
+        launch.environment = {"PATH=" + scratch.File("bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
+                              "DISPLAY=" + server.GetName(), "TESSELLAR_HEADLESS"};
+        launch.holdInput = true;
+        HostTest::CHostProcess host;
+        ASSERT_TRUE(host.Start(launch));
+        const auto waitFor = [&](const auto& done)
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!done() && !host.HasEnded() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return done();
+        };
+        Window window = 0;
+        ASSERT_TRUE(waitFor(
+            [&] { return (window = HostWindowTest::FindTitled(display, "Tarnwick's Tessellar - Insert 1")) != 0; }))
+            << host.Result().out << host.Result().err;
+        if (entered)
+        {
+            TessellarTest::CXvfbServer::Click(display, window, 60, 40);
+            ASSERT_TRUE(waitFor([&] { return fs::exists(scratch.File("opened.log")); }))
+                << "the click opened nothing\n" << host.Result().out << host.Result().err;
+        }
+        TessellarTest::CXvfbServer::Click(display, window, 180, 40);
+        ASSERT_TRUE(waitFor([&] { return HostWindowTest::FindTitled(display, "Open Error") != 0; }))
+            << "the item that cannot be opened was not told\n" << host.Result().out << host.Result().err;
+        if (entered)
+            ASSERT_TRUE(host.PressEnter());
+        else
+            host.CloseInput();
+        const bool ended = host.Wait(60.0);
+        EXPECT_TRUE(ended) << "the message box held the host\n" << host.Result().out << host.Result().err;
+        if (!ended)
+        {
+            host.Signal(SIGKILL);
+            host.Wait(30.0);
+            continue;
+        }
+        const HostTest::CRun run = host.Result();
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        if (entered)
+        {
+            // The opener is not waited for: it has been given the time it takes to start.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            EXPECT_EQ(HostTest::ReadText(scratch.File("opened.log")), "https://example.test/\n");
+            const std::string said = run.out + run.err;
+            EXPECT_EQ(CountOpened(said, "OpenUrl: \"https://example.test/\" is not opened: one click or key opens "
+                                        "one item at most, and this one has asked for one already."),
+                      1)
+                << said;
+            EXPECT_EQ(CountOpened(said, "still busy"), 0) << said;
+        }
+    }
     XCloseDisplay(display);
 }
 

@@ -1,14 +1,19 @@
 // The script checker as the host's child, through the program a user runs: what a checker starts
-// does not outlive the host, and a skin that makes a text that crashes the compiler on every tick
-// of a 1 ms timer neither keeps the host starting checkers nor starves the window.
+// does not outlive the host, a checker that answers without compiling does not bring the host
+// down, a text no checker answers holds the window for one budget, the compiler's messages reach
+// the terminal escaped, and a skin that makes a text that crashes the compiler on every tick of a
+// 1 ms timer neither keeps the host starting checkers nor starves the window.
 
 #include "HostTestSettings.h"
 #include "host/SoundFile.h"
+#include "support/LinkOrCopy.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -35,23 +40,23 @@ const std::string kTail = R"(</MODEL><TEXT value="scripted" width="200" height="
 
 const fs::path kShippedMacOS = fs::path(TESSELLAR_BUNDLES_DIR) / "TessellarFx.dpm" / "Contents" / "MacOS";
 
-// The effect bundle with the skin, whose executable is its own file (not a link to the built one),
-// so that the checker it finds beside itself is `checker`, a shell script.
-void MakeBundleWithChecker(const CScratch& scratch, const std::string& skin,
-                           const std::vector<std::pair<std::string, std::string>>& files, const std::string& checker)
+// A file of /proc as it reads now: empty when its process is gone, also while it is read.
+std::string ReadProcFile(const std::string& path)
 {
-    HostTest::MakeBundleWithSkin(scratch.File("bundles"), skin, files);
-    const fs::path macOS = fs::path(scratch.File("bundles")) / "TessellarFx.dpm" / "Contents" / "MacOS";
-    fs::remove(macOS / "TessellarFx");
-    fs::create_hard_link(kShippedMacOS / "TessellarFx", macOS / "TessellarFx");
-    std::ofstream(macOS / "tessellar-script-check") << "#!/bin/sh\n" << checker;
-    fs::permissions(macOS / "tessellar-script-check", fs::perms::owner_all);
+    std::string text;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::read(file, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(file);
+    return text;
 }
 
 char ProcessState(int pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t paren = text.rfind(')');
     return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
 }
@@ -62,20 +67,64 @@ bool Gone(int pid)
     return state == 0 || state == 'Z';
 }
 
-int ReadPid(const std::string& path)
+// The effect bundle with the skin, whose executable is its own file (not a link to the built one),
+// so that the checker it finds beside itself is `checker`, a shell script (the keeper it runs under
+// is the one built).
+void MakeBundleWithChecker(const CScratch& scratch, const std::string& skin,
+                           const std::vector<std::pair<std::string, std::string>>& files, const std::string& checker)
 {
-    int pid = 0;
-    std::ifstream(path) >> pid;
-    return pid;
+    HostTest::MakeBundleWithSkin(scratch.File("bundles"), skin, files);
+    const fs::path macOS = fs::path(scratch.File("bundles")) / "TessellarFx.dpm" / "Contents" / "MacOS";
+    fs::remove(macOS / "TessellarFx");
+    TessellarTest::LinkOrCopyFile(kShippedMacOS / "TessellarFx", macOS / "TessellarFx");
+    std::ofstream(macOS / "tessellar-script-check") << "#!/bin/sh\n" << checker;
+    fs::permissions(macOS / "tessellar-script-check", fs::perms::owner_all);
+    fs::create_symlink(kShippedMacOS / "tessellar-process-keeper", macOS / "tessellar-process-keeper");
 }
 
-// A checker that starts a process of its own before it serves: once the host has ended, neither it
-// nor what it started is left.
+// The checker built with the probe of its filter (scripting/checker/testing), beside this program.
+std::string ProbeChecker()
+{
+    return (fs::canonical("/proc/self/exe").parent_path() / "tessellar-script-check-probe").string();
+}
+
+// How many processes run `sleep` with this argument (zombies left out), whatever namespace they
+// run in.
+int Sleepers(const std::string& argument)
+{
+    int found = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string line = ReadProcFile(entry.path().string() + "/cmdline");
+        if (line.find(std::string("sleep") + '\0' + argument + '\0') != std::string::npos && !Gone(std::stoi(name)))
+            ++found;
+    }
+    return found;
+}
+
+
+// How many times `part` occurs in `text`.
+int Count(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// A checker that starts a process of its own and one that leaves its session and its parent
+// before it serves: once the host has ended, none of them is left.
 TEST(ScriptCheckerHost, NothingOfACheckerOutlivesTheHost)
 {
     CScratch scratch;
-    const std::string wrapper = "/bin/sleep 600 &\necho $! > " + scratch.File("child.pid") + "\necho $$ > " +
-                                scratch.File("checker.pid") + "\nexec " +
+    const std::string child = "600." + std::to_string(::getpid()) + "1";
+    const std::string orphan = "600." + std::to_string(::getpid()) + "2";
+    const std::string wrapper = "/bin/sleep " + child + " &\n( /usr/bin/setsid /bin/sleep " + orphan +
+                                " & )\necho started > " + scratch.File("started") + "\nexec " +
                                 (kShippedMacOS / "tessellar-script-check").string() + " \"$@\"\n";
     MakeBundleWithChecker(scratch, kHead + R"(<SCRIPT src="main.as"/>)" + kTail,
                           {{"main.as", "int counted = 0;\nvoid Count() { counted++; }\n"}}, wrapper);
@@ -87,17 +136,123 @@ TEST(ScriptCheckerHost, NothingOfACheckerOutlivesTheHost)
         scratch.Path());
     EXPECT_EQ(run.signal, 0) << run.out << run.err;
     EXPECT_TRUE(Says(run.out, "skin: loaded with no error and no warning")) << run.out << run.err;
-    const int checker = ReadPid(scratch.File("checker.pid"));
-    const int child = ReadPid(scratch.File("child.pid"));
-    ASSERT_GT(checker, 0) << "the checker was started";
-    ASSERT_GT(child, 0);
+    ASSERT_TRUE(fs::exists(scratch.File("started"))) << "the checker was started";
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((!Gone(checker) || !Gone(child)) && std::chrono::steady_clock::now() < until)
+    while ((Sleepers(child) != 0 || Sleepers(orphan) != 0) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(Gone(checker)) << "the checker outlived the host";
-    EXPECT_TRUE(Gone(child)) << "what the checker started outlived the host";
-    if (!Gone(child))
-        ::kill(child, SIGKILL);
+    EXPECT_EQ(Sleepers(child), 0) << "what the checker started outlived the host";
+    EXPECT_EQ(Sleepers(orphan), 0) << "what left the checker's session outlived the host";
+}
+
+// Checkers that answer "compiled" to every text without compiling it, one whose first answer
+// carries the digest of another compile than the host's and one whose answer carries none, with a
+// text that crashes the compiler wherever it is compiled: the host stands, and the skin's report
+// says why the text was refused.
+TEST(ScriptCheckerHost, ACheckerThatAnswersWithoutCompilingDoesNotBringTheHostDown)
+{
+    struct SCase
+    {
+        const char* name;
+        std::string checker;
+        const char* reason;
+    };
+    // Ready, with digest 0x1234, and "compiled" with the same digest; ready with nothing, and
+    // "compiled" as answers were before they carried a digest.
+    const SCase cases[] = {
+        {"another compile",
+         "printf '\\021\\000\\000\\000Y\\064\\022\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\140\\352\\000\\000'\n"
+         "/usr/bin/head -c 1 >/dev/null\n"
+         "printf '\\032\\000\\000\\000R\\001\\064\\022\\000\\000\\000\\000\\000\\000"
+         "\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000\\000'\n"
+         "exec /bin/cat >/dev/null\n",
+         "did not start: its compile of a known text did not match this process's"},
+        {"no digest",
+         "printf '\\001\\000\\000\\000Y'\n/usr/bin/head -c 1 >/dev/null\n"
+         "printf '\\006\\000\\000\\000R\\001\\000\\000\\000\\000'\nexec /bin/cat >/dev/null\n",
+         "did not start: its first answer could not be read"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CScratch scratch;
+        MakeBundleWithChecker(scratch, kHead + R"(<SCRIPT src="main.as"/>)" + kTail,
+                              {{"main.as", "void f() { int z = ++null; }\n"}}, c.checker);
+        std::string error;
+        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.2), error))
+            << error;
+        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+        const HostTest::CRun run = HostTest::RunHost({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
+                                                      "input.wav", "output.wav", "preset.xml"},
+                                                     scratch.Path());
+        EXPECT_EQ(run.signal, 0) << run.out << run.err;
+        EXPECT_TRUE(Says(run.out + run.err, c.reason)) << run.out << run.err;
+    }
+}
+
+// The first frame of the window, as the host reports it (negative when it reports none).
+double FirstFrame(const std::string& out)
+{
+    const std::size_t at = out.find("first frame ");
+    double milliseconds = -1.0;
+    if (at == std::string::npos || std::sscanf(out.c_str() + at, "first frame %lf ms", &milliseconds) != 1)
+        return -1.0;
+    return milliseconds;
+}
+
+// A text no checker answers (the probe's compiler sleeps): the skin's load waits one budget for it,
+// and the fallbacks that load the same skin again are told at once, not given a budget each. The
+// window's first frame comes within one and a half budgets of the same skin's with a text the
+// checker answers, measured alike in the same test.
+TEST(ScriptCheckerHost, ATextNoCheckerAnswersHoldsTheWindowForOneBudget)
+{
+    double firstFrames[2] = {0.0, 0.0};
+    std::string said;
+    for (const bool answered : {true, false})
+    {
+        CScratch scratch;
+        MakeBundleWithChecker(scratch, kHead + R"(<SCRIPT src="main.as"/>)" + kTail,
+                              {{"main.as", std::string(answered ? "" : "// probe: never answer\n") + "int never = 1;\n"}},
+                              "exec " + ProbeChecker() + " \"$@\"\n");
+        std::string error;
+        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.2), error))
+            << error;
+        scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+        const HostTest::CRun run = HostTest::RunHost({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
+                                                      "input.wav", "output.wav", "preset.xml"},
+                                                     scratch.Path());
+        EXPECT_EQ(run.signal, 0) << run.out << run.err;
+        said = run.out + run.err;
+        firstFrames[answered ? 0 : 1] = FirstFrame(run.out);
+        ASSERT_GE(firstFrames[answered ? 0 : 1], 0.0) << said.substr(0, 4000);
+    }
+    EXPECT_GE(Count(said, "Error: Script not compiled: compiling it took longer than "), 2) << said.substr(0, 4000);
+    constexpr double kBudgetMs = 2000.0;
+    EXPECT_LT(firstFrames[1], firstFrames[0] + 1.5 * kBudgetMs)
+        << "answered: " << firstFrames[0] << " ms, never answered: " << firstFrames[1] << " ms";
+}
+
+// What a checker says reaches the terminal with its control characters escaped, and a message of
+// a severity no compiler gives is shown, as an error that says so: a checker taken over (the probe)
+// answers with an escape sequence, a carriage return and a NUL.
+TEST(ScriptCheckerHost, ACheckersMessagesReachTheTerminalEscaped)
+{
+    CScratch scratch;
+    MakeBundleWithChecker(scratch, kHead + R"(<SCRIPT src="main.as"/>)" + kTail,
+                          {{"main.as", "// probe: answer with control characters\nint x = 1;\n"}},
+                          "exec " + ProbeChecker() + " \"$@\"\n");
+    std::string error;
+    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.2), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    const HostTest::CRun run = HostTest::RunHost(
+        {"--bundles", scratch.File("bundles"), "--gui-png", "window.png", "input.wav", "output.wav", "preset.xml"},
+        scratch.Path());
+    EXPECT_EQ(run.signal, 0) << run.out << run.err;
+    const std::string said = run.out + run.err;
+    EXPECT_TRUE(Says(said, "Error: \\x1B]2;owned\\x07\\x1B[2J\\x0Dhidden\\x00tail")) << said.substr(0, 4000);
+    EXPECT_TRUE(Says(said, "Error: the script checker gave a message of unknown severity 9: Warning: of no severity"))
+        << said.substr(0, 4000);
+    for (const char control : {'\x1b', '\r', '\x07', '\0'})
+        EXPECT_EQ(said.find(control), std::string::npos) << static_cast<int>(control) << "\n" << said.substr(0, 4000);
 }
 
 // A checker slower to start than a script's time budget, as a sanitized one is on a loaded machine,
@@ -127,15 +282,6 @@ TEST(ScriptCheckerHost, ACheckerSlowerToStartThanTheTimeBudgetLetsTheSkinLoad)
     EXPECT_TRUE(ended) << "the host still runs\n" << run.out << run.err;
     EXPECT_EQ(run.signal, 0) << run.err;
     EXPECT_TRUE(Says(run.out, "skin: loaded with no error and no warning")) << run.out << run.err;
-}
-
-// How many times `part` occurs in `text`.
-int Count(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
 }
 
 // A new text that crashes the compiler on every tick of a 1 ms timer, in a live window: checkers

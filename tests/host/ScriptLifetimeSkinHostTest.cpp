@@ -1,8 +1,8 @@
 // Hostile skins as the product's factory skin, through the program a user runs, about what their
 // scripts make and retire: long chains of script objects and of dictionaries left for the insert's
 // close, a collection item whose own change script, trigger or action empties its collection, a
-// global whose destructor reads and changes the skin's objects at the close, a million live
-// objects of one type. Each ends with a script message or none, the window drawn and the render
+// global whose destructor would read and change the skin's objects at the close (refused), a
+// million live objects of one type. Each ends with a script message or none, the window drawn and the render
 // written, and the host ends within seconds of its render. A fault while a script runs is the
 // script's, with its file and line; one during a skin's action or its close is the skin's.
 
@@ -119,10 +119,10 @@ TEST(ScriptLifetimeSkinHost, WhatScriptsLeaveEndsWithinSecondsOfTheRender)
          {{"main.as", "class N { N@ next; }\nN@ head;\n" +
                           RunOnce("for (int i = 0; i < 100000; i++) { N n; @n.next = head; @head = n; }" + kBuilt)}},
          kBuiltOrOverTime},
-        {"a chain of 300,000 script objects with destructors", Skin(kOnTick),
-         {{"main.as", "class N { N@ next; int x; ~N() { x = 1; } }\nN@ head;\n" +
-                          RunOnce("for (int i = 0; i < 300000; i++) { N n; @n.next = head; @head = n; }")}},
-         nullptr},
+        {"a chain of 200,000 script objects", Skin(kOnTick),
+         {{"main.as", "class N { N@ next; int x; }\nN@ head;\n" +
+                          RunOnce("for (int i = 0; i < 200000; i++) { N n; @n.next = head; @head = n; }" + kBuilt)}},
+         kBuiltOrOverTime},
         {"nested dictionaries", Skin(kOnTick),
          {{"main.as", "dictionary@ d;\n" + RunOnce("for (int i = 0; i < 100000; i++) { dictionary n; "
                                                    "n.set(\"k\", @d); @d = n; }" + kBuilt)}},
@@ -132,6 +132,56 @@ TEST(ScriptLifetimeSkinHost, WhatScriptsLeaveEndsWithinSecondsOfTheRender)
          "Exception: Script exceeded its memory budget"},
     };
     RunSkins(cases);
+}
+
+// A class with `count` handle members, each set to the object its constructor is given.
+std::string ManyHandles(int count)
+{
+    std::string members;
+    std::string sets;
+    for (int i = 0; i < count; ++i)
+    {
+        members += "X@ m" + std::to_string(i) + "; ";
+        sets += "@m" + std::to_string(i) + " = x; ";
+    }
+    return "class X {}\nclass H { " + members + "H(X@ x) { " + sets + "} }\n";
+}
+
+// The script library counts the references of every object, function and type (a type's, one
+// for each of its live objects) and aborts the process once a count reaches a million: whatever
+// takes a count there goes beyond the skin's budget first and ends with its message, and what a
+// run or the insert's close releases is released within the counts.
+TEST(ScriptLifetimeSkinHost, TheScriptLibrarysCountsStayWithinItsLimits)
+{
+    const std::string budget = "Exception: Script exceeded its memory budget";
+    const SSkin cases[] = {
+        {"450,000 objects of one class, released as the run ends", Skin(kOnTick),
+         {{"main.as", "class P { int x; }\n" + RunOnce("array<P> a(450000);" + kBuilt)}},
+         "Exception: Index out of bounds"},
+        {"450,000 objects of one class, released at the close", Skin(kOnTick),
+         {{"main.as", "class P { int x; }\narray<P> keep;\n" + RunOnce("keep.resize(450000);" + kBuilt)}},
+         "Exception: Index out of bounds"},
+        {"objects of one class beyond the bound", Skin(kOnTick),
+         {{"main.as", "class P { int x; }\n" + RunOnce("array<P> a(520000);")}},
+         budget.c_str()},
+        {"340,000 objects of one class in a handle array, reversed and released", Skin(kOnTick),
+         {{"main.as", "class P { int x; }\n" +
+                          RunOnce("array<P@> a(340000); for (uint i = 0; i < a.length(); i++) @a[i] = P(); "
+                                  "a.reverse();")}},
+         budget.c_str()},
+        {"one object in a million places of a handle array", Skin(kOnTick),
+         {{"main.as", "class P { int x; }\n" + RunOnce("P p; array<P@> a(1100000, p);")}},
+         budget.c_str()},
+        {"one function in a million places", Skin(kOnTick),
+         {{"main.as", "funcdef void F();\nvoid G() {}\n" + RunOnce("array<F@> a(1100000, G);")}},
+         budget.c_str()},
+        {"one object named by a hundred members of each of ten thousand objects", Skin(kOnTick),
+         {{"main.as", ManyHandles(100) + RunOnce("X x; array<H@> all; for (int i = 0; i < 10000; i++) "
+                                                 "all.insertLast(H(x));")}},
+         budget.c_str()},
+    };
+    for (const SSkin& c : cases)
+        RunSkin(c);
 }
 
 TEST(ScriptLifetimeSkinHost, WhatAScriptRunsFromOutlivesItsRun)
@@ -158,10 +208,10 @@ TEST(ScriptLifetimeSkinHost, WhatAScriptRunsFromOutlivesItsRun)
          Skin(items + R"(<ACTION_TRIGGER event_id="tick.elapsed" script="if (voices.count == 0) voices.count = 3; else voices[0].clear();"/>)"),
          {},
          nullptr},
-        {"a global whose destructor reads a parameter and empties a collection at the close",
+        {"a global whose destructor would read a parameter and empty a collection at the close",
          Skin(items + R"(<SCRIPT src="main.as"/>)"),
          {{"main.as", "class Keeper { ~Keeper() { gain = voices[1].level + 1; voices.count = 0; } }\nKeeper keeper;\n"}},
-         nullptr},
+         "Error: Script class Keeper declares a destructor"},
     };
     RunSkins(cases);
 }

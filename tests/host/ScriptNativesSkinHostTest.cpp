@@ -1,5 +1,5 @@
 // Hostile skins as the product's factory skin, through the program a user runs, each script run
-// from a 20 ms timer: comparisons, copies and destructors that change the array or dictionary a
+// from a 20 ms timer: comparisons and copies that change the array or dictionary a
 // native is walking, and texts whose splits and searches took the host minutes. Each ends with the
 // script's message in the report, no signal, the window drawn and the render written, the host
 // ended in seconds. A script that the natives now let finish reports what it found by an exception
@@ -132,25 +132,25 @@ void Case5() { m.sortAsc(); }
          0});
 }
 
-// Callbacks that are not comparisons: a value's destructor deleting other keys while the dictionary
-// deletes them all, an element's destructor clearing the array it is removed from, an opEquals
-// clearing the array of handles it is searched in.
-TEST(ScriptNativesSkinHost, DestructorsAndOpEqualsThatChangeTheirContainerAreSafe)
+// Callbacks that are not comparisons: a value's copy deleting every key while the dictionary
+// assigns it, an element's opAssign emptying the array it is assigned into, an opEquals clearing
+// the array of handles it is searched in. (A destructor, which once could too, is refused.)
+TEST(ScriptNativesSkinHost, CopiesAndOpEqualsThatChangeTheirContainerAreSafe)
 {
-    RunSkin({"destructors and opEquals that change their container",
-             R"(class V { string other; ~V() { d.delete(other); d.deleteAll(); } }
+    RunSkin({"copies and opEquals that change their container",
+             R"(class V { V() {} V(const V &in o) { d.deleteAll(); } V &opAssign(const V &in o) { d.deleteAll(); return this; } }
 dictionary d;
-void Case1() { for (int i = 0; i < 20; i++) { V v; v.other = "k" + (i + 1); @d["k" + i] = v; } d.deleteAll(); Proof(1, d.getSize() == 0); }
-class D { ~D() { a.resize(0); } }
-array<D@> a;
-void Case2() { for (int i = 0; i < 10; i++) a.insertLast(D()); a.removeRange(2, 5); Proof(2, a.length() == 0); }
+void Case1() { d["k"] = 1; V v; d["k"] = v; Proof(1, d.getSize() == 0); }
+class D { D &opAssign(const D &in o) { a.resize(0); return this; } }
+array<D> a(10);
+void Case2() { array<D> other(10); a = other; }
 class Q { bool opEquals(const Q &in o) const { q.resize(0); return false; } }
 array<Q@> q;
 void Case3() { for (int i = 0; i < 10; i++) q.insertLast(Q()); Q probe; int at = q.find(probe); }
 )",
              3,
              {"Exception: Cannot change the array while it is in use in "},
-             2});
+             1});
 }
 
 // Texts whose splits and searches were quadratic: two million characters in 131,072 parts, a

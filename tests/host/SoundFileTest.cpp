@@ -5,6 +5,7 @@
 
 #include "host/SoundFile.h"
 #include "HostTestSettings.h"
+#include "support/NoUnnamedTemporaryFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <sys/stat.h>
@@ -43,23 +47,29 @@ bool WriteInPieces(CSoundFileWriter& writer, const CAudioBuffer& audio, int piec
     return true;
 }
 
-// The writer's temporary file as a file system without O_TMPFILE makes it: named, beside the output.
-class CNamedTemporaries
+// Runs `body` as on a file system without O_TMPFILE, where the writer's temporary file is named,
+// beside the output: in a child process, since the system call filter that makes it so stays with
+// the process. A failure in the child fails the test.
+void WithNamedTemporaries(const std::function<void()>& body)
 {
-public:
-    explicit CNamedTemporaries(bool named = true)
-    {
-        if (named)
-            setenv("TESSELLAR_NO_TMPFILE", "1", 1);
-    }
-    ~CNamedTemporaries() { unsetenv("TESSELLAR_NO_TMPFILE"); }
-};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!TessellarTest::RefuseUnnamedTemporaryFiles())
+            {
+                std::fprintf(stderr, "no system call filter here\n");
+                std::exit(2);
+            }
+            body();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 TEST(SoundFileWriter, PutsTheFileInPlaceOnlyWhole)
 {
-    for (const bool named : {false, true})
+    const auto check = [](bool named)
     {
-        CNamedTemporaries temporaries(named);
         CScratch scratch;
         const std::string path = scratch.Write("render.wav", "the old render");
         chmod(path.c_str(), 0640);
@@ -94,39 +104,44 @@ TEST(SoundFileWriter, PutsTheFileInPlaceOnlyWhole)
         ASSERT_TRUE(ReadSoundFile(path.c_str(), read, error)) << error;
         EXPECT_EQ(read.channels, signal.channels);
         EXPECT_EQ(read.sampleRate, 44100.0);
-    }
+    };
+    check(false);
+    WithNamedTemporaries([&] { check(true); });
 }
 
 TEST(SoundFileWriter, RemovesOnlyTheTemporaryFilesOfWritersThatAreGone)
 {
-    CNamedTemporaries temporaries;
-    CScratch scratch;
-    scratch.Write("render.wav", "the old render");
-    // A writer at work on the same output holds its file.
-    CSoundFileWriter working;
-    std::string error;
-    ASSERT_TRUE(working.Create(scratch.File("render.wav").c_str(), 2, 48000.0, error)) << error;
-    std::vector<std::string> kept = scratch.Names();
-    ASSERT_EQ(kept.size(), 2u);
-    // What a killed writer leaves, and what is not one's own to remove.
-    const std::string stale = scratch.Write("render.wav.tessellar-Ab12Cd", "RIFF, cut short");
-    for (const char* name : {"render.wav.tessellar-Ab12", "render.wav.tessellar-Ab12Cd3", "render.wav.Ab12Cd",
-                             "render.wav.tessellar-Ab.2Cd", "other.wav.tessellar-Ab12Cd"})
-        kept.push_back(HostTest::CScratch::NameOf(scratch.Write(name, "someone else's")));
-    std::filesystem::create_directory(scratch.File("render.wav.tessellar-Folder"));
-    std::filesystem::create_symlink("render.wav", scratch.File("render.wav.tessellar-Linked"));
-    kept.push_back("render.wav.tessellar-Folder");
-    kept.push_back("render.wav.tessellar-Linked");
-    std::sort(kept.begin(), kept.end());
+    WithNamedTemporaries(
+        []
+        {
+            CScratch scratch;
+            scratch.Write("render.wav", "the old render");
+            // A writer at work on the same output holds its file.
+            CSoundFileWriter working;
+            std::string error;
+            ASSERT_TRUE(working.Create(scratch.File("render.wav").c_str(), 2, 48000.0, error)) << error;
+            std::vector<std::string> kept = scratch.Names();
+            ASSERT_EQ(kept.size(), 2u);
+            // What a killed writer leaves, and what is not one's own to remove.
+            const std::string stale = scratch.Write("render.wav.tessellar-Ab12Cd", "RIFF, cut short");
+            for (const char* name : {"render.wav.tessellar-Ab12", "render.wav.tessellar-Ab12Cd3", "render.wav.Ab12Cd",
+                                     "render.wav.tessellar-Ab.2Cd", "other.wav.tessellar-Ab12Cd"})
+                kept.push_back(HostTest::CScratch::NameOf(scratch.Write(name, "someone else's")));
+            std::filesystem::create_directory(scratch.File("render.wav.tessellar-Folder"));
+            std::filesystem::create_symlink("render.wav", scratch.File("render.wav.tessellar-Linked"));
+            kept.push_back("render.wav.tessellar-Folder");
+            kept.push_back("render.wav.tessellar-Linked");
+            std::sort(kept.begin(), kept.end());
 
-    CSoundFileWriter writer;
-    ASSERT_TRUE(writer.Create(scratch.File("render.wav").c_str(), 2, 48000.0, error)) << error;
-    EXPECT_EQ(writer.GetRemovedLeftovers(), std::vector<std::string>{stale});
-    std::vector<std::string> names = scratch.Names();
-    ASSERT_EQ(names.size(), kept.size() + 1) << "the new writer's own file";
-    for (const std::string& name : kept)
-        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " is kept";
-    EXPECT_EQ(HostTest::ReadText(scratch.File("render.wav")), "the old render");
+            CSoundFileWriter writer;
+            ASSERT_TRUE(writer.Create(scratch.File("render.wav").c_str(), 2, 48000.0, error)) << error;
+            EXPECT_EQ(writer.GetRemovedLeftovers(), std::vector<std::string>{stale});
+            std::vector<std::string> names = scratch.Names();
+            ASSERT_EQ(names.size(), kept.size() + 1) << "the new writer's own file";
+            for (const std::string& name : kept)
+                EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " is kept";
+            EXPECT_EQ(HostTest::ReadText(scratch.File("render.wav")), "the old render");
+        });
 }
 
 TEST(SoundFileWriter, WritesThroughSymbolicLinksAndRefusesThoseLeadingNowhere)

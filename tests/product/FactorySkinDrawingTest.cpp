@@ -8,6 +8,7 @@
 #include "ProductWindowSupport.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 #include "support/CountingCommand.h"
+#include "support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,41 @@ TEST_F(FactorySkinDrawing, ARedrawAfterAChangeShowsWhatTheWindowOpenedAfreshShow
         EXPECT_GT(loads.count, 0) << c.name;
         EXPECT_TRUE(afresh.Pixels() == partial) << c.name << ": the skin loaded anew";
     }
+}
+
+// A slot shows its plug-in's name on up to two lines. A name of one word too long for a line
+// (many plug-ins' names are one word) is broken where it fills the line, after a hyphen where one
+// fits, rather than cut at the slot's edge mid-letter, which read as another plug-in's name; what
+// does not fit the two lines ends in "...", as a name of many words does.
+TEST_F(FactorySkinDrawing, ASlotsNameTooLongForItsLineIsBrokenNotCutMidLetter)
+{
+    ASSERT_NE(plugin->gui, nullptr);
+    CProductWindow window(*plugin->gui);
+    ASSERT_TRUE(window.opened);
+    const char* const names[] = {"ZaMultiCompX2", "abc-abcabc-abc", "Supercalifragilisticexpialidocious",
+                                 "Multiband Compressor Deluxe Edition"};
+    for (int row = 0; row < 4; ++row)
+    {
+        const std::string id = "slot" + std::to_string(row) + ".name";
+        ICaptureString* name = plugin->Find<ICaptureString>(id.c_str());
+        ASSERT_NE(name, nullptr) << id;
+        name->SetValue(names[row]);
+        SetPosition(*plugin, ("slot" + std::to_string(row) + ".loaded").c_str(), 1.0);
+    }
+    NSApp->standInRunPending();
+    window.Handle()->displayIfNeeded();
+    // The four slots of the first column.
+    constexpr int kLeft = 310;
+    constexpr int kTop = 202;
+    constexpr int kWidth = 98;
+    constexpr int kHeight = 140;
+    int width = 0;
+    int height = 0;
+    const std::uint32_t* pixels = window.Handle()->standInPixels(&width, &height);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_GE(width, kLeft + kWidth);
+    ASSERT_GE(height, kTop + kHeight);
+    EXPECT_TRUE(MatchesGolden(CopyPixels(pixels + kTop * width + kLeft, kWidth, kHeight, width), "product/slot_names", 8));
 }
 
 } // namespace

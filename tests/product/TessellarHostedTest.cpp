@@ -981,65 +981,84 @@ TEST(TessellarHostedMIDI, APlugInPlayingMIDIItDoesNotDeclareIsReleasedAfterItsBy
     constexpr int kPort = CMIDIRoutingTable::kMIDIPort;
     constexpr int kSlot = CMIDIRoutingTable::kPluginSlot;
     constexpr int kBlock = 64;
-    CHostedChain chain(kBlock);
-    auto& rig = chain.rig;
-    chain.Arrange(1, 1);
-    const auto route = [&](int slot)
+    // One chain's whole cycle, checked when `check` is set. The first block after a bypass runs code
+    // that no block ran before, and the first run of code pages faults them in: a chain of its own
+    // runs the cycle first, so that the faults counted in the checked one are those of its data.
+    const auto cycle = [&](bool check)
     {
-        auto* table = new CMIDIRoutingTable();
-        table->AddConnection(Connection(kPort, 0, kSlot, slot, 0));
-        rig.SetProperty(kRoutingTableProperty, MakeItem(table));
-        // As the core stores it: the upkeep learns of it before a block does.
-        chain.Upkeep();
-        rig.Apply();
+        CHostedChain chain(kBlock);
+        auto& rig = chain.rig;
+        chain.Arrange(1, 1);
+        const auto route = [&](int slot)
+        {
+            auto* table = new CMIDIRoutingTable();
+            table->AddConnection(Connection(kPort, 0, kSlot, slot, 0));
+            rig.SetProperty(kRoutingTableProperty, MakeItem(table));
+            // As the core stores it: the upkeep learns of it before a block does.
+            chain.Upkeep();
+            rig.Apply();
+        };
+        route(8);
+        auto& player = chain.Load(0, "VST2FixtureLateLatency.so");
+        Plugin::IAudioProcessor& processor = *player.GetPlugin()->Get().GetAudioProcessor();
+        const auto& vst = dynamic_cast<const VSTHost::CVSTAudioProcessor&>(processor);
+        if (check)
+        {
+            EXPECT_EQ(vst.GetMissedReleasesCapacity(), 0) << "handed no MIDI, it holds no room for it";
+        }
+        route(0);
+        if (check)
+        {
+            EXPECT_EQ(vst.GetMissedReleasesCapacity(), VSTHost::CVSTAudioProcessor::kMaxMIDIEvents);
+        }
+
+        CEventList held;
+        held.Add(2.0, 0x90, 60, 100);
+        held.Add(3.0, 0xB0, 64, 127); // sustain pedal down
+        rig.Process(false, &held);
+        ASSERT_EQ(ProbeOf(player).lastEventCount, 2) << "it is handed MIDI";
+
+        processor.SetBypass(true);
+        CEventList released;
+        released.Add(1.0, 0x80, 60, 0);
+        released.Add(2.0, 0xB0, 64, 0);
+        const int calls = ProbeOf(player).eventCalls;
+        rig.Process(false, &released);
+        ASSERT_EQ(ProbeOf(player).eventCalls, calls) << "bypassed, it hears nothing";
+        processor.SetBypass(false);
+
+        CEventList next;
+        next.Add(5.0, 0x90, 62, 90);
+        if (!check)
+        {
+            rig.Process(false, &next);
+            return;
+        }
+        std::int64_t faults = 0;
+        {
+            Velto::Tests::CRealTimeRegion region;
+            CRealStackFrames realStack;
+            TouchStack();
+            const std::int64_t before = ThreadPageFaults();
+            rig.Process(false, &next);
+            faults = ThreadPageFaults() - before;
+            region.Close();
+            EXPECT_EQ(region.Allocations(), 0);
+        }
+        EXPECT_EQ(faults, 0);
+        const SVST2FixtureProbe& heard = ProbeOf(player);
+        ASSERT_EQ(heard.lastEventCount, 3);
+        const int expected[3][4] = {{0x80, 60, 0, 0}, {0xB0, 64, 0, 0}, {0x90, 62, 90, 5}};
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i);
+            for (int b = 0; b < 3; ++b)
+                EXPECT_EQ(static_cast<unsigned char>(heard.lastEvents[i].midiData[b]), expected[i][b]);
+            EXPECT_EQ(heard.lastEvents[i].deltaFrames, expected[i][3]);
+        }
     };
-    route(8);
-    auto& player = chain.Load(0, "VST2FixtureLateLatency.so");
-    Plugin::IAudioProcessor& processor = *player.GetPlugin()->Get().GetAudioProcessor();
-    const auto& vst = dynamic_cast<const VSTHost::CVSTAudioProcessor&>(processor);
-    EXPECT_EQ(vst.GetMissedReleasesCapacity(), 0) << "handed no MIDI, it holds no room for it";
-    route(0);
-    EXPECT_EQ(vst.GetMissedReleasesCapacity(), VSTHost::CVSTAudioProcessor::kMaxMIDIEvents);
-
-    CEventList held;
-    held.Add(2.0, 0x90, 60, 100);
-    held.Add(3.0, 0xB0, 64, 127); // sustain pedal down
-    rig.Process(false, &held);
-    ASSERT_EQ(ProbeOf(player).lastEventCount, 2) << "it is handed MIDI";
-
-    processor.SetBypass(true);
-    CEventList released;
-    released.Add(1.0, 0x80, 60, 0);
-    released.Add(2.0, 0xB0, 64, 0);
-    const int calls = ProbeOf(player).eventCalls;
-    rig.Process(false, &released);
-    ASSERT_EQ(ProbeOf(player).eventCalls, calls) << "bypassed, it hears nothing";
-    processor.SetBypass(false);
-
-    CEventList next;
-    next.Add(5.0, 0x90, 62, 90);
-    std::int64_t faults = 0;
-    {
-        Velto::Tests::CRealTimeRegion region;
-        CRealStackFrames realStack;
-        TouchStack();
-        const std::int64_t before = ThreadPageFaults();
-        rig.Process(false, &next);
-        faults = ThreadPageFaults() - before;
-        region.Close();
-        EXPECT_EQ(region.Allocations(), 0);
-    }
-    EXPECT_EQ(faults, 0);
-    const SVST2FixtureProbe& heard = ProbeOf(player);
-    ASSERT_EQ(heard.lastEventCount, 3);
-    const int expected[3][4] = {{0x80, 60, 0, 0}, {0xB0, 64, 0, 0}, {0x90, 62, 90, 5}};
-    for (int i = 0; i < 3; ++i)
-    {
-        SCOPED_TRACE(i);
-        for (int b = 0; b < 3; ++b)
-            EXPECT_EQ(static_cast<unsigned char>(heard.lastEvents[i].midiData[b]), expected[i][b]);
-        EXPECT_EQ(heard.lastEvents[i].deltaFrames, expected[i][3]);
-    }
+    cycle(false);
+    cycle(true);
 }
 
 } // namespace

@@ -307,6 +307,30 @@ TEST_F(ASEngineTest, IncludesStayInTheFolderOfTheirFile)
     fs::remove_all(root);
 }
 
+// A shared class another module of the engine declared with a destructor: the module's own text
+// shows none, and the scan and the checking process pass it; the built module is refused all the
+// same, before any of its code runs (its globals' initial values included), and nothing of it stays.
+TEST_F(ASEngineTest, AClassTheBuildTakesFromElsewhereIsRefusedForItsDestructor)
+{
+    asIScriptModule* other = engine.GetEngine()->GetModule("other", asGM_ALWAYS_CREATE);
+    ASSERT_GE(other->AddScriptSection("other", "shared class T { int x; ~T() { x = 1; } }"), 0);
+    ASSERT_GE(other->Build(), 0);
+    ASSERT_TRUE(engine.AddScriptSection("main",
+                                        "shared class T { int x; }\n"
+                                        "class Holder : T { T@ peer; }\n"
+                                        "int made = Mark();\n"
+                                        "int Mark() { print(\"ran\"); return 1; }\n",
+                                        &log));
+    EXPECT_FALSE(engine.BuildModule(&log));
+    EXPECT_TRUE(Logged("Error: Script class T declares a destructor, which a script class may not have: no script "
+                       "code runs while an object is released in main(1:14)"))
+        << testing::PrintToString(Texts(log));
+    EXPECT_FALSE(Logged("ran"));
+    EXPECT_EQ(engine.GetModule(), nullptr);
+    log.Clear();
+    EXPECT_FALSE(engine.ExecuteString("Holder h;", &log)) << "the refused module's classes are gone";
+}
+
 // A native function of one engine that runs a script of another engine.
 CASEngine* g_other = nullptr;
 CMemMessageLog* g_otherLog = nullptr;

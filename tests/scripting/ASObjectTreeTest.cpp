@@ -302,6 +302,24 @@ TEST_F(ASObjectTreeTest, EventCallbacksRunForChangesFromAnywhere)
     EXPECT_EQ(hits, 103);
 }
 
+// Each callback an event keeps holds a reference the script library counts on its function: it
+// holds a unit of the skin's budget while it is kept (ScriptMemory.h).
+TEST_F(ASObjectTreeTest, AnEventsCallbacksHoldAUnitEachWhileTheyAreKept)
+{
+    objects.AddEvent("changed", changed);
+    ASSERT_TRUE(Bind("void Count() {}\n")) << testing::PrintToString(Texts(log));
+    const auto units = [this] { return engine->GetEngine().GetMemoryBudget()->GetLiveUnits(); };
+    // The engine's own tables for these runs once: what stays of them is not the callbacks'.
+    ASSERT_TRUE(Run("for (int i = 0; i < 1; i++) changed += Count;"));
+    ASSERT_TRUE(Run("for (int i = 0; i < 1; i++) changed -= Count;"));
+    const std::size_t before = units();
+    ASSERT_TRUE(Run("for (int i = 0; i < 100; i++) changed += Count;")) << testing::PrintToString(Texts(log));
+    EXPECT_GE(units(), before + 100);
+    EXPECT_LE(units(), before + 110);
+    ASSERT_TRUE(Run("for (int i = 0; i < 100; i++) changed -= Count;"));
+    EXPECT_LE(units(), before + 5);
+}
+
 // A native function through which a callback notifies its own event again.
 const Core::CEventProvider* g_refired = nullptr;
 void NotifyAgain()

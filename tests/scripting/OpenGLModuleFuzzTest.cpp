@@ -1,6 +1,9 @@
 // The OpenGL module's functions called with random arguments in random orders through the
-// product's engine, on a small Mesa surface: no call ends the program, and what the module charges
-// stays within the memory budget. Seeded, so a failing run is repeated by its seed (printed).
+// product's engine, each script in a frame of a 256 x 256 view played by the render process: no
+// call ends this program (the renderer may end: a crash, a limit or a frame beyond its budget costs
+// the view that frame, and the next frame gets a new renderer), and what the module charges stays
+// within the memory budget. Seeded, so a failing run is repeated by its seed (printed); the
+// renderer's endings are counted by their reasons and printed at the end.
 // TESSELLAR_GL_FUZZ_SECONDS runs it for that long instead of the quick round CTest runs;
 // TESSELLAR_GL_FUZZ_SEED starts from another seed; TESSELLAR_GL_FUZZ_SHOW prints each script before
 // it runs, and TESSELLAR_GL_FUZZ_REPLAY runs the scripts of a file (one a line) instead, to narrow a
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +34,7 @@ namespace OpenGLModuleFuzzTest
 {
 
 using namespace Velto::AngelScriptEngine;
-using OpenGLModuleTestSupport::COffscreenGL;
+using OpenGLModuleTestSupport::CViewFrames;
 
 // A registered function, with the script types of its parameters.
 struct SFunction
@@ -93,6 +97,9 @@ public:
             case 3:
                 code += "glCallList(" + Name() + "); ";
                 break;
+            case 6:
+                code += DriverForm();
+                break;
             default:
                 code += Call();
                 break;
@@ -122,6 +129,38 @@ private:
         const std::string list = Name();
         return code + "glNewList(" + list + ", GL_COMPILE); for (int i = 0; i < " + count + "; ++i) { " + body +
                "} glEndList(); glCallList(" + list + "); ";
+    }
+
+    // What ended a host with the driver in it: buffers read or drawn that the view may not have,
+    // pixel transfers before copies, texture levels and filters far from what is held, the
+    // accumulation buffer, all followed by a textured draw.
+    std::string DriverForm()
+    {
+        static const char* const kBuffers[] = {"GL_NONE", "GL_FRONT", "GL_BACK", "GL_AUX0", "GL_FRONT_AND_BACK", "GL_LEFT"};
+        static const char* const kTransfers[] = {"glPixelTransferf(GL_RED_SCALE, ", "glPixelTransferf(GL_GREEN_BIAS, ",
+                                                 "glPixelTransferi(GL_MAP_COLOR, ", "glPixelTransferf(GL_DEPTH_SCALE, ",
+                                                 "glPixelTransferi(GL_INDEX_SHIFT, ", "glPixelZoom(2, "};
+        static const char* const kParameters[] = {"0x813C", "0x813D", "0x84FE", "0x8501", "GL_TEXTURE_MIN_FILTER",
+                                                  "0x8191", "0x813A", "0x813B"};
+        const std::string buffer = kBuffers[Pick(0, static_cast<int>(std::size(kBuffers)) - 1)];
+        std::string code = Pick(0, 1) == 0 ? "glReadBuffer(" + buffer + "); " : "glDrawBuffer(" + buffer + "); ";
+        if (Pick(0, 1) == 0)
+            code += std::string(kTransfers[Pick(0, static_cast<int>(std::size(kTransfers)) - 1)]) + Real() + "); ";
+        const std::string side = std::to_string(Pick(0, 3) == 0 ? Pick(1, 300) : 1 << Pick(0, 8));
+        const std::string level = std::to_string(Pick(0, 3) == 0 ? Pick(0, 16) : 0);
+        code += "glBindTexture(GL_TEXTURE_2D, " + std::to_string(Pick(1, 4)) + "); ";
+        code += Pick(0, 1) == 0 ? "glCopyTexImage2D(GL_TEXTURE_2D, " + level + ", GL_RGBA, 0, 0, " + side + ", " + side + ", 0); "
+                                : "glCopyTexImage1D(GL_TEXTURE_1D, " + level + ", GL_RGBA, 0, 0, " + side + ", 0); ";
+        for (int n = Pick(0, 3); n > 0; --n)
+            code += "glTexParameterf(GL_TEXTURE_2D, " + std::string(kParameters[Pick(0, static_cast<int>(std::size(kParameters)) - 1)]) +
+                    ", " + Real() + "); ";
+        if (Pick(0, 2) == 0)
+            code += "glAccum(GL_LOAD, 1); glAccum(GL_RETURN, " + Real() + "); ";
+        if (Pick(0, 2) == 0)
+            code += "glRasterPos2f(-1, -1); glCopyPixels(0, 0, " + side + ", " + side + ", GL_COLOR); ";
+        return code + "glEnable(GL_TEXTURE_2D); glBegin(GL_QUADS); glTexCoord2f(0, 0); glVertex3f(-1, -1, 0); "
+                      "glTexCoord2f(" + Real() + ", 0); glVertex3f(1, -1, -1); glTexCoord2f(1, 1); glVertex3f(1, 1, -20); "
+                      "glTexCoord2f(0, " + Real() + "); glVertex3f(-1, 1, 0); glEnd(); ";
     }
 
     // Vertices of evaluators, among others and attributes, in a primitive a list records.
@@ -252,10 +291,10 @@ std::uint64_t FuzzSeed()
 
 TEST(OpenGLModuleFuzzTest, RandomCallsNeitherCrashNorGoBeyondTheBudget)
 {
-    // Large enough that large primitives reach the bound on what one call may cover.
-    COffscreenGL gl(256);
-    if (!gl.IsReady())
-        GTEST_SKIP() << "no surfaceless Mesa context";
+    // Large enough that large primitives take the renderer a while.
+    CViewFrames view(256);
+    ASSERT_TRUE(view.Made()) << view.GetFailure();
+    std::map<std::string, int> endings;
     const double seconds = FuzzSeconds();
     const std::uint64_t seed = FuzzSeed();
     // A quick round is a fixed number of scripts; a long one runs for the time asked.
@@ -301,20 +340,31 @@ TEST(OpenGLModuleFuzzTest, RandomCallsNeitherCrashNorGoBeyondTheBudget)
             if (std::getenv("TESSELLAR_GL_FUZZ_SHOW") != nullptr)
                 std::fprintf(stderr, "seed %llu: %s\n", static_cast<unsigned long long>(seed + round), code.c_str());
             ScriptingTest::CMemMessageLog log;
-            engine.ExecuteString(code.c_str(), &log);
+            const bool drawn = view.Draw(
+                [&]
+                {
+                    Velto::GLStream::GLRecordScriptBegin();
+                    engine.ExecuteString(code.c_str(), &log);
+                    Velto::GLStream::GLRecordScriptEnd();
+                });
+            if (!drawn)
+            {
+                ++endings[view.GetFailure()];
+                if (std::getenv("TESSELLAR_GL_FUZZ_SHOW") != nullptr)
+                    std::fprintf(stderr, "seed %llu: the frame was refused: %s\n",
+                                 static_cast<unsigned long long>(seed + round), view.GetFailure().c_str());
+            }
             ASSERT_LE(GetOpenGLChargedBytes(engine.GetEngine()), budget->GetLimit())
                 << "seed " << seed + round << "\n" << code;
             ASSERT_LE(budget->GetUsed(), budget->GetLimit() + (std::size_t{1} << 20)) << "seed " << seed + round << "\n"
                                                                                           << code;
         }
-        // What a refused script left open in the context goes before the next engine's turn.
-        glEnd();
-        glEndList();
-        while (glGetError() != GL_NO_ERROR)
-        {
-        }
     }
     RecordProperty("scripts", scripts);
+    for (const auto& [why, count] : endings)
+        std::printf("renderer endings: %d x %s\n", count, why.c_str());
+    // After all that, a new renderer draws a plain frame.
+    EXPECT_TRUE(view.Draw([] {})) << view.GetFailure();
 }
 
 } // namespace OpenGLModuleFuzzTest

@@ -1,8 +1,12 @@
+// The script module "OpenGL" through the path the product draws with: scripts run on the test's
+// thread while a view's frame records, the render process plays it, and the view's picture shows
+// what they drew. What the module still keeps on the host (a script's lists, its client arrays,
+// the bounds of a call) is refused with its reason; what only the driver could get wrong reaches
+// the renderer, and a script's changes of the context stay within its part of the frame.
+
 #include "OpenGLModuleTestSupport.h"
 #include "ScriptingTestSupport.h"
 #include "scripting/ASEngine.h"
-#include "core/ManualTimeSource.h"
-#include "core/TimeSource.h"
 #include "scripting/OpenGLModule.h"
 #include "scripting/OpenGLModuleGuard.h"
 #include "scripting/ScriptMemory.h"
@@ -13,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +27,7 @@ namespace OpenGLModuleTest
 using namespace Velto::AngelScriptEngine;
 using ScriptingTest::CMemMessageLog;
 using ScriptingTest::Texts;
-using OpenGLModuleTestSupport::COffscreenGL;
+using OpenGLModuleTestSupport::CViewFrames;
 
 class OpenGLModuleTest : public testing::Test
 {
@@ -78,12 +83,82 @@ TEST_F(OpenGLModuleTest, DeclaresTypesConstantsAndFunctions)
         << testing::PrintToString(Texts(log));
 }
 
-TEST_F(OpenGLModuleTest, ScriptsDrawIntoTheCurrentContext)
+// A script run inside a frame of the view, and the frame played.
+struct SFrameRun
 {
-    COffscreenGL gl;
-    if (!gl.IsReady())
-        GTEST_SKIP() << "no surfaceless Mesa context";
-    ASSERT_TRUE(engine.ExecuteString(R"(
+    bool finished = false;
+    bool drawn = false;
+    std::vector<std::string> said;
+};
+
+SFrameRun RunInFrame(CASEngine& engine, CViewFrames& view, const std::string& code,
+                     const std::function<void()>& after = {})
+{
+    CMemMessageLog log;
+    SFrameRun run;
+    run.drawn = view.Draw(
+        [&]
+        {
+            Velto::GLStream::GLRecordScriptBegin();
+            run.finished = engine.ExecuteString(code.c_str(), &log);
+            Velto::GLStream::GLRecordScriptEnd();
+            if (after)
+                after();
+        });
+    run.said = Texts(log);
+    return run;
+}
+
+// A run of one script on an engine of its own, in a frame of a view of its own.
+SFrameRun RunOnItsOwn(const std::string& code, int size = CViewFrames::kSize)
+{
+    CASEngine engine;
+    CViewFrames view(size);
+    if (!engine.Create(nullptr) || !engine.LoadModule("OpenGL"))
+        return SFrameRun();
+    SFrameRun run = RunInFrame(engine, view, code);
+    if (!run.drawn)
+        run.said.push_back("frame not drawn: " + view.GetFailure());
+    return run;
+}
+
+bool Says(const SFrameRun& run, const std::string& prefix)
+{
+    for (const std::string& text : run.said)
+        if (text.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// The product's own drawing of a frame: the view cleared to blue, then its left half red.
+void DrawHalfRed()
+{
+    using namespace Velto::GLStream;
+    TESSELLAR_GL(glViewport, 0, 0, CViewFrames::kSize, CViewFrames::kSize);
+    TESSELLAR_GL(glMatrixMode, GL_PROJECTION);
+    TESSELLAR_GL(glLoadIdentity);
+    TESSELLAR_GL(glOrtho, 0.0, 16.0, 0.0, 16.0, -1.0, 1.0);
+    TESSELLAR_GL(glMatrixMode, GL_MODELVIEW);
+    TESSELLAR_GL(glLoadIdentity);
+    TESSELLAR_GL(glClearColor, 0.0f, 0.0f, 1.0f, 1.0f);
+    TESSELLAR_GL(glClear, GL_COLOR_BUFFER_BIT);
+    TESSELLAR_GL(glColor3f, 1.0f, 0.0f, 0.0f);
+    TESSELLAR_GL(glBegin, GL_QUADS);
+    TESSELLAR_GL(glVertex2i, 0, 0);
+    TESSELLAR_GL(glVertex2i, 8, 0);
+    TESSELLAR_GL(glVertex2i, 8, 16);
+    TESSELLAR_GL(glVertex2i, 0, 16);
+    TESSELLAR_GL(glEnd);
+}
+
+constexpr std::uint32_t kRed = 0xFFFF0000u;
+constexpr std::uint32_t kBlue = 0xFF0000FFu;
+
+TEST_F(OpenGLModuleTest, ScriptsDrawIntoTheFrameOfTheViewThatDraws)
+{
+    CViewFrames view;
+    ASSERT_TRUE(view.Made()) << view.GetFailure();
+    const SFrameRun run = RunInFrame(engine, view, R"(
         glViewport(0, 0, 16, 16);
         glClearColor(0, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -94,25 +169,22 @@ TEST_F(OpenGLModuleTest, ScriptsDrawIntoTheCurrentContext)
         glBegin(GL_QUADS);
         glVertex2i(0, 0); glVertex2i(8, 0); glVertex2i(8, 16); glVertex2i(0, 16);
         glEnd();
-        glFinish();)",
+        if (glGetError() != GL_NO_ERROR) { array<int> e; e[1] = 0; })");
+    ASSERT_TRUE(run.finished) << testing::PrintToString(run.said);
+    ASSERT_TRUE(run.drawn) << view.GetFailure();
+    EXPECT_EQ(view.Pixel(2, 8), kRed);
+    EXPECT_EQ(view.Pixel(12, 8), kBlue);
+
+    // Outside a frame nothing records, and what the module answers itself answers nothing.
+    EXPECT_TRUE(engine.ExecuteString("if (glGenLists(1) != 0 || glIsEnabled(GL_FOG) != 0) { array<int> e; e[1] = 0; }"
+                                     " glBegin(GL_POINTS); glVertex2i(0, 0); glEnd();",
                                      &log))
         << testing::PrintToString(Texts(log));
-    unsigned char left[4] = {};
-    unsigned char right[4] = {};
-    glReadPixels(2, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left);
-    glReadPixels(12, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right);
-    EXPECT_EQ(left[0], 255);
-    EXPECT_EQ(left[2], 0);
-    EXPECT_EQ(right[0], 0);
-    EXPECT_EQ(right[2], 255);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(OpenGLModuleTest, ArrayFunctionsCheckTheLengthTheNameReads)
 {
-    COffscreenGL gl;
-    if (!gl.IsReady())
-        GTEST_SKIP() << "no surfaceless Mesa context";
+    CViewFrames view;
     const struct
     {
         const char* code;
@@ -131,69 +203,23 @@ TEST_F(OpenGLModuleTest, ArrayFunctionsCheckTheLengthTheNameReads)
     };
     for (const auto& c : cases)
     {
-        log.Clear();
-        EXPECT_EQ(engine.ExecuteString(c.code, &log), c.finishes) << c.code;
+        const SFrameRun run = RunInFrame(engine, view, c.code);
+        EXPECT_EQ(run.finished, c.finishes) << c.code;
+        EXPECT_TRUE(run.drawn) << c.code << ": " << view.GetFailure();
         if (!c.finishes)
         {
-            EXPECT_TRUE(ScriptingTest::AnyStartsWith(log, "Exception: Array too short for the parameter name"))
-                << c.code << "\n"
-                << testing::PrintToString(Texts(log));
+            EXPECT_TRUE(Says(run, "Exception: Array too short for the parameter name"))
+                << c.code << "\n" << testing::PrintToString(run.said);
         }
     }
-    glGetError(); // the unknown name may leave GL_INVALID_ENUM
 }
 
-
-// A run of one script on an engine of its own; the log's texts when it did not finish.
-struct SOutcome
-{
-    bool finished = false;
-    std::vector<std::string> said;
-};
-
-SOutcome RunOnItsOwn(const std::string& code)
-{
-    CASEngine engine;
-    CMemMessageLog log;
-    SOutcome outcome;
-    if (!engine.Create(nullptr) || !engine.LoadModule("OpenGL"))
-        return outcome;
-    outcome.finished = engine.ExecuteString(code.c_str(), &log);
-    outcome.said = Texts(log);
-    return outcome;
-}
-
-// What a refused script may have left behind in the context: an open glBegin or list, client
-// arrays enabled, errors.
-void ResetGL()
-{
-    glEnd();
-    glEndList();
-    for (const GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_INDEX_ARRAY, GL_TEXTURE_COORD_ARRAY,
-                               GL_EDGE_FLAG_ARRAY})
-        glDisableClientState(array);
-    glBindTexture(GL_TEXTURE_1D, 0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    while (glGetError() != GL_NO_ERROR)
-    {
-    }
-}
-
-bool Says(const SOutcome& outcome, const std::string& prefix)
-{
-    for (const std::string& text : outcome.said)
-        if (text.rfind(prefix, 0) == 0)
-            return true;
-    return false;
-}
-
-// The calls of a hostile skin's render script, and the rest of their kinds: each is refused with
-// its reason, or bounded, on a 16 x 16 surface.
+// The calls of a hostile skin's render script, and the rest of their kinds: what the module keeps
+// on the host (lists, client arrays, how much one call asks for) is refused with its reason; the
+// sequences that used to make the driver's compiler of display lists read or write outside its
+// buffers now finish, since a script's lists are played, not compiled, and the frame is drawn.
 TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
 {
-    COffscreenGL gl;
-    if (!gl.IsReady())
-        GTEST_SKIP() << "no surfaceless Mesa context";
     const struct
     {
         const char* name;
@@ -208,9 +234,15 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
          "glEnableClientState(GL_VERTEX_ARRAY); uint l = glGenLists(1); glNewList(l, GL_COMPILE); glBegin(GL_POINTS); "
          "glArrayElement(7); glEnd(); glEndList();",
          "Exception: glArrayElement: a client array is enabled, and a script gives none"},
+        {"a client array enabled again by popping the client attributes",
+         "glEnableClientState(GL_VERTEX_ARRAY); glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT); "
+         "glDisableClientState(GL_VERTEX_ARRAY); glArrayElement(1); glPopClientAttrib(); glArrayElement(2);",
+         "Exception: glArrayElement: a client array is enabled, and a script gives none"},
         {"too many vertices at once", "glDrawArrays(GL_POINTS, 0, 100000);",
          "Exception: glDrawArrays: more than 65536 vertices in one call"},
         {"two billion list names", "glGenLists(2147483647);", "Exception: glGenLists: a script makes at most 4096 lists"},
+        {"list after list", "for (uint l = 1; l <= 5000; ++l) { glNewList(l, GL_COMPILE); glEndList(); }",
+         "Exception: glNewList: a script makes at most 4096 lists"},
         {"a mesh of two billion points", "glMapGrid1f(2147483647, 0, 1); glEvalMesh1(GL_POINT, 0, 2147483647);",
          "Exception: glEvalMesh1: 2147483648 points, more than 65536 in one call"},
         {"a mesh of a million points", "glEvalMesh2(GL_FILL, 0, 1000, 0, 1000);",
@@ -219,8 +251,6 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
          "Exception: glEvalMesh2: "},
         {"an empty mesh that ends at the largest integer", "glEvalMesh2(GL_LINE, 2147483647, 2147483647, 9990, 6);",
          "Exception: glEvalMesh2: grid index 2147483647 beyond 1073741824"},
-        {"a line that ends at the largest integer", "glEvalMesh1(GL_LINE, 2147483647, 2147483647);",
-         "Exception: glEvalMesh1: grid index 2147483647 beyond 1073741824"},
         {"a range of two billion lists deleted", "glDeleteLists(1, 2147483647);", nullptr},
         {"63 copies of 16384 x 16384",
          "for (uint t = 1; t <= 63; ++t) { glBindTexture(GL_TEXTURE_2D, t); "
@@ -230,73 +260,51 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
          "Exception: glCopyPixels: 1 x 1 at 2147483647, 0 reaches beyond the 16 x 16 surface"},
         {"a sub-image copy too wide", "glBindTexture(GL_TEXTURE_1D, 5); glCopyTexSubImage1D(GL_TEXTURE_1D, 0, 0, 0, 0, 100000);",
          "Exception: glCopyTexSubImage1D: 100000 x 1 at 0, 0 reaches beyond the 16 x 16 surface"},
-        {"a copy a list would make into any texture",
-         "glNewList(40, GL_COMPILE); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0); glEndList();",
-         "Exception: glCopyTexImage2D: not in a display list"},
+        {"a copy into a level past any texture", "glCopyTexImage2D(GL_TEXTURE_2D, 17, GL_RGBA, 0, 0, 1, 1, 0);",
+         "Exception: glCopyTexImage2D: no level 17"},
         {"a texture target beyond OpenGL 1.1", "glBindTexture(0x8513, 1);",
          "Exception: glBindTexture: the target is neither GL_TEXTURE_1D nor GL_TEXTURE_2D"},
-        {"rows of another transfer skipped", "glPixelStorei(GL_PACK_ROW_LENGTH, 100000);",
-         "Exception: glPixelStorei: a script does not change how pixel transfers are laid out"},
-        {"rows skipped, as a float", "glPixelStoref(GL_PACK_SKIP_ROWS, 1e9);",
-         "Exception: glPixelStoref: a script does not change how pixel transfers are laid out"},
+        // What the driver's compiler of display lists failed on: played by the renderer, they draw.
         {"lists that call each other twice, 64 deep",
          "uint b = glGenLists(64); for (uint i = 0; i < 63; ++i) { glNewList(b + i, GL_COMPILE); glCallList(b + i + 1); "
-         "glCallList(b + i + 1); glEndList(); } glNewList(b + 63, GL_COMPILE); glVertex2i(0, 0); glEndList(); glCallList(b);",
-         "Exception: glCallList: list "},
-        {"a list that calls itself", "uint l = glGenLists(1); glNewList(l, GL_COMPILE); glCallList(l); glCallList(l); glEndList(); glCallList(l);",
-         "Exception: glCallList: list "},
-        {"a new list that calls itself", "glNewList(60, GL_COMPILE); glCallList(60); glEndList();",
-         "Exception: glCallList: list 60 does not exist, and a list being compiled calls only lists that do"},
+         "glCallList(b + i + 1); glEndList(); } glNewList(b + 63, GL_COMPILE); glVertex2i(0, 0); glEndList(); "
+         "glCallList(b + 50);",
+         nullptr},
+        {"a list that calls itself", "uint l = glGenLists(1); glNewList(l, GL_COMPILE); glCallList(l); glVertex2i(0, 0); "
+         "glEndList(); glBegin(GL_POINTS); glCallList(l); glEnd();",
+         nullptr},
         {"a missing list called between glBegin and glEnd of a list compiled",
-         "glNewList(50, GL_COMPILE); glBegin(GL_QUADS); glCallList(51); glEnd(); glEndList();",
-         "Exception: glCallList: list 51 does not exist, and a list being compiled calls only lists that do"},
+         "glNewList(50, GL_COMPILE); glBegin(GL_QUADS); glCallList(51); glEnd(); glEndList(); glCallList(50);", nullptr},
         {"lists deleted while one is compiled",
-         "uint l = glGenLists(2); glNewList(l, GL_COMPILE); glCallList(l + 1); glDeleteLists(l + 1, 1); glEndList();",
-         "Exception: glDeleteLists: not while a list is compiled"},
+         "uint l = glGenLists(2); glNewList(l, GL_COMPILE); glCallList(l + 1); glDeleteLists(l + 1, 1); glEndList(); "
+         "glCallList(l);",
+         nullptr},
         {"an attribute new to a list compiled, after its vertices",
          "glNewList(80, GL_COMPILE_AND_EXECUTE); glBegin(GL_TRIANGLES); glVertex3i(1, 2, 3); glNormal3b(-1, 11, -128); "
          "glEnd(); glEndList();",
-         "Exception: OpenGL: a list being compiled gives a primitive a new attribute only before its first vertex"},
-        {"a list that ends inside a primitive", "glNewList(90, GL_COMPILE); glBegin(GL_TRIANGLE_FAN); glVertex3d(-1, 1e9, 1); glEndList();",
-         "Exception: glEndList: the list's primitive has no glEnd yet"},
-        {"a primitive OpenGL does not have, in a list", "glNewList(91, GL_COMPILE); glBegin(13); glVertex4d(1, -1, 1, 1); glEnd(); glEndList();",
-         "Exception: glBegin: no primitive 13"},
-        {"lines with adjacency, in a list", "glNewList(91, GL_COMPILE); glBegin(10); glVertex4d(1, -1, 1, 1); glEnd(); glEndList();",
-         "Exception: glBegin: no primitive 10"},
-        {"a line strip with adjacency, in a list", "glNewList(91, GL_COMPILE); glBegin(11); glVertex2i(1, 1); glEnd(); glEndList();",
-         "Exception: glBegin: no primitive 11"},
-        {"triangles with adjacency, in a list", "glNewList(91, GL_COMPILE); glBegin(12); glVertex2i(1, 1); glEnd(); glEndList();",
-         "Exception: glBegin: no primitive 12"},
-        {"patches, in a list", "glNewList(91, GL_COMPILE); glBegin(14); glVertex2i(1, 1); glEnd(); glEndList();",
-         "Exception: glBegin: no primitive 14"},
+         nullptr},
+        {"a list that ends inside a primitive", "glNewList(90, GL_COMPILE); glBegin(GL_TRIANGLE_FAN); glVertex3d(-1, 1e9, 1); "
+         "glEndList(); glCallList(90); glCallList(90);",
+         nullptr},
+        {"primitives OpenGL does not have, in a list",
+         "glNewList(91, GL_COMPILE); for (uint m = 10; m <= 14; ++m) { glBegin(m); glVertex4d(1, -1, 1, 1); glEnd(); } "
+         "glEndList(); glCallList(91);",
+         nullptr},
         {"an evaluated vertex after a vertex, in a list",
-         "glNewList(92, GL_COMPILE); glBegin(GL_TRIANGLES); glVertex3f(0, 0, 0); glEvalCoord1f(0.5f); glEnd(); glEndList();",
-         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices"},
-        {"an evaluated grid point after a vertex and a colour, in a list",
          "glNewList(92, GL_COMPILE_AND_EXECUTE); glBegin(GL_POLYGON); glColor3f(1, 0, 0); glVertex3f(0, 0, 0); "
-         "glEvalPoint2(1, 1); glEnd(); glEndList();",
-         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices"},
-        {"an attribute new to a list after an evaluated vertex",
-         "glNewList(92, GL_COMPILE); glBegin(GL_QUADS); glEvalCoord2f(0.5f, 0.5f); glNormal3f(0, 0, 1); glEnd(); glEndList();",
-         "Exception: OpenGL: a list being compiled gives a primitive a new attribute only before its first vertex"},
-        {"half a row skipped, as a float OpenGL rounds up", "glPixelStoref(GL_PACK_SKIP_ROWS, 0.5f);",
-         "Exception: glPixelStoref: a script does not change how pixel transfers are laid out"},
-        {"rows aligned to 8, from 7.5", "glPixelStoref(GL_UNPACK_ALIGNMENT, 7.5f);",
-         "Exception: glPixelStoref: a script does not change how pixel transfers are laid out"},
-        {"images skipped", "glPixelStorei(0x806B, 1);",
-         "Exception: glPixelStorei: a script does not change how pixel transfers are laid out"},
+         "glEvalPoint2(1, 1); glEvalCoord1f(0.5f); glEnd(); glEndList();",
+         nullptr},
         {"strips, fans and quads of one vertex, many in a list",
          "for (int m = 5; m <= 7; ++m) { glNewList(94, GL_COMPILE_AND_EXECUTE); for (int i = 0; i < 100; ++i) { glBegin(m); "
          "glVertex2f(0, 0); glEnd(); } glEndList(); glCallList(94); }",
          nullptr},
-        {"an evaluated vertex after an unfinished primitive, in a list",
-         "glNewList(95, GL_COMPILE); glBegin(GL_TRIANGLES); glVertex2f(0, 0); glEnd(); glBegin(GL_TRIANGLES); "
-         "glEvalCoord1f(0.5f); glEnd(); glEndList();",
-         "Exception: OpenGL: a list being compiled takes evaluated vertices only before its other vertices"},
-        {"evaluated vertices before the others, rows aligned to 2 from 1.5",
-         "glNewList(93, GL_COMPILE); glBegin(GL_TRIANGLES); glEvalCoord1f(0.5f); glEvalPoint1(1); glVertex3f(0, 0, 0); "
-         "glEnd(); glEndList(); glPixelStoref(GL_PACK_ALIGNMENT, 1.5f); glPixelStoref(GL_PACK_SKIP_PIXELS, 0.49999997f); "
-         "glPixelStoref(GL_PACK_ALIGNMENT, 2.5f);",
+        {"a list left open inside an unfinished strip",
+         "glNewList(1, GL_COMPILE); glBegin(GL_TRIANGLE_STRIP); glVertex2f(1, -1); glEnd(); glBegin(GL_QUAD_STRIP); "
+         "glVertex2f(1, 1);",
+         nullptr},
+        {"pixel storage that would lay out another transfer",
+         "glPixelStorei(GL_PACK_ROW_LENGTH, 100000); glPixelStoref(GL_PACK_SKIP_ROWS, 1e9); "
+         "glPixelStoref(GL_PACK_ALIGNMENT, 7.5f); glPixelStorei(0x806B, 1);",
          nullptr},
         {"what a skin draws with",
          "glBindTexture(GL_TEXTURE_2D, 7); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0); "
@@ -305,99 +313,70 @@ TEST(OpenGLModuleGuardTest, CallsBeyondWhatTheScriptHoldsAreRefused)
          "glBegin(GL_LINES); glColor3f(1, 0, 0); glNormal3f(0, 0, 1); glVertex2i(0, 0); glColor3f(0, 1, 0); glVertex2i(1, 1); glEnd(); "
          "glBindTexture(GL_TEXTURE_2D, 7); glEndList(); glNewList(l + 1, GL_COMPILE); glCallList(l); glCallList(l); glEndList(); "
          "glCallList(l + 1); glDeleteLists(l, 2); glDrawArrays(GL_POINTS, 0, 3); glPixelStorei(GL_UNPACK_ALIGNMENT, 1); "
-         "glPixelStorei(GL_PACK_ALIGNMENT, 4); glRenderMode(GL_RENDER); glFinish();",
+         "glRenderMode(GL_RENDER); glFinish();",
          nullptr},
     };
     for (const auto& c : cases)
     {
-        const SOutcome outcome = RunOnItsOwn(c.code);
-        EXPECT_EQ(outcome.finished, c.said == nullptr) << c.name << "\n" << testing::PrintToString(outcome.said);
+        const SFrameRun run = RunOnItsOwn(c.code);
+        EXPECT_EQ(run.finished, c.said == nullptr) << c.name << "\n" << testing::PrintToString(run.said);
+        EXPECT_TRUE(run.drawn) << c.name << "\n" << testing::PrintToString(run.said);
         if (c.said != nullptr)
         {
-            EXPECT_TRUE(Says(outcome, c.said)) << c.name << "\n" << testing::PrintToString(outcome.said);
+            EXPECT_TRUE(Says(run, c.said)) << c.name << "\n" << testing::PrintToString(run.said);
         }
-        ResetGL();
     }
 }
 
-// Lists, textures and selection buffers of the program that draws are not a script's.
-TEST(OpenGLModuleGuardTest, ScriptsUseOnlyTheListsAndTexturesTheyMade)
+// A script's lists are its own: named and answered by the module, given to the renderer when first
+// called there (again when it is a new renderer), drawn when called, gone when deleted.
+TEST_F(OpenGLModuleTest, AScriptsListsAreKeptAndGivenToTheRenderer)
 {
-    COffscreenGL gl;
-    if (!gl.IsReady())
-        GTEST_SKIP() << "no surfaceless Mesa context";
-    const GLuint list = glGenLists(1);
-    glNewList(list, GL_COMPILE);
-    glVertex2i(1, 1);
-    glEndList();
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    const unsigned char pixel[4] = {1, 2, 3, 4};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    const std::string l = std::to_string(list);
-    const std::string t = std::to_string(texture);
-    const struct
+    CViewFrames view;
+    const SFrameRun made = RunInFrame(engine, view,
+                                      "uint l = glGenLists(2); if (l == 0 || glIsList(l) == 0 || glIsList(l + 2) != 0) "
+                                      "{ array<int> e; e[1] = 0; } glNewList(l, GL_COMPILE); glColor3f(1, 0, 0); "
+                                      "glBegin(GL_QUADS); glVertex2i(0, 0); glVertex2i(8, 0); glVertex2i(8, 16); "
+                                      "glVertex2i(0, 16); glEnd(); glEndList();",
+                                      DrawHalfRed);
+    ASSERT_TRUE(made.finished) << testing::PrintToString(made.said);
+    ASSERT_TRUE(made.drawn) << view.GetFailure();
+    // The product clears the view blue and draws its left half red before the script's call of its
+    // list: here the product's left half stays blue and the list draws it red.
+    const auto drawBlueThenCall = [&](const char* code)
     {
-        std::string code;
-        const char* said;
-    } cases[] = {
-        {"glNewList(" + l + ", GL_COMPILE); glEndList();", "Exception: glNewList: list "},
-        {"glCallList(" + l + ");", "Exception: glCallList: list "},
-        {"glBindTexture(GL_TEXTURE_2D, " + t + ");", "Exception: glBindTexture: texture "},
-        // The bound texture is the program's: a copy would resize it.
-        {"PROGRAM_TEXTURE glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0);", "Exception: glCopyTexImage2D: the bound texture "},
-        // Only the script's own lists go, the program's stays.
-        {"uint a = glGenLists(3); glDeleteLists(1, 2147483647); if (glIsList(a) != 0 || glIsList(a + 2) != 0) { "
-         "array<int> e; e[1] = 0; }",
-         nullptr},
+        return RunInFrame(engine, view, "", [&]
+                          {
+                              DrawHalfRed();
+                              using namespace Velto::GLStream;
+                              TESSELLAR_GL(glColor3f, 0.0f, 0.0f, 1.0f);
+                              TESSELLAR_GL(glRecti, 0, 0, 16, 16);
+                              GLRecordScriptBegin();
+                              EXPECT_TRUE(engine.ExecuteString(code, &log)) << testing::PrintToString(Texts(log));
+                              GLRecordScriptEnd();
+                          });
     };
-    for (const auto& c : cases)
-    {
-        std::string code = c.code;
-        if (code.rfind("PROGRAM_TEXTURE ", 0) == 0)
-        {
-            glBindTexture(GL_TEXTURE_2D, texture);
-            code = code.substr(16);
-        }
-        const SOutcome outcome = RunOnItsOwn(code);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        EXPECT_EQ(outcome.finished, c.said == nullptr) << code << "\n" << testing::PrintToString(outcome.said);
-        if (c.said != nullptr)
-        {
-            EXPECT_TRUE(Says(outcome, c.said)) << code << "\n" << testing::PrintToString(outcome.said);
-        }
-        EXPECT_TRUE(glIsList(list)) << code;
-        EXPECT_TRUE(glIsTexture(texture)) << code;
-        ResetGL();
-    }
-    GLint width = 0;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    EXPECT_EQ(width, 1);
+    ASSERT_TRUE(drawBlueThenCall("glCallList(1); glCallList(99);").drawn) << view.GetFailure();
+    EXPECT_EQ(view.Pixel(2, 8), kRed) << "the list, drawn in a later frame";
+    EXPECT_EQ(view.Pixel(12, 8), kBlue);
 
-    // Selection hits would be written through the program's pointer.
-    static GLuint hits[64];
-    glSelectBuffer(64, hits);
-    const SOutcome select = RunOnItsOwn("glRenderMode(GL_SELECT); glPushName(1); glRecti(0, 0, 1, 1);");
-    EXPECT_FALSE(select.finished);
-    EXPECT_TRUE(Says(select, "Exception: glRenderMode: the script gave no selection buffer"))
-        << testing::PrintToString(select.said);
-    GLint mode = 0;
-    glGetIntegerv(GL_RENDER_MODE, &mode);
-    EXPECT_EQ(mode, GL_RENDER);
-    glDeleteLists(list, 1);
-    glDeleteTextures(1, &texture);
+    // A new renderer has none of the old one's lists: it is given them again.
+    Velto::GLStream::CGLRenderClient::Get().Reset();
+    ASSERT_TRUE(drawBlueThenCall("glCallList(1);").drawn) << view.GetFailure();
+    EXPECT_EQ(view.Pixel(2, 8), kRed) << "the list, in a new renderer";
+
+    ASSERT_TRUE(drawBlueThenCall("glDeleteLists(1, 2); if (glIsList(1) != 0) { array<int> e; e[1] = 0; } "
+                                 "glCallList(1);")
+                    .drawn)
+        << view.GetFailure();
+    EXPECT_EQ(view.Pixel(2, 8), kBlue) << "a deleted list draws nothing";
 }
 
-// What the objects take is charged to the engine's budget and given back when they go, with the
-// engine, or when the budget is full refused.
-TEST_F(OpenGLModuleTest, ObjectsAreChargedToTheMemoryBudgetAndGivenBack)
+// What the lists take is charged to the engine's budget and given back when they go, with the
+// engine, or when the budget is full refused; a list left open keeps what it recorded.
+TEST_F(OpenGLModuleTest, ListsAreChargedToTheMemoryBudgetAndGivenBack)
 {
-    COffscreenGL gl;
-    if (!gl.IsReady())
-        GTEST_SKIP() << "no surfaceless Mesa context";
+    CViewFrames view;
     struct SBudget
     {
         CScriptMemoryBudget* budget = CScriptMemoryBudget::Create();
@@ -407,301 +386,115 @@ TEST_F(OpenGLModuleTest, ObjectsAreChargedToTheMemoryBudgetAndGivenBack)
     engine.SetMemoryBudget(budget);
     AngelScript::asIScriptEngine* e = engine.GetEngine();
 
-    ASSERT_TRUE(engine.ExecuteString("uint l = glGenLists(10); glNewList(l, GL_COMPILE); "
-                                     "for (int i = 0; i < 100; ++i) glVertex2i(i, i); glEndList(); "
-                                     "glBindTexture(GL_TEXTURE_2D, 3); glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0);",
-                                     &log))
-        << testing::PrintToString(Texts(log));
-    const std::size_t recorded = 100 * SOpenGLScriptLimits::kRecordedCallBytes;
-    const std::size_t image = 16 * 16 * 4;
-    const std::size_t objects = GetOpenGLChargedBytes(e);
-    EXPECT_GE(objects, recorded + image + 10 * SOpenGLScriptLimits::kNameBytes);
+    const SFrameRun made = RunInFrame(engine, view,
+                                      "uint l = glGenLists(10); glNewList(l, GL_COMPILE); "
+                                      "for (int i = 0; i < 100; ++i) glVertex2i(i, i); glEndList(); "
+                                      "glNewList(l + 1, GL_COMPILE); glVertex2i(1, 1);");
+    ASSERT_TRUE(made.finished) << testing::PrintToString(made.said);
+    // Ten names, a hundred vertices of two integers, and one left open (ended with the run).
+    const std::size_t vertex = 2 + 2 * sizeof(GLint);
+    const std::size_t lists = GetOpenGLChargedBytes(e);
+    EXPECT_EQ(lists, 10 * SOpenGLScriptLimits::kNameBytes + 101 * vertex);
 
-    ASSERT_TRUE(engine.ExecuteString("glDeleteLists(1, 2147483647);", &log)) << testing::PrintToString(Texts(log));
-    EXPECT_LE(GetOpenGLChargedBytes(e), objects - recorded - 10 * SOpenGLScriptLimits::kNameBytes);
+    ASSERT_TRUE(RunInFrame(engine, view, "glDeleteLists(1, 2147483647);").finished);
+    EXPECT_EQ(GetOpenGLChargedBytes(e), 0u);
 
     budget->SetLimit(budget->GetUsed() + 200 * 1024);
-    log.Clear();
-    EXPECT_FALSE(engine.ExecuteString("for (uint t = 10; t < 4000; ++t) { glBindTexture(GL_TEXTURE_2D, t); "
-                                      "glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 16, 16, 0); }",
-                                      &log));
-    EXPECT_TRUE(ScriptingTest::AnyStartsWith(log, "Exception: Script exceeded its memory budget"))
-        << testing::PrintToString(Texts(log));
+    const SFrameRun full = RunInFrame(engine, view, "glNewList(1, GL_COMPILE); for (;;) glVertex3d(1, 2, 3);");
+    EXPECT_FALSE(full.finished);
+    EXPECT_TRUE(Says(full, "Exception: Script exceeded its memory budget")) << testing::PrintToString(full.said);
     EXPECT_LE(budget->GetUsed(), budget->GetLimit());
 
     const std::size_t charged = GetOpenGLChargedBytes(e);
     const std::size_t used = budget->GetUsed();
-    EXPECT_GT(charged, 50 * image);
+    EXPECT_GT(charged, 100u * 1024u);
     engine.Release();
-    EXPECT_LE(budget->GetUsed(), used - charged);
+    EXPECT_LE(budget->GetUsed(), used - charged) << "given back with the engine";
 }
 
-// An engine that goes closes the list its scripts left open before it deletes their lists: Mesa
-// fails later on a list deleted while it was compiled.
-TEST(OpenGLModuleGuardTest, AnEngineThatGoesClosesTheListItsScriptsLeftOpen)
+// What a script changes of the context stays in its part of the frame: after it, the product's own
+// drawing (the view's objects, the view's frame) is drawn as if the script had not run, and the
+// picture is read whole, whatever the script pushed, popped, enabled or left open.
+TEST(OpenGLModuleGuardTest, WhatAScriptChangesDoesNotChangeWhatTheProductDraws)
 {
-    COffscreenGL gl;
-    if (!gl.IsReady())
-        GTEST_SKIP() << "no surfaceless Mesa context";
-    for (const char* code : {"glNewList(70, GL_COMPILE); glVertex2i(0, 0);",
-                             "glNewList(70, GL_COMPILE_AND_EXECUTE); glBegin(GL_POINTS); glVertex2i(0, 0);"})
-    {
-        const SOutcome outcome = RunOnItsOwn(code);
-        EXPECT_TRUE(outcome.finished) << code << "\n" << testing::PrintToString(outcome.said);
-        GLint compiling = -1;
-        glGetIntegerv(GL_LIST_INDEX, &compiling);
-        EXPECT_EQ(compiling, 0) << code;
-        EXPECT_FALSE(glIsList(70)) << code;
-        ResetGL();
-    }
-}
-
-// A run that leaves a primitive or a list open has them ended as it ends: what the program draws
-// after the script (the view's other objects, its own frame) is drawn, not recorded into the
-// script's list; the list keeps what the script recorded, for its later runs.
-TEST_F(OpenGLModuleTest, WhatARunLeavesOpenIsEndedWithIt)
-{
-    COffscreenGL gl;
-    if (!gl.IsReady())
-        GTEST_SKIP() << "no surfaceless Mesa context";
-    for (const char* code : {"uint l = glGenLists(1); glNewList(l, GL_COMPILE); glBegin(GL_POINTS); glVertex2i(0, 0);",
-                             "uint l = glGenLists(1); glNewList(l, GL_COMPILE_AND_EXECUTE); glColor3f(1, 0, 0);",
-                             "glBegin(GL_LINES); glVertex2i(0, 0);"})
-    {
-        log.Clear();
-        while (glGetError() != GL_NO_ERROR)
-        {
-        }
-        EXPECT_TRUE(engine.ExecuteString(code, &log)) << code << "\n" << testing::PrintToString(Texts(log));
-        GLint compiling = -1;
-        glGetIntegerv(GL_LIST_INDEX, &compiling);
-        EXPECT_EQ(compiling, 0) << code;
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << code << ": the program's query is outside a primitive";
-    }
-    // The lists stay the script's.
-    log.Clear();
-    EXPECT_TRUE(engine.ExecuteString("glCallList(1); glCallList(2);", &log)) << testing::PrintToString(Texts(log));
-}
-
-// Work piled up call after call, with no pause, stops the script, the clock standing still.
-TEST_F(OpenGLModuleTest, WorkOfARunIsBounded)
-{
-    COffscreenGL gl;
-    if (!gl.IsReady())
-        GTEST_SKIP() << "no surfaceless Mesa context";
-    Velto::System::CManualTimeSource clock;
-    const Velto::System::CScopedTimeSource scoped(clock);
-    EXPECT_FALSE(engine.ExecuteString("uint l = glGenLists(1); glNewList(l, GL_COMPILE); glEvalMesh1(GL_POINT, 0, 65535); "
-                                      "glEndList(); for (int i = 0; i < 1000; ++i) glCallList(l);",
-                                      &log));
-    EXPECT_TRUE(ScriptingTest::AnyStartsWith(log, "Exception: Script exceeded its time budget in OpenGL"))
-        << testing::PrintToString(Texts(log));
-    // A run of its own starts afresh.
-    log.Clear();
-    EXPECT_TRUE(engine.ExecuteString("glCallList(1); glCallList(1);", &log)) << testing::PrintToString(Texts(log));
-}
-
-// What a script may draw in one call is bounded by the pixels it may cover there (points and lines
-// by their size, polygons and rectangles by where they land, clears by the scissor box), on a view
-// of 1024 x 1024; what stays within it is drawn.
-TEST(OpenGLModuleGuardTest, WhatOneCallMayCoverIsBounded)
-{
-    COffscreenGL gl(1024);
-    if (!gl.IsReady())
-        GTEST_SKIP() << "no surfaceless Mesa context";
-    // However long the drawing takes here, the time budget is not what ends these runs.
-    Velto::System::CManualTimeSource clock;
-    const Velto::System::CScopedTimeSource scoped(clock);
-    const std::string tooMuch = "may cover more than " + std::to_string(SOpenGLScriptLimits::kMaxCallPixels) + " pixels";
     const struct
     {
         const char* name;
         const char* code;
-        std::string said; // the start of the exception, or empty when the script finishes
     } cases[] = {
-        {"4096 points of size 2048", "glPointSize(2048); glBegin(GL_POINTS); for (int i = 0; i < 4096; ++i) glVertex2f(0, 0); glEnd();",
-         "Exception: OpenGL: a primitive between glBegin and glEnd " + tooMuch},
-        {"4096 lines 2048 wide", "glLineWidth(2048); glBegin(GL_LINES); for (int i = 0; i < 4096; ++i) { glVertex2f(-1, 0); "
-         "glVertex2f(1, 0); } glEnd();",
-         "Exception: OpenGL: a primitive between glBegin and glEnd " + tooMuch},
-        {"triangles over the view, one behind the eye", "glBegin(GL_TRIANGLES); for (int i = 0; i < 64; ++i) { "
-         "glVertex4f(-1, -1, 0, 1); glVertex4f(1, -1, 0, -1); glVertex4f(0, 1, 0, 1); } glEnd();",
-         "Exception: OpenGL: a primitive between glBegin and glEnd " + tooMuch},
-        {"a list of 64 rectangles over the view",
-         "glNewList(7, GL_COMPILE); for (int i = 0; i < 64; ++i) glRectf(-1, -1, 1, 1); glEndList(); glCallList(7);",
-         "Exception: glCallList: list 7 " + tooMuch},
-        {"a list that scales its small rectangles over the view",
-         "glNewList(7, GL_COMPILE); glScalef(1000, 1000, 1); for (int i = 0; i < 64; ++i) "
-         "glRectf(0, 0, 0.001f, 0.001f); glEndList(); glCallList(7);",
-         "Exception: glCallList: list 7 " + tooMuch},
-        {"a list of 64 clears", "glNewList(7, GL_COMPILE); for (int i = 0; i < 64; ++i) "
-         "glClear(GL_COLOR_BUFFER_BIT); glEndList(); glCallList(7);",
-         "Exception: glCallList: list 7 " + tooMuch},
-        {"a mesh of 10000 cells", "glEvalMesh2(GL_FILL, 0, 99, 0, 99);", "Exception: glEvalMesh2: " + tooMuch},
-        {"smooth points of size 64", "glEnable(GL_POINT_SMOOTH); glPointSize(64); glBegin(GL_POINTS); "
-         "for (int i = 0; i < 32768; ++i) glVertex2f(0, 0); glEnd();",
-         "Exception: OpenGL: a primitive between glBegin and glEnd " + tooMuch},
-        {"small triangles, drawn and from a list",
-         "uint l = glGenLists(1); glNewList(l, GL_COMPILE_AND_EXECUTE); glBegin(GL_TRIANGLES); for (int i = 0; i < 5000; ++i) { "
-         "float x = -1 + (i % 100) * 0.02f; float y = -1 + (i / 100) * 0.04f; glVertex2f(x, y); glVertex2f(x + 0.02f, y); "
-         "glVertex2f(x, y + 0.02f); } glEnd(); glEndList(); for (int i = 0; i < 4; ++i) glCallList(l);",
-         ""},
-        {"many small points and a few clears within the scissor",
-         "glPointSize(4); glBegin(GL_POINTS); for (int i = 0; i < 20000; ++i) glVertex2f(0, 0); glEnd(); "
-         "glEnable(GL_SCISSOR_TEST); glScissor(0, 0, 64, 64); for (int i = 0; i < 2000; ++i) glClear(GL_COLOR_BUFFER_BIT); "
-         "glDisable(GL_SCISSOR_TEST); for (int i = 0; i < 40; ++i) glRectf(-1, -1, 1, 1);",
-         ""},
+        {"matrices popped below its own", "for (int i = 0; i < 8; ++i) { glMatrixMode(GL_MODELVIEW); glPopMatrix(); "
+                                          "glMatrixMode(GL_PROJECTION); glPopMatrix(); } glLoadIdentity(); glScalef(0, 0, 0);"},
+        {"attributes popped below its own", "for (int i = 0; i < 8; ++i) { glPopAttrib(); glPopClientAttrib(); }"},
+        {"attributes pushed and left", "for (int i = 0; i < 20; ++i) { glPushAttrib(GL_ALL_ATTRIB_BITS); glPushMatrix(); "
+                                       "glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS); } glDisable(GL_DEPTH_TEST);"},
+        {"state that hides what follows",
+         "glEnable(GL_LIGHTING); glColorMask(false, false, false, false); glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); "
+         "glViewport(0, 0, 1, 1); glEnable(GL_SCISSOR_TEST); glScissor(0, 0, 0, 0); glEnable(GL_CULL_FACE); "
+         "glCullFace(GL_FRONT_AND_BACK); glDepthFunc(GL_NEVER); glEnable(GL_DEPTH_TEST); glEnable(GL_STENCIL_TEST); "
+         "glStencilFunc(GL_NEVER, 0, 0); glEnable(GL_ALPHA_TEST); glAlphaFunc(GL_NEVER, 0); glEnable(GL_TEXTURE_2D);"},
+        {"a transfer laid out otherwise, from another buffer",
+         "glPixelStorei(GL_PACK_ALIGNMENT, 8); glPixelStorei(GL_PACK_SKIP_ROWS, 3); glPixelStorei(GL_PACK_ROW_LENGTH, 100); "
+         "glReadBuffer(GL_NONE); glDrawBuffer(GL_NONE); glPixelTransferf(GL_RED_SCALE, 0); glPixelZoom(4, 4);"},
+        {"a primitive, a list and a mode left open",
+         "glRenderMode(GL_SELECT); glRenderMode(GL_FEEDBACK); glNewList(5, GL_COMPILE); glBegin(GL_TRIANGLES); "
+         "glVertex2i(0, 0);"},
     };
     for (const auto& c : cases)
     {
-        const SOutcome outcome = RunOnItsOwn(c.code);
-        EXPECT_EQ(outcome.finished, c.said.empty()) << c.name << "\n" << testing::PrintToString(outcome.said);
-        if (!c.said.empty())
-        {
-            EXPECT_TRUE(Says(outcome, c.said)) << c.name << "\n" << testing::PrintToString(outcome.said);
-        }
-        ResetGL();
-        glPointSize(1);
-        glLineWidth(1);
-        glDisable(GL_POINT_SMOOTH);
-        glDisable(GL_SCISSOR_TEST);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        CASEngine engine;
+        ASSERT_TRUE(engine.Create(nullptr) && engine.LoadModule("OpenGL"));
+        CViewFrames view;
+        const SFrameRun run = RunInFrame(engine, view, c.code, DrawHalfRed);
+        ASSERT_TRUE(run.drawn) << c.name << ": " << view.GetFailure();
+        EXPECT_EQ(view.Pixel(2, 8), kRed) << c.name;
+        EXPECT_EQ(view.Pixel(12, 8), kBlue) << c.name;
+        EXPECT_EQ(view.Pixel(0, 0), kRed) << c.name << ": the picture read whole";
+        EXPECT_EQ(view.Pixel(15, 15), kBlue) << c.name;
     }
 }
 
-// A line loop a list records is drawn closed, its closing edge included.
-TEST_F(OpenGLModuleTest, ALineLoopInAListIsDrawnClosed)
+// A query a script makes is answered by the renderer, with what the recording held before it
+// played; the errors the module raises for the calls it answers itself come first.
+TEST_F(OpenGLModuleTest, QueriesAreAnsweredByTheRenderer)
 {
-    COffscreenGL gl;
-    if (!gl.IsReady())
-        GTEST_SKIP() << "no surfaceless Mesa context";
-    ASSERT_TRUE(engine.ExecuteString(R"(
-        glViewport(0, 0, 16, 16);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 16, 0, 16, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glColor3f(1, 1, 1);
-        uint l = glGenLists(1);
-        glNewList(l, GL_COMPILE);
-        for (int i = 0; i < 3000; ++i) { glBegin(GL_LINE_LOOP); glVertex2f(2.5f, 2.5f); glVertex2f(12.5f, 2.5f);
-            glVertex2f(12.5f, 12.5f); glVertex2f(2.5f, 12.5f); glEnd(); }
+    CViewFrames view;
+    const SFrameRun run = RunInFrame(engine, view, R"(
+        int wrong = 0;
+        glEnable(GL_FOG);
+        if (glIsEnabled(GL_FOG) != 1) wrong = 1;
+        glDisable(GL_FOG);
+        if (glIsEnabled(GL_FOG) != 0) wrong = 2;
+        if (glGetError() != GL_NO_ERROR) wrong = 3;
+        glMatrixMode(12345);
+        if (glGetError() != GL_INVALID_ENUM) wrong = 4;
+        glNewList(0, GL_COMPILE);
+        if (glGetError() != GL_INVALID_VALUE) wrong = 5;
         glEndList();
-        glCallList(l);
-        glFinish();)",
-                                     &log))
-        << testing::PrintToString(Texts(log));
-    // The last edge, from the fourth corner back to the first.
-    unsigned char closing[4] = {};
-    unsigned char inside[4] = {};
-    glReadPixels(2, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, closing);
-    glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, inside);
-    EXPECT_EQ(closing[0], 255);
-    EXPECT_EQ(inside[0], 0);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
+        if (glGetError() != GL_INVALID_OPERATION) wrong = 6;
+        if (glRenderMode(GL_RENDER) != 0) wrong = 7;
+        glPopMatrix();
+        if (glGetError() != GL_STACK_UNDERFLOW) wrong = 8;
+        if (glGetError() != GL_NO_ERROR) wrong = 9;
+        if (wrong != 0) { array<int> e; e[wrong + 10] = 0; })");
+    EXPECT_TRUE(run.drawn) << view.GetFailure();
+    EXPECT_TRUE(run.finished) << testing::PrintToString(run.said);
 }
 
-// What a script changes of how pixels are stored, transferred, read and drawn is its own for its
-// run: after it the program's own read of the surface fills exactly its buffer with the picture.
-TEST_F(OpenGLModuleTest, PixelTransferStateOfARunIsPutBack)
+// A frame holds a bounded recording: a script that records without end is stopped with its
+// reason, and what came before is handed to the renderer. How long the renderer takes to play a
+// frame that size is the machine's speed (a sanitized build on a loaded machine may take longer
+// than the frame budget): the frame is drawn, or refused for the budget, and for nothing else.
+TEST_F(OpenGLModuleTest, AFrameHoldsABoundedRecording)
 {
-    COffscreenGL gl;
-    if (!gl.IsReady())
-        GTEST_SKIP() << "no surfaceless Mesa context";
-    // The program's own settings, which are not OpenGL's defaults.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glClearColor(0, 1, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    const GLenum names[] = {GL_PACK_ALIGNMENT,    GL_UNPACK_ALIGNMENT, GL_PACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST,
-                            GL_PACK_ROW_LENGTH,   GL_PACK_SKIP_ROWS,   GL_MAP_COLOR,       GL_INDEX_SHIFT,
-                            GL_READ_BUFFER,       GL_DRAW_BUFFER};
-    std::vector<GLint> before;
-    for (const GLenum name : names)
-    {
-        GLint value = -1;
-        glGetIntegerv(name, &value);
-        before.push_back(value);
-    }
-    for (const char* code : {
-             "glPixelStorei(GL_PACK_ALIGNMENT, 2); glPixelStoref(GL_UNPACK_ALIGNMENT, 4); glPixelStoref(GL_PACK_SWAP_BYTES, 0.5f); "
-             "glPixelStorei(GL_UNPACK_LSB_FIRST, 1); glPixelTransferi(GL_MAP_COLOR, 1); glPixelTransferf(GL_RED_SCALE, 0); "
-             "glPixelTransferf(GL_GREEN_BIAS, -1); glPixelTransferi(GL_INDEX_SHIFT, 3); glPixelZoom(8, -8); "
-             "glReadBuffer(GL_FRONT); glDrawBuffer(GL_NONE);",
-             // Refused half-way, after some of it was changed.
-             "glPixelTransferf(GL_GREEN_SCALE, 0); glPixelStoref(GL_PACK_SKIP_ROWS, 0.5f); glPixelStorei(GL_PACK_ROW_LENGTH, 100000);",
-             // Changed by a list it calls.
-             "uint l = glGenLists(1); glNewList(l, GL_COMPILE); glPixelTransferf(GL_GREEN_SCALE, 0); glPixelZoom(2, 2); "
-             "glEndList(); glCallList(l);"})
-    {
-        log.Clear();
-        engine.ExecuteString(code, &log);
-        for (std::size_t n = 0; n < std::size(names); ++n)
-        {
-            GLint value = -1;
-            glGetIntegerv(names[n], &value);
-            EXPECT_EQ(value, before[n]) << code << "\n" << names[n];
-        }
-        GLfloat scale = -1;
-        GLfloat zoom = -1;
-        glGetFloatv(GL_GREEN_SCALE, &scale);
-        glGetFloatv(GL_ZOOM_X, &zoom);
-        EXPECT_EQ(scale, 1.0f) << code;
-        EXPECT_EQ(zoom, 1.0f) << code;
-        // Exactly the buffer: the sanitizer sees a write past it.
-        std::vector<std::uint32_t> pixels(COffscreenGL::kSize * COffscreenGL::kSize);
-        glReadPixels(0, 0, COffscreenGL::kSize, COffscreenGL::kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        for (const std::uint32_t pixel : pixels)
-            ASSERT_EQ(pixel, 0xFF00FF00u) << code;
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << code;
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-}
-
-// A list a run leaves open keeps what it recorded and gives back, to the budget, what it held
-// before; a nested run leaves the outer run's list open, and what the outer run records after it
-// is in the list.
-TEST_F(OpenGLModuleTest, AListLeftOpenIsChargedForWhatItHoldsAndANestedRunLeavesItOpen)
-{
-    COffscreenGL gl;
-    if (!gl.IsReady())
-        GTEST_SKIP() << "no surfaceless Mesa context";
-    AngelScript::asIScriptEngine* e = engine.GetEngine();
-    ASSERT_TRUE(engine.ExecuteString("uint l = glGenLists(1); glNewList(l, GL_COMPILE); "
-                                     "for (int i = 0; i < 100; ++i) glVertex2i(i, i); glEndList();",
-                                     &log))
-        << testing::PrintToString(Texts(log));
-    const std::size_t name = SOpenGLScriptLimits::kNameBytes;
-    const std::size_t call = SOpenGLScriptLimits::kRecordedCallBytes;
-    EXPECT_EQ(GetOpenGLChargedBytes(e), name + 100 * call);
-    // Compiled anew and left open: ten calls now, the hundred before given back.
-    ASSERT_TRUE(engine.ExecuteString("glNewList(1, GL_COMPILE); for (int i = 0; i < 10; ++i) glVertex2i(i, i);", &log))
-        << testing::PrintToString(Texts(log));
-    EXPECT_EQ(GetOpenGLChargedBytes(e), name + 10 * call);
-    ASSERT_TRUE(engine.ExecuteString("glDeleteLists(1, 1);", &log)) << testing::PrintToString(Texts(log));
-    EXPECT_EQ(GetOpenGLChargedBytes(e), 0u);
-
-    ASSERT_TRUE(engine.ExecuteString("uint l = glGenLists(1); glNewList(l, GL_COMPILE); glColor3f(1, 0, 0); "
-                                     "exec(\"glColor3f(0, 0, 1);\"); glColor3f(0, 1, 0); glEndList();",
-                                     &log))
-        << testing::PrintToString(Texts(log));
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "glEndList ended the list the script began";
-    glColor3f(0, 0, 0);
-    GLint list = 0;
-    glGetIntegerv(GL_LIST_INDEX, &list);
-    ASSERT_EQ(list, 0);
-    glCallList(2);
-    GLfloat colour[4] = {};
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    EXPECT_EQ(colour[0], 0.0f);
-    EXPECT_EQ(colour[1], 1.0f) << "the last colour the outer run recorded";
+    CViewFrames view;
+    engine.SetTimeBudget(120000);
+    const SFrameRun run = RunInFrame(engine, view, "for (;;) glOrtho(1, 2, 3, 4, 5, 6);", DrawHalfRed);
+    EXPECT_FALSE(run.finished);
+    EXPECT_TRUE(Says(run, "Exception: OpenGL: a frame's drawing holds at most 67108864 bytes of commands"))
+        << testing::PrintToString(run.said);
+    EXPECT_TRUE(run.drawn ||
+                view.GetFailure() == "the 3D view's renderer did not finish the frame within the frame budget (2 s)")
+        << view.GetFailure();
 }
 
 } // namespace OpenGLModuleTest

@@ -1,60 +1,95 @@
 #pragma once
 
-// A Mesa context without a window for the OpenGL module's tests: a pbuffer (small unless asked)
-// on the surfaceless platform, made current on the calling thread for the object's life.
+// A 3D view's frames for the OpenGL module's tests, without a window: a view made in the render
+// process (found beside the test program), and frames recorded on the calling thread while a test
+// runs its scripts, played there, and read back as the view's picture.
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "scripting/glrender/GLRecorder.h"
+#include "scripting/glrender/GLRenderClient.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace OpenGLModuleTestSupport
 {
 
-class COffscreenGL
+class CViewFrames
 {
 public:
     static constexpr int kSize = 16;
 
-    explicit COffscreenGL(int size = kSize)
+    explicit CViewFrames(int size = kSize) : m_size(size)
     {
-        auto getDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (getDisplay == nullptr)
-            return;
-        m_display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API))
-            return;
-        const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE,
-                                 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
-        EGLConfig config = nullptr;
-        EGLint count = 0;
-        if (!eglChooseConfig(m_display, wanted, &config, 1, &count) || count < 1)
-            return;
-        m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, nullptr);
-        const EGLint sides[] = {EGL_WIDTH, size, EGL_HEIGHT, size, EGL_NONE};
-        m_surface = eglCreatePbufferSurface(m_display, config, sides);
-        m_ready = m_context != EGL_NO_CONTEXT && m_surface != EGL_NO_SURFACE &&
-                  eglMakeCurrent(m_display, m_surface, m_surface, m_context);
+        auto& client = Velto::GLStream::CGLRenderClient::Get();
+        m_view = client.NewView();
+        Made();
     }
-    ~COffscreenGL()
-    {
-        if (m_display == EGL_NO_DISPLAY)
-            return;
-        eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (m_surface != EGL_NO_SURFACE)
-            eglDestroySurface(m_display, m_surface);
-        if (m_context != EGL_NO_CONTEXT)
-            eglDestroyContext(m_display, m_context);
-    }
-    COffscreenGL(const COffscreenGL&) = delete;
-    COffscreenGL& operator=(const COffscreenGL&) = delete;
+    ~CViewFrames() { Velto::GLStream::CGLRenderClient::Get().DropView(m_view); }
+    CViewFrames(const CViewFrames&) = delete;
+    CViewFrames& operator=(const CViewFrames&) = delete;
 
-    bool IsReady() const { return m_ready; }
+    // The view made in the renderer running now (again, after it ended); false with the reason.
+    bool Made()
+    {
+        auto& client = Velto::GLStream::CGLRenderClient::Get();
+        if (client.IsMade(m_view, m_size, m_size))
+            return true;
+        Velto::GLStream::CGLRenderClient::SDriverTexts texts;
+        const std::uint64_t bytes = std::uint64_t{4} << 20;
+        return client.MakeView(m_view, m_size, m_size, bytes, texts, m_failure);
+    }
+
+    // Records what `draw` does into a frame and plays it: true when the picture came back, else
+    // the reason is in GetFailure().
+    bool Draw(const std::function<void()>& draw)
+    {
+        m_failure.clear();
+        if (!Made())
+            return false;
+        auto& client = Velto::GLStream::CGLRenderClient::Get();
+        const std::uint32_t view = m_view;
+        Velto::GLStream::CGLFrameRecorder recorder(
+            view, m_size, m_size, client.GetGeneration(),
+            [&client, view](std::string_view commands, std::uint32_t& answer, std::string& why)
+            { return client.Query(view, commands, answer, why); });
+        {
+            const Velto::GLStream::CGLRecordingScope recording(recorder);
+            draw();
+        }
+        if (!recorder.GetFailure().empty())
+        {
+            m_failure = recorder.GetFailure();
+            client.Reset();
+            return false;
+        }
+        const std::uint32_t* picture = nullptr;
+        if (!client.Frame(view, recorder.TakeCommands(), picture, m_failure))
+            return false;
+        m_picture.assign(picture, picture + static_cast<std::size_t>(m_size) * m_size);
+        return true;
+    }
+
+    // The last picture's pixel at (x, y), counted from the bottom left as OpenGL counts, as
+    // 0xAARRGGBB (premultiplied).
+    std::uint32_t Pixel(int x, int y) const
+    {
+        if (m_picture.empty())
+            return 0xDEADBEEFu;
+        return m_picture[static_cast<std::size_t>(m_size - 1 - y) * m_size + x];
+    }
+
+    std::uint32_t GetView() const { return m_view; }
+    int GetSize() const { return m_size; }
+    const std::string& GetFailure() const { return m_failure; }
+    const std::vector<std::uint32_t>& GetPicture() const { return m_picture; }
 
 private:
-    EGLDisplay m_display = EGL_NO_DISPLAY;
-    EGLContext m_context = EGL_NO_CONTEXT;
-    EGLSurface m_surface = EGL_NO_SURFACE;
-    bool m_ready = false;
+    int m_size;
+    std::uint32_t m_view = 0;
+    std::string m_failure;
+    std::vector<std::uint32_t> m_picture;
 };
 
 } // namespace OpenGLModuleTestSupport

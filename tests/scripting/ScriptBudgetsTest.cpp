@@ -235,10 +235,11 @@ void Count()
     ++g_calls;
 }
 
-// The engine itself runs script code when it frees script objects: a destructor of a global at the
-// engine's release, of a cycle the garbage collector finds, of an object a run's dictionary held.
-// That code has the budgets of a run too.
-TEST(ScriptBudgets, DestructorsTheEngineRunsHaveTheBudgets)
+// The engine runs script code of a class where a native makes its objects (an array's elements),
+// with the budgets of the run that called the native; it runs none when it frees them, since a
+// class with a destructor is refused before any code of its module runs (its globals' values
+// included).
+TEST(ScriptBudgets, ScriptCodeTheEngineRunsHasTheBudgetsAndNoneRunsAtARelease)
 {
     Velto::System::CManualTimeSource clock;
     const Velto::System::CScopedTimeSource scoped(clock);
@@ -246,13 +247,18 @@ TEST(ScriptBudgets, DestructorsTheEngineRunsHaveTheBudgets)
     struct SCase
     {
         const char* name;
-        const char* global;
+        const char* module;
         const char* run;
+        bool built;
     };
     const SCase cases[] = {
-        {"global at release", "Costly kept;\n", ""},
-        {"cycle collected", "", "{ Node a; Node b; @a.next = b; @b.next = a; }"},
-        {"held by a dictionary", "", "dictionary d; d.set(\"x\", @Costly());"},
+        {"constructors an array runs", "class Costly { Costly() { Spend(); } }\n", "array<Costly> a(3);", true},
+        {"a global whose class has a destructor", "class Costly { ~Costly() { Spend(); } }\nCostly kept;\n", "",
+         false},
+        {"a cycle of objects with destructors", "class Node { Node@ next; ~Node() { Spend(); } }\n",
+         "{ Node a; Node b; @a.next = b; @b.next = a; }", false},
+        {"a destructor's object held by a dictionary", "class Costly { ~Costly() { Spend(); } }\nint n = Spend2();\n",
+         "dictionary d; d.set(\"x\", @Costly());", false},
     };
     for (const SCase& c : cases)
     {
@@ -262,18 +268,72 @@ TEST(ScriptBudgets, DestructorsTheEngineRunsHaveTheBudgets)
         engine->SetStepBudget(kSteps);
         ASSERT_GE(engine->GetEngine()->RegisterGlobalFunction("void count()", asFUNCTION(Count), asCALL_CDECL), 0);
         const std::string code = std::string("void Spend() { for (int i = 0; i < 1000000; i++) count(); }\n"
-                                             "class Costly { ~Costly() { Spend(); } }\n"
-                                             "class Node { Node@ next; ~Node() { Spend(); } }\n") +
-                                 c.global;
-        ASSERT_TRUE(engine->AddScriptSection("main", code.c_str(), &log));
-        ASSERT_TRUE(engine->BuildModule(&log)) << c.name;
+                                             "int Spend2() { Spend(); return 1; }\n") +
+                                 c.module;
         g_calls = 0;
-        engine->ExecuteString(c.run, &log);
+        const bool built = engine->AddScriptSection("main", code.c_str(), &log) && engine->BuildModule(&log);
+        EXPECT_EQ(built, c.built) << c.name << testing::PrintToString(Texts(log));
+        if (built)
+            engine->ExecuteString(c.run, &log);
         engine->CollectGarbageFull();
         engine->Release();
         engine.reset();
-        EXPECT_GT(g_calls, 0) << c.name;
-        EXPECT_LE(g_calls, 2 * kSteps) << c.name;
+        if (c.built)
+        {
+            EXPECT_GT(g_calls, 0) << c.name;
+            EXPECT_LE(g_calls, 2 * kSteps) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ(g_calls, 0) << c.name << ": no code of the module ran, its globals' values neither";
+            EXPECT_TRUE(ScriptingTest::AnyStartsWith(log, "Error: Script class ")) << c.name;
+        }
+    }
+}
+
+// Whatever holds a reference the script library counts holds units of the budget while it lives,
+// and gives them back when it goes: a script object one and one for each handle member, a handle
+// array one for each element, a dictionary one for each entry, an any one, compiled code one for
+// each token of its text. (What the units are for: ScriptMemory.h.)
+TEST(ScriptMemoryBudget, WhatHoldsCountedReferencesHoldsItsUnitsWhileItLives)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    const struct
+    {
+        const char* name;
+        const char* module;
+        const char* make;
+        std::size_t least; // units the made things hold, at least
+        std::size_t most;  // ... at most, with the blocks an engine takes on the way
+    } cases[] = {
+        {"objects with three handle members", "class X {} class H { X@ a; X@ b; X@ c; } array<H@> keep;",
+         "for (int i = 0; i < 1000; i++) keep.insertLast(H());", 5000, 5200},
+        {"the elements of a handle array", "class X {} array<X@> keep;", "keep.resize(100000);", 100000, 100100},
+        {"the entries of a dictionary", "dictionary keep;", "for (int i = 0; i < 1000; i++) keep.set(\"\" + i, i);",
+         1000, 1100},
+        {"anys", "array<any@> keep;", "for (int i = 0; i < 1000; i++) keep.insertLast(any(i));", 2000, 2100},
+        {"compiled texts kept", "array<bytecode@> keep; int a;",
+         "string t; for (int i = 0; i < 2000; i++) t += \"a += 1; \"; for (int i = 0; i < 3; i++) "
+         "keep.insertLast(compile(t));",
+         24000, 24600},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CMemMessageLog log;
+        CASEngine engine;
+        ASSERT_TRUE(engine.Create(nullptr));
+        ASSERT_TRUE(engine.AddScriptSection("main", c.module, &log));
+        ASSERT_TRUE(engine.BuildModule(&log)) << testing::PrintToString(Texts(log));
+        const CScriptMemoryBudget& budget = *engine.GetMemoryBudget();
+        const std::size_t before = budget.GetLiveUnits();
+        ASSERT_TRUE(engine.ExecuteString(c.make, &log)) << testing::PrintToString(Texts(log));
+        const std::size_t made = budget.GetLiveUnits() - before;
+        EXPECT_GE(made, c.least);
+        EXPECT_LE(made, c.most);
+        ASSERT_TRUE(engine.ExecuteString("keep.resize(0);", &log) || engine.ExecuteString("keep.deleteAll();", &log));
+        EXPECT_LE(budget.GetLiveUnits(), before + 50) << "given back";
     }
 }
 

@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -128,31 +130,50 @@ std::string PrintfBytes(const std::string& bytes)
     return "printf '" + format + "'\n";
 }
 
-const std::string kSaysReady = "printf '\\001\\000\\000\\000Y'\n";
+// A frame as the checker writes it: its length, then its bytes.
+std::string Frame(const std::string& payload)
+{
+    Velto::AngelScriptEngine::ScriptCheck::CFrameWriter length;
+    length.Number(static_cast<std::uint32_t>(payload.size()));
+    return length.GetBytes() + payload;
+}
+
+// The ready answer of a checker whose warm-up compiled as this process compiles it (its digest,
+// no CPU time taken, a minute of CPU time in all), or of one that says it compiled otherwise.
+std::string ReadyAnswer(std::uint64_t digest = CScriptChecker::WarmUpDigest())
+{
+    Velto::AngelScriptEngine::ScriptCheck::CFrameWriter ready;
+    ready.Byte(static_cast<std::uint8_t>(Velto::AngelScriptEngine::ScriptCheck::EFrame::kReady));
+    ready.Number64(digest);
+    ready.Number(0);
+    ready.Number(60000);
+    return Frame(ready.GetBytes());
+}
+
+// A result as the checker answers it: compiled or not, the digest, and messages.
+std::string ResultAnswer(bool compiled, std::uint64_t digest,
+                         const std::vector<std::pair<std::uint32_t, std::string>>& messages = {})
+{
+    Velto::AngelScriptEngine::ScriptCheck::CFrameWriter result;
+    result.Byte(static_cast<std::uint8_t>(Velto::AngelScriptEngine::ScriptCheck::EFrame::kResult));
+    result.Byte(compiled ? 1 : 0);
+    result.Number64(digest);
+    result.Number64(0);
+    result.Number(0);
+    result.Number(static_cast<std::uint32_t>(messages.size()));
+    for (const auto& [severity, text] : messages)
+    {
+        result.Number(severity);
+        result.String(text);
+    }
+    return Frame(result.GetBytes());
+}
 // Waits until the request has begun to arrive.
 const std::string kReadsRequest = "/usr/bin/head -c 1 >/dev/null\n";
 
-// The state letter of a process (R, S, Z...), or 0 once it is gone.
-char ProcessState(int pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t paren = text.rfind(')');
-    return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
-}
-
-template <typename Done>
-bool WaitUntil(Done done, std::chrono::seconds limit = 30s)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
+using ScriptingTest::ProcessState;
+using ScriptingTest::Sleepers;
+using ScriptingTest::WaitUntil;
 
 // The time budget of a test's engine whose budget is not what it tests: a checker's start under
 // the sanitizers on a loaded machine may take seconds.
@@ -292,25 +313,29 @@ TEST_F(ScriptCheckerTest, EachWayACheckEndsIsToldAndOnlyVerdictsAboutTheTextAreK
     CCheckFolder folder;
     // An answer one byte beyond the bound that reads as "compiled" with one long message.
     const std::uint32_t overlong = kMaxAnswerBytes + 1;
+    constexpr std::uint32_t kHeader = 1 + 1 + 8 + 8 + 4 + 4 + 4 + 4;
     CFrameWriter header;
     header.Number(overlong);
     header.Byte(static_cast<std::uint8_t>(EFrame::kResult));
     header.Byte(1);
+    header.Number64(0);
+    header.Number64(0);
+    header.Number(0);
     header.Number(1);
     header.Number(0);
-    header.Number(overlong - 14);
+    header.Number(overlong - kHeader);
     const std::string fakes[][2] = {
         {"crashes", "kill -SEGV $$\n"},
         {"never-ready", "exec /bin/sleep 30\n"},
         // Ready, then an answer of a kind no checker gives.
-        {"babbles", kSaysReady + kReadsRequest + "printf '\\001\\000\\000\\000Z'\n/bin/cat >/dev/null\n"},
-        {"ends", kSaysReady + kReadsRequest + "exit 0\n"},
-        {"closes", kSaysReady + kReadsRequest + "exec 0<&- 1>&-\n/bin/sleep 30\n"},
-        {"killed", kSaysReady + kReadsRequest + "kill -KILL $$\n"},
-        {"misreads", kSaysReady + kReadsRequest + "exit " + std::to_string(kExitRequest) + "\n"},
-        {"silent", kSaysReady + "/bin/cat >/dev/null\n"},
-        {"overlong", kSaysReady + kReadsRequest + PrintfBytes(header.GetBytes()) + "/usr/bin/head -c " +
-                         std::to_string(overlong - 14) + " /dev/zero\n/bin/cat >/dev/null\n"},
+        {"babbles", PrintfBytes(ReadyAnswer()) + kReadsRequest + "printf '\\001\\000\\000\\000Z'\n/bin/cat >/dev/null\n"},
+        {"ends", PrintfBytes(ReadyAnswer()) + kReadsRequest + "exit 0\n"},
+        {"closes", PrintfBytes(ReadyAnswer()) + kReadsRequest + "exec 0<&- 1>&-\n/bin/sleep 30\n"},
+        {"killed", PrintfBytes(ReadyAnswer()) + kReadsRequest + "kill -KILL $$\n"},
+        {"misreads", PrintfBytes(ReadyAnswer()) + kReadsRequest + "exit " + std::to_string(kExitRequest) + "\n"},
+        {"silent", PrintfBytes(ReadyAnswer()) + "/bin/cat >/dev/null\n"},
+        {"overlong", PrintfBytes(ReadyAnswer()) + kReadsRequest + PrintfBytes(header.GetBytes()) + "/usr/bin/head -c " +
+                         std::to_string(overlong - kHeader) + " /dev/zero\n/bin/cat >/dev/null\n"},
     };
     for (const auto& [name, script] : fakes)
         FakeChecker(folder, name, script);
@@ -353,8 +378,10 @@ TEST_F(ScriptCheckerTest, EachWayACheckEndsIsToldAndOnlyVerdictsAboutTheTextAreK
         {"answering beyond the bound", fake("overlong"), 512, 65536, 2000, "int overlong = 1;", "could not be read",
          false},
         {"over its time", "", 512, 65536, 100, large, "compiling it took longer than ", false},
-        {"over its memory", "", 1, 65536, 60000, large, "compiling it took more than 1 MB of memory", true},
-        {"over its stack", "", 512, 128, 60000, deep, "compiling it needed more than 128 KB of stack", true},
+        // Verdicts about the text under the bounds it had: with more memory or stack it is checked
+        // again, and compiles.
+        {"over its memory", "", 1, 65536, 60000, large, "compiling it took more than 1 MB of memory", false},
+        {"over its stack", "", 512, 128, 60000, deep, "compiling it needed more than 128 KB of stack", false},
         {"crashing", "", 512, 65536, 60000, "void f() { int z = ++null; }", "the script compiler crashed on it (SIG",
          true},
         {"faulting at a low address", Probe(), 512, 65536, 60000, "// probe: fault at a low address\nint low = 1;",
@@ -419,11 +446,13 @@ TEST_F(ScriptCheckerTest, EachWayACheckEndsIsToldAndOnlyVerdictsAboutTheTextAreK
     const int idle = RunningChecker("int beforeKill = 1;");
     ASSERT_GT(idle, 0);
     ::kill(idle, SIGKILL);
-    // Gone, all its threads with it (the last closes its files), but not collected.
+    // Gone, all its threads with it (the last closes its files): collected by its keeper, or not
+    // yet.
     ASSERT_TRUE(WaitUntil([idle] {
         std::error_code error;
         auto tasks = fs::directory_iterator("/proc/" + std::to_string(idle) + "/task", error);
-        return ProcessState(idle) == 'Z' && std::distance(tasks, fs::directory_iterator()) == 1;
+        return ProcessState(idle) == 0 ||
+               (ProcessState(idle) == 'Z' && std::distance(tasks, fs::directory_iterator()) == 1);
     }));
     CCheckLog log;
     CASEngine engine;
@@ -620,7 +649,7 @@ TEST_F(ScriptCheckerTest, TheCheckerInheritsOnlyItsSocketAndDevNull)
     // a subshell, since the shell's own redirection moves its descriptors while the file appears.
     const std::string loaded = folder.File("loaded").string();
     const std::string plain =
-        FakeChecker(folder, "plain", kSaysReady + "( echo > " + loaded + " )\nread line\n");
+        FakeChecker(folder, "plain", PrintfBytes(ReadyAnswer()) + "( echo > " + loaded + " )\nread line\n");
     CScriptChecker& checker = CScriptChecker::Get();
     for (const std::string& program : {plain, m_program})
     {
@@ -658,22 +687,67 @@ TEST_F(ScriptCheckerTest, TheCheckerInheritsOnlyItsSocketAndDevNull)
     ::close(open);
 }
 
-// What a checker starts ends with it: a checker that forks leaves nothing behind once it is
-// stopped.
+// The limits a running checker holds, soft and hard, as the kernel shows them: CPU time for the
+// check it was given and the rest of its life, nothing of what compiling does not need; no new
+// privileges and its filter set; and, where the kernel allows one, a PID namespace of its own in
+// which it is the second process (its keeper's is the first).
+TEST_F(ScriptCheckerTest, ARunningCheckerHoldsLimitsItCannotLift)
+{
+    const int pid = RunningChecker("int limited = 1;");
+    ASSERT_GT(pid, 0);
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    // In columns: "Max cpu time              61                   661                  seconds".
+    const auto trimmed = [](std::string text)
+    {
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    };
+    std::map<std::string, std::pair<std::string, std::string>> held;
+    for (std::string line; std::getline(limits, line);)
+        if (line.size() > 47 && line.rfind("Max ", 0) == 0)
+            held[trimmed(line.substr(0, 26))] = {trimmed(line.substr(26, 21)), trimmed(line.substr(47, 21))};
+    ASSERT_EQ(held.count("Max cpu time"), 1u);
+    const long soft = std::stol(held["Max cpu time"].first);
+    const long hard = std::stol(held["Max cpu time"].second);
+    // The check had kAmpleBudgetMs; its life has kLifetimeCpuSeconds beyond its start.
+    EXPECT_LE(soft, kAmpleBudgetMs / 1000 + 5);
+    EXPECT_GE(hard, static_cast<long>(Velto::AngelScriptEngine::ScriptCheck::kLifetimeCpuSeconds));
+    EXPECT_LE(hard, static_cast<long>(Velto::AngelScriptEngine::ScriptCheck::kLifetimeCpuSeconds) + 60);
+    for (const char* none : {"Max file size", "Max processes", "Max locked memory", "Max core file size"})
+        EXPECT_EQ(held[none], std::make_pair(std::string("0"), std::string("0"))) << none;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::map<std::string, std::string> fields;
+    for (std::string line; std::getline(status, line);)
+        if (const std::size_t colon = line.find(':'); colon != std::string::npos)
+            if (const std::size_t value = line.find_first_not_of(" \t", colon + 1); value != std::string::npos)
+                fields[line.substr(0, colon)] = line.substr(value);
+    EXPECT_EQ(fields["NoNewPrivs"], "1");
+#if !defined(__SANITIZE_THREAD__)
+    EXPECT_EQ(fields["Seccomp"], "2");
+#endif
+    const std::string ids = fields["NSpid"];
+    if (ids.find_first_of(" \t") != std::string::npos)
+    {
+        EXPECT_EQ(ids.substr(ids.find_last_of(" \t") + 1), "2") << ids;
+    }
+}
+
+// What a checker starts ends with it: a checker that starts a process of its own and one that
+// leaves its session and its parent leaves neither behind once it is stopped.
 TEST_F(ScriptCheckerTest, WhatACheckerStartsEndsWithIt)
 {
     CCheckFolder folder;
-    const std::string pidFile = folder.File("child").string();
+    const std::string child = "600." + std::to_string(::getpid()) + "1";
+    const std::string orphan = "600." + std::to_string(::getpid()) + "2";
     CScriptChecker& checker = CScriptChecker::Get();
-    checker.SetProgramPath(FakeChecker(folder, "forks", "/bin/sleep 60 &\necho $! > " + pidFile + "\n" + kSaysReady +
-                                                            "/bin/cat >/dev/null\n"));
+    checker.SetProgramPath(FakeChecker(folder, "forks",
+                                       "/bin/sleep " + child + " &\n( /usr/bin/setsid /bin/sleep " + orphan + " & )\n" +
+                                           PrintfBytes(ReadyAnswer()) + "/bin/cat >/dev/null\n"));
     CScriptChecker::StartSoon();
-    int child = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (std::ifstream(pidFile) >> child) && child > 0; }));
-    ASSERT_NE(ProcessState(child), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Sleepers(child) == 1 && Sleepers(orphan) == 1; }));
     checker.Reset();
-    EXPECT_TRUE(WaitUntil([child] { return ProcessState(child) == 0 || ProcessState(child) == 'Z'; }))
-        << "the checker's child still runs";
+    EXPECT_TRUE(WaitUntil([&] { return Sleepers(child) == 0 && Sleepers(orphan) == 0; }))
+        << "what the checker started still runs";
 }
 
 // A skin's scripts begin to load: the checker starts meanwhile, and the first text uses it.
@@ -747,8 +821,276 @@ TEST_F(ScriptCheckerTest, TheWaitForAStartIsNoPartOfTheTimeBudget)
         large += "string s" + std::to_string(i) + " = \"" + std::to_string(i) + "\" + " + std::to_string(i) + ";";
     ASSERT_TRUE(engine.AddScriptSection("large.as", (large + " }").c_str(), &log));
     EXPECT_FALSE(engine.BuildModule(&log));
-    EXPECT_TRUE(log.Says("Error: Script not compiled: compiling it took longer than ") && log.Says(" ms in large.as"))
+    // All of the budget, or what was left of it once the engine's own look at the text took its
+    // part (on a loaded machine).
+    EXPECT_TRUE(log.Says("Error: Script not compiled: compiling it took longer than ") && log.Says(" in large.as"))
         << log.All();
+}
+
+// Each call the checker's filter refuses by what its arguments reach, made as a compiler gone
+// astray would make it (the probe): the checker ends, and the text is refused with the call it
+// made; a call of another architecture ends the checker at once. Either is the text's verdict, kept.
+TEST_F(ScriptCheckerTest, TheFilterRefusesEachCallByWhatItsArgumentsReach)
+{
+    struct SCase
+    {
+        const char* probe;
+        const char* reason;
+    };
+    const std::string named = "Error: Script not compiled: the script compiler made a call it may not make (";
+    const SCase cases[] = {
+        {"stat an absolute path", "newfstatat)"},
+        {"stat a descriptor", "newfstatat)"},
+        {"raise the CPU limit", "prlimit64)"},
+        {"set the CPU limit", "setrlimit)"},
+        {"ignore SIGXCPU", "rt_sigaction)"},
+        {"change the signal stack", "sigaltstack)"},
+        {"map executable memory", "mmap)"},
+        {"make memory executable", "mprotect)"},
+        {"map a descriptor", "mmap)"},
+        {"poison memory", "madvise)"},
+        {"signal another process", "tgkill)"},
+        {"signal itself otherwise", "tgkill)"},
+        {"ask about another process", "sched_getaffinity)"},
+#if !defined(__SANITIZE_ADDRESS__)
+        // A sanitized checker's run time reads and writes pipes of its own: there these pass.
+        {"read another descriptor", "read)"},
+        {"write another descriptor", "write)"},
+#endif
+    };
+    const SCase otherArchitecture[] = {
+        {"call as x32", "Error: Script not compiled: the script compiler made a call it may not make in "},
+        {"call through int 0x80", "Error: Script not compiled: the script compiler made a call it may not make in "},
+    };
+    // Each probe in a quiet spell of its own: the checkers that end on them are replaced at once.
+    Velto::System::CManualTimeSource clock(1000000000);
+    const Velto::System::CScopedTimeSource scoped(clock);
+    CScriptChecker& checker = CScriptChecker::Get();
+    checker.SetProgramPath(Probe());
+    const auto refused = [&](const SCase& c, const std::string& reason)
+    {
+        clock.AdvanceMilliseconds(60000);
+        SCOPED_TRACE(c.probe);
+        const std::string text = std::string("// probe: ") + c.probe + "\nint probed = 1;";
+        const std::uint64_t started = checker.GetStartedCount();
+        // The second time from the answers kept: no checker is asked.
+        for (int time = 0; time < 2; ++time)
+        {
+            CCheckLog log;
+            CASEngine engine;
+            ASSERT_TRUE(engine.Create(&log));
+            engine.SetTimeBudget(kAmpleBudgetMs);
+            ASSERT_TRUE(engine.AddScriptSection("probed", text.c_str(), &log));
+            EXPECT_FALSE(engine.BuildModule(&log));
+            EXPECT_TRUE(log.Says(reason)) << log.All();
+        }
+        EXPECT_LE(checker.GetStartedCount(), started + 1);
+    };
+    for (const SCase& c : cases)
+        refused(c, named + c.reason);
+    for (const SCase& c : otherArchitecture)
+        refused(c, c.reason);
+    // Nothing of it stays: the next text compiles on a new checker.
+    CCheckLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.Create(&log));
+    engine.SetTimeBudget(kAmpleBudgetMs);
+    EXPECT_TRUE(engine.ExecuteString("int afterProbes = 1;", &log)) << log.All();
+}
+
+// Checkers that answer "compiled" to every text without compiling it: their first answer does not
+// carry the digest of this process's compile of the warm-up (it carries another, or none), or their
+// answers carry no digest of what they compiled. The text crashes the compiler wherever it is
+// compiled: this process would end if it took their word for it. It is refused with the reason,
+// not kept (another checker may answer it), and the checker shipped refuses it as the crash it is.
+TEST_F(ScriptCheckerTest, ACheckerThatAnswersWithoutCompilingIsNotTakenAtItsWord)
+{
+    using namespace Velto::AngelScriptEngine::ScriptCheck;
+    CCheckFolder folder;
+    // "Compiled", as answers were before they carried a digest.
+    const std::string compiledOfOld = Frame(std::string("R\001\000\000\000\000", 6));
+    struct SCase
+    {
+        const char* name;
+        std::string script;
+        const char* reason;
+    };
+    const SCase cases[] = {
+        {"says-otherwise",
+         PrintfBytes(ReadyAnswer(0x1234)) + kReadsRequest + PrintfBytes(ResultAnswer(true, 0x1234)) +
+             "/bin/cat >/dev/null\n",
+         "did not start: its compile of a known text did not match this process's"},
+        {"says-nothing",
+         "printf '\\001\\000\\000\\000Y'\n" + kReadsRequest + PrintfBytes(compiledOfOld) + "/bin/cat >/dev/null\n",
+         "did not start: its first answer could not be read"},
+        {"no-digest", PrintfBytes(ReadyAnswer()) + kReadsRequest + PrintfBytes(compiledOfOld) + "/bin/cat >/dev/null\n",
+         "Error: Script not compiled: the script checker's answer could not be read in crashes.as"},
+    };
+    const std::string text = "void f() { int z = ++null; }";
+    CScriptChecker& checker = CScriptChecker::Get();
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        checker.SetProgramPath(FakeChecker(folder, c.name, c.script));
+        CCheckLog log;
+        CASEngine engine;
+        ASSERT_TRUE(engine.Create(&log));
+        engine.SetTimeBudget(kAmpleBudgetMs);
+        ASSERT_TRUE(engine.AddScriptSection("crashes.as", text.c_str(), &log));
+        EXPECT_FALSE(engine.BuildModule(&log));
+        EXPECT_TRUE(log.Says(c.reason)) << log.All();
+    }
+    checker.SetProgramPath(m_program);
+    CCheckLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.Create(&log));
+    engine.SetTimeBudget(kAmpleBudgetMs);
+    ASSERT_TRUE(engine.AddScriptSection("crashes.as", text.c_str(), &log));
+    EXPECT_FALSE(engine.BuildModule(&log));
+    EXPECT_TRUE(log.Says("the script compiler crashed on it (SIG")) << log.All();
+}
+
+int g_initialized = 0;
+
+int CountInitialized()
+{
+    return ++g_initialized;
+}
+
+// A checker that answers "compiled" with a digest of something else than this process compiles:
+// what compiled here does not run (the module's globals are not given their values, the text
+// handed to exec() is not run), the text is refused with the reason from then on, and the checker
+// is not asked again.
+TEST_F(ScriptCheckerTest, AnAnswerThatDoesNotMatchThisProcesssCompileIsRefused)
+{
+    CCheckFolder folder;
+    CScriptChecker& checker = CScriptChecker::Get();
+    checker.SetProgramPath(FakeChecker(folder, "otherwise",
+                                       PrintfBytes(ReadyAnswer()) + kReadsRequest +
+                                           PrintfBytes(ResultAnswer(true, 0x5eed)) + "/bin/cat >/dev/null\n"));
+    g_initialized = 0;
+    const std::string reason = "Error: Script not compiled: this process's compile of it did not match the script "
+                               "checker's in ";
+    for (int time = 0; time < 2; ++time)
+    {
+        CCheckLog log;
+        CASEngine engine;
+        ASSERT_TRUE(engine.Create(&log));
+        engine.SetTimeBudget(kAmpleBudgetMs);
+        ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("int CountInitialized()",
+                                                             AngelScript::asFUNCTION(CountInitialized),
+                                                             AngelScript::asCALL_CDECL),
+                  0);
+        ASSERT_TRUE(engine.AddScriptSection("counted.as", "int counted = CountInitialized();", &log));
+        const std::uint64_t checks = checker.GetCheckCount();
+        EXPECT_FALSE(engine.BuildModule(&log));
+        EXPECT_TRUE(log.Says(reason + "counted.as")) << log.All();
+        EXPECT_EQ(checker.GetCheckCount(), checks + (time == 0 ? 1 : 0)) << "kept";
+        EXPECT_FALSE(engine.ExecuteString("CountInitialized();", &log));
+        EXPECT_TRUE(log.Says(reason + "_LocalScript_")) << log.All();
+    }
+    EXPECT_EQ(g_initialized, 0);
+}
+
+// Checks are made under what this process's compile will have: a text that compiles only with
+// more stack or memory than is left is refused, and compiles once there is more.
+TEST_F(ScriptCheckerTest, ChecksAreMadeUnderTheBoundsOfThisProcesssCompile)
+{
+    // The checkers that end on a bound are replaced at once, each in a quiet spell of its own.
+    Velto::System::CManualTimeSource clock(1000000000);
+    const Velto::System::CScopedTimeSource scoped(clock);
+    CScriptChecker& checker = CScriptChecker::Get();
+    CASEngine engine;
+    CCheckLog log;
+    ASSERT_TRUE(engine.Create(&log));
+    const std::string deep = "void f() { int x = " + RepeatText("(1 + ", 95) + "1" + RepeatText(")", 95) + "; }";
+    Velto::AngelScriptEngine::SScriptCheckBounds bounds;
+    bounds.time = 60s;
+    for (const std::uint64_t stack : {std::uint64_t{128} << 10, UINT64_MAX, std::uint64_t{64} << 10})
+    {
+        clock.AdvanceMilliseconds(60000);
+        bounds.stack = stack;
+        const SScriptCheckResult result =
+            checker.Check(engine.GetInterfaceRecord(), ECheckKind::kFunction, "deep", 1, deep, bounds);
+        if (stack == UINT64_MAX)
+            EXPECT_EQ(result.verdict, SScriptCheckResult::EVerdict::kCompiled) << result.reason;
+        else
+            EXPECT_EQ(result.reason,
+                      "compiling it needed more than " + std::to_string(stack >> 10) + " KB of stack");
+    }
+    // A long string is a few tokens that take much memory to compile.
+    const std::string text = "string s = \"" + std::string(2 << 20, 'x') + "\";";
+    Velto::AngelScriptEngine::CScriptMemoryBudget& budget = *engine.GetMemoryBudget();
+    const std::size_t limit = budget.GetLimit();
+    engine.SetTimeBudget(kAmpleBudgetMs);
+    budget.SetLimit(budget.GetUsed() + (std::size_t{512} << 10));
+    clock.AdvanceMilliseconds(60000);
+    EXPECT_FALSE(engine.ExecuteString(text.c_str(), &log));
+    EXPECT_TRUE(log.Says("Error: Script not compiled: compiling it took more than ")) << log.All();
+    budget.SetLimit(limit);
+    clock.AdvanceMilliseconds(60000);
+    log.texts.clear();
+    EXPECT_TRUE(engine.ExecuteString(text.c_str(), &log)) << log.All();
+}
+
+// A checker that never answers: the text waits one budget, however many checkers it is handed to
+// in that spell (a skin that fails to load is loaded again by its fallbacks); in a later spell it
+// is given its budget again.
+TEST_F(ScriptCheckerTest, ATextNoCheckerAnswersIsGivenOneBudget)
+{
+    Velto::System::CManualTimeSource clock(1000000000);
+    const Velto::System::CScopedTimeSource scoped(clock);
+    CCheckFolder folder;
+    CScriptChecker& checker = CScriptChecker::Get();
+    checker.SetProgramPath(FakeChecker(folder, "silent", PrintfBytes(ReadyAnswer()) + "/bin/cat >/dev/null\n"));
+    const auto load = [&]
+    {
+        CCheckLog log;
+        CASEngine engine;
+        EXPECT_TRUE(engine.Create(&log));
+        engine.SetTimeBudget(300);
+        EXPECT_TRUE(engine.AddScriptSection("never.as", "int never = 1;", &log));
+        EXPECT_FALSE(engine.BuildModule(&log));
+        EXPECT_TRUE(log.Says("Error: Script not compiled: compiling it took longer than 300 ms in never.as"))
+            << log.All();
+    };
+    const std::uint64_t checks = checker.GetCheckCount();
+    for (int n = 0; n < 3; ++n)
+        load();
+    EXPECT_EQ(checker.GetCheckCount(), checks + 1);
+    clock.AdvanceMilliseconds(std::chrono::milliseconds(CScriptChecker::kSpentSpell).count() + 1);
+    load();
+    EXPECT_EQ(checker.GetCheckCount(), checks + 2);
+}
+
+// What a checker says is another process's text: its control characters reach the log escaped,
+// and a message of a severity no compiler gives is kept, as an error that says so.
+TEST_F(ScriptCheckerTest, ACheckersMessagesAreShownEscapedAndNoneIsDropped)
+{
+    class CSeverityLog : public Velto::Core::IMessageLog
+    {
+    public:
+        void Log(int severity, const char* text, std::uint32_t) override { said.emplace_back(severity, text); }
+        std::vector<std::pair<int, std::string>> said;
+    };
+    CCheckFolder folder;
+    const std::string controls = std::string("Error: \x1b[2Jgone\rback") + '\0' + "\x7f and \xc2\x9b\xff";
+    CScriptChecker::Get().SetProgramPath(FakeChecker(
+        folder, "escapes",
+        PrintfBytes(ReadyAnswer()) + kReadsRequest +
+            PrintfBytes(ResultAnswer(false, 0, {{0, controls}, {7, "Warning: odd"}, {1, "Warning: caf\xc3\xa9"}})) +
+            "/bin/cat >/dev/null\n"));
+    CSeverityLog log;
+    CASEngine engine;
+    ASSERT_TRUE(engine.Create(&log));
+    engine.SetTimeBudget(kAmpleBudgetMs);
+    EXPECT_FALSE(engine.ExecuteString("int escaped = 1;", &log));
+    const std::vector<std::pair<int, std::string>> expected = {
+        {Velto::Core::kSeverityError, "Error: \\x1B[2Jgone\\x0Dback\\x00\\x7F and \\xC2\\x9B\\xFF"},
+        {Velto::Core::kSeverityError, "Error: the script checker gave a message of unknown severity 7: Warning: odd"},
+        {Velto::Core::kSeverityWarning, "Warning: caf\xc3\xa9"},
+    };
+    EXPECT_EQ(log.said, expected);
 }
 
 } // namespace

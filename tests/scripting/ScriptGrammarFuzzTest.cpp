@@ -834,27 +834,10 @@ bool CompilesInProcess(const STexts& texts)
 }
 
 // Runs the seeds one after the other, noting each in `last-seed` before its texts are fed.
-class CFuzzRun
+class CFuzzRun : public ScriptingTest::CFuzzFolder
 {
 public:
-    CFuzzRun()
-    {
-        const std::string base = testing::TempDir();
-        std::string pattern =
-            base + (base.empty() || base.back() == '/' ? "" : "/") + "tessellar-grammar-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_folder = pattern;
-    }
-    ~CFuzzRun()
-    {
-        std::error_code ignored;
-        if (!m_folder.empty())
-            std::filesystem::remove_all(m_folder, ignored);
-    }
-    CFuzzRun(const CFuzzRun&) = delete;
-    CFuzzRun& operator=(const CFuzzRun&) = delete;
-
-    bool IsReady() const { return !m_folder.empty(); }
+    CFuzzRun() : CFuzzFolder("grammar-fuzz") {}
 
     void Feed(const STexts& texts)
     {
@@ -864,15 +847,12 @@ public:
                         CompilesInProcess(texts) ? "compiles or is refused" : "ends the compiling process");
             return;
         }
-        FeedEveryWay(texts, m_folder);
+        FeedEveryWay(texts, GetFolder());
     }
 
     void Seed(std::uint32_t seed)
     {
-        {
-            std::ofstream last(m_folder / "last-seed", std::ios::trunc);
-            last << seed << "\n";
-        }
+        NoteSeed(seed);
         CGrammarTextMaker maker(seed);
         const STexts texts = maker.Make();
         if (std::getenv("TESSELLAR_SCRIPT_GRAMMAR_FUZZ_SHOW") != nullptr)
@@ -892,13 +872,9 @@ public:
             }
             return;
         }
-        FeedEveryWay(texts, m_folder);
+        FeedEveryWay(texts, GetFolder());
     }
 
-    const std::filesystem::path& GetFolder() const { return m_folder; }
-
-private:
-    std::filesystem::path m_folder;
 };
 
 // Seeds whose texts the script library compiles, or the engine's own scan refuses, in this very
@@ -927,23 +903,7 @@ TEST(ScriptGrammarFuzz, GeneratedTextsOfTheWholeGrammarNeverEndTheProcess)
     }
     if (const char* seconds = std::getenv("TESSELLAR_SCRIPT_GRAMMAR_FUZZ_SECONDS"))
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(seconds));
-        const auto first =
-            static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        std::printf("grammar fuzz: from seed %u; the last seed is kept in %s\n", first,
-                    (run.GetFolder() / "last-seed").c_str());
-        std::fflush(stdout);
-        std::uint32_t seed = first;
-        while (std::chrono::steady_clock::now() < end)
-        {
-            run.Seed(seed);
-            if (++seed % 100 == 0)
-            {
-                std::printf("grammar fuzz: %u seeds from %u\n", seed - first, first);
-                std::fflush(stdout);
-            }
-        }
-        std::printf("grammar fuzz: %u seeds from %u, the process is alive\n", seed - first, first);
+        ScriptingTest::FeedSeedsFor("grammar fuzz", std::atoi(seconds), run, [&](std::uint32_t seed) { run.Seed(seed); });
         return;
     }
     for (const std::uint32_t seed : kSeeds)

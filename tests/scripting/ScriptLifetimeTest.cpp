@@ -1,8 +1,7 @@
 // What a skin's scripts make and retire, and how long it lives: nothing a script runs from is freed
 // while it runs (a collection item whose change script, action or trigger shrinks its own
-// collection), an engine's end runs the module's destructors while what they name is there and
-// frees what the scripts left in bounded time, and the script library's limits on live objects are
-// never reached within the budgets.
+// collection), an engine's end runs no script code and frees what the scripts left in bounded time,
+// and the script library's limits on live objects are never reached within the budgets.
 
 #include "ScriptingTestSupport.h"
 #include "core/ManualTimeSource.h"
@@ -198,47 +197,57 @@ TEST(ScriptLifetime, NoScriptRunsOnceItsModelsTeardownHasBegun)
     EXPECT_EQ(count->GetValue(), 4.0) << testing::PrintToString(Texts(skin.log));
 }
 
-// The destructors of the module's globals run at the engine's end while the proxies they name are
-// bound to the skin's objects: they read a parameter, write one and empty a collection.
-TEST(ScriptLifetime, TheModulesGlobalsGoBeforeTheObjectsTheyName)
+// The module's globals go at the engine's end while the proxies they name are bound to the skin's
+// objects, and no script code runs then: a class with a destructor (one that would read and write
+// the skin's objects, one that would never return) is refused, and the skin does not load.
+TEST(ScriptLifetime, TheModulesGlobalsGoBeforeTheObjectsTheyNameAndRunNothing)
 {
     // Time stands still: loading and running take what they take on a loaded machine.
     System::CManualTimeSource clock;
     const System::CScopedTimeSource scopedClock(clock);
-    const CScriptFile script(
-        "class Keeper { ~Keeper() { copy = gain + 1; voices[2].level = 1; voices.count = 0; } } Keeper keeper;");
-    CScriptedSkin skin;
-    ASSERT_TRUE(skin.Load(R"(
+    const char* const kObjects = R"(
 <PARAM id="gain" min="0" max="10" default="3" exposed="true"/>
 <PARAM id="copy" min="0" max="10" exposed="true"/>
 <COLLECTION id="voices" count="3" max_count="8" exposed="true">
   <PARAM id="$item_id$.level" min="0" max="1" exposed="true"/>
 </COLLECTION>
-)" + script.Element(skin))) << testing::PrintToString(Texts(skin.log));
-    ASSERT_NE(skin.Engine(), nullptr);
-    skin.Engine()->Disconnect();
-    EXPECT_EQ(skin.Find<DataModel::ICaptureParam>("copy")->GetValue(), 4.0);
-    EXPECT_EQ(skin.Find<DataModel::ICaptureParam>("voices.count")->GetValue(), 0.0);
-    skin.invoker.RunAll();
-}
-
-// Everything an engine's end runs of script code shares one budget: a thousand objects whose
-// destructors never return end in one budget's time, not a thousand.
-TEST(ScriptLifetime, AnEnginesEndRunsItsDestructorsWithinOneBudget)
-{
-    // Time stands still: loading and running take what they take on a loaded machine.
-    System::CManualTimeSource clock;
-    const System::CScopedTimeSource scopedClock(clock);
-    const CScriptFile script("class Slow { Slow@ next; ~Slow() { hits += 1; for (;;) {} } }\n"
-                             "Slow@ head;\n"
-                             "void Main() { for (int i = 0; i < 1000; i++) { Slow s; @s.next = head; @head = s; } }\n");
-    CScriptedSkin skin;
-    ASSERT_TRUE(skin.Load(R"(<PARAM id="hits" min="0" max="100000" exposed="true"/>)" + script.Element(skin)))
-        << testing::PrintToString(Texts(skin.log));
-    ASSERT_TRUE(skin.Run("Main();")) << testing::PrintToString(Texts(skin.log));
-    skin.Engine()->GetEngine().SetStepBudget(100'000);
-    skin.Engine()->Disconnect();
-    EXPECT_LE(skin.Find<DataModel::ICaptureParam>("hits")->GetValue(), 2.0);
+)";
+    const struct
+    {
+        const char* name;
+        const char* script;
+        bool loads;
+    } cases[] = {
+        {"globals that name the skin's objects",
+         "class Keeper { Vt::Param@ gain; Vt::Param@ level; } Keeper keeper;\n"
+         "array<Vt::Param@> kept;\n"
+         "void Main() { @keeper.gain = gain; @keeper.level = voices[2].level; kept.insertLast(copy); }\n",
+         true},
+        {"a destructor that reads and writes them",
+         "class Keeper { ~Keeper() { copy = gain + 1; voices[2].level = 1; voices.count = 0; } } Keeper keeper;", false},
+        {"destructors that never return",
+         "class Slow { Slow@ next; ~Slow() { copy += 1; for (;;) {} } }\nSlow@ head;\n"
+         "void Main() { for (int i = 0; i < 1000; i++) { Slow s; @s.next = head; @head = s; } }\n",
+         false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const CScriptFile script(c.script);
+        CScriptedSkin skin;
+        EXPECT_EQ(skin.Load(kObjects + script.Element(skin)), c.loads) << testing::PrintToString(Texts(skin.log));
+        EXPECT_EQ(AnyStartsWith(skin.log, "Error: Script class "), !c.loads);
+        ASSERT_NE(skin.Engine(), nullptr);
+        if (c.loads)
+        {
+            EXPECT_TRUE(skin.Run("Main();")) << testing::PrintToString(Texts(skin.log));
+        }
+        skin.Engine()->Disconnect();
+        EXPECT_EQ(skin.Engine()->GetEngine().GetMemoryBudget()->GetUsed(), 0u);
+        EXPECT_EQ(skin.Find<DataModel::ICaptureParam>("copy")->GetValue(), 0.0);
+        EXPECT_EQ(skin.Find<DataModel::ICaptureParam>("voices.count")->GetValue(), 3.0);
+        skin.invoker.RunAll();
+    }
 }
 
 // A chain of script objects as long as the budgets allow: its end takes one pass of the collector
@@ -271,8 +280,8 @@ TEST(ScriptLifetime, TheLibrarysLimitOnLiveObjectsIsNeverReached)
         {"an array of a million objects", "class P { int x; } array<P> keep(1050000);", nullptr},
         {"a chain of a million any",
          "any@ a; void Main() { for (int i = 0; i < 1050000; i++) { any n; n.store(@a); @a = n; } }", "Main();"},
-        {"a million arrays",
-         "array<array<int>@> d(1050000);\n"
+        {"arrays in the places of a handle array",
+         "array<array<int>@> d(400000);\n"
          "void Main() { for (uint i = 0; i < d.length(); i++) @d[i] = array<int>(); }",
          "Main();"},
     };

@@ -1,6 +1,6 @@
 // Every native of the script containers, the string type and the skin's own types called with
-// random and extreme arguments, from scripts whose callbacks (constructors, copies, destructors,
-// opCmp, opEquals, opAssign, sort functions, the change scripts of the skin's objects) change the
+// random and extreme arguments, from scripts whose callbacks (constructors, copies, opCmp,
+// opEquals, opAssign, sort functions, the change scripts of the skin's objects) change the
 // containers and the objects the native is walking: no call ends the process, every run ends, and
 // what the scripts held is given back to the budget when their engine goes. In a skin shown in a
 // window, the scripts also switch a nested skin to other sources (whose own scripts do the same as
@@ -104,7 +104,6 @@ class E {
   int v;
   E() { v = Next() % 10; Act(0); }
   E(const E &in o) { v = o.v; Act(1); }
-  ~E() { Act(2); }
   int opCmp(const E &in o) const { Act(3); return v - o.v; }
   bool opEquals(const E &in o) const { Act(4); return v == o.v; }
   E &opAssign(const E &in o) { v = o.v; Act(5); return this; }

@@ -183,17 +183,16 @@ const SNative kNatives[] = {
      "the copies of value-type elements, nested", "O(n)"},
     {"array: template callback bool $beh8(int&in, bool&out)", kNone, "O(the element type's behaviours)"},
     {"array: addref void $beh5()", kNone, "O(1)"},
-    {"array: release void $beh6()", "the elements' destructors, after, one release at a time in a loop",
-     "O(n)"},
+    {"array: release void $beh6()", kNone, "O(n), one release at a time in a loop"},
     {"array: getrefcount int $beh9()", kNone, "O(1)"},
     {"array: setgcflag void $beh10()", kNone, "O(1)"},
     {"array: getgcflag bool $beh11()", kNone, "O(1)"},
     {"array: enumrefs void $beh12(int&in)", kNone, "O(n)"},
-    {"array: releaserefs void $beh13(int&in)", "the elements' destructors, after", "O(n)"},
+    {"array: releaserefs void $beh13(int&in)", kNone, "O(n)"},
     {"array: T& opIndex(uint index)", kNone, "O(1)"},
     {"array: const T& opIndex(uint index) const", kNone, "O(1)"},
     {"array: T[]& opAssign(const T[]&in)",
-     "the copies of the other's elements, nested, both arrays in use; the old elements' destructors after",
+     "the copies of the other's elements, nested, both arrays in use",
      "O(n + m)"},
     {"array: void insertAt(uint index, const T&in value)", "the value's copy, nested, the array in use",
      "O(n)"},
@@ -201,13 +200,13 @@ const SNative kNatives[] = {
      "the copies of the other's elements, nested, both arrays in use", "O(n + m)"},
     {"array: void insertLast(const T&in value)", "the value's copy, nested, the array in use",
      "O(n) when it grows"},
-    {"array: void removeAt(uint index)", "the element's destructor, after", "O(n)"},
-    {"array: void removeLast()", "the element's destructor, after", "O(1)"},
-    {"array: void removeRange(uint start, uint count)", "the elements' destructors, after", "O(n)"},
+    {"array: void removeAt(uint index)", kNone, "O(n)"},
+    {"array: void removeLast()", kNone, "O(1)"},
+    {"array: void removeRange(uint start, uint count)", kNone, "O(n)"},
     {"array: uint length() const", kNone, "O(1)"},
     {"array: void reserve(uint length)", kNone, "O(n), refused beyond the budget's room"},
     {"array: void resize(uint length)",
-     "new elements' constructors, nested, the array in use; removed elements' destructors after", "O(n)"},
+     "new elements' constructors, nested, the array in use", "O(n)"},
     {"array: void sortAsc()", "the elements' opCmp, nested, the array in use", "O(n log n) comparisons"},
     {"array: void sortAsc(uint startAt, uint count)", "the elements' opCmp, nested, the array in use",
      "O(n log n) comparisons"},
@@ -278,12 +277,12 @@ const SNative kNatives[] = {
     {"ref: construct ref()", kNone, "O(1)"},
     {"ref: construct ref(const ref&in)", kNone, "O(1)"},
     {"ref: construct ref(const ?&in)", kNone, "O(1)"},
-    {"ref: destruct ~ref()", "the held object's destructor, after", "O(1)"},
+    {"ref: destruct ~ref()", kNone, "O(1)"},
     {"ref: enumrefs void $beh12(int&in)", kNone, "O(1)"},
-    {"ref: releaserefs void $beh13(int&in)", "the held object's destructor, after", "O(1)"},
+    {"ref: releaserefs void $beh13(int&in)", kNone, "O(1)"},
     {"ref: void opCast(?&out)", "a class's cast, nested, the object held meanwhile", "O(1)"},
-    {"ref: ref& opHndlAssign(const ref&in)", "the old object's destructor, after", "O(1)"},
-    {"ref: ref& opHndlAssign(const ?&in)", "the old object's destructor, after", "O(1)"},
+    {"ref: ref& opHndlAssign(const ref&in)", kNone, "O(1)"},
+    {"ref: ref& opHndlAssign(const ?&in)", kNone, "O(1)"},
     {"ref: bool opEquals(const ref&in) const", kNone, "O(1)"},
     {"ref: bool opEquals(const ?&in) const", kNone, "O(1)"},
     // any.
@@ -292,36 +291,36 @@ const SNative kNatives[] = {
     {"any: factory any@ any(const int64&in)", kNone, "O(1)"},
     {"any: factory any@ any(const double&in)", kNone, "O(1)"},
     {"any: addref void $beh5()", kNone, "O(1)"},
-    {"any: release void $beh6()", "the value's destructor, after the any is gone", "O(1)"},
+    {"any: release void $beh6()", kNone, "O(1)"},
     {"any: getrefcount int $beh9()", kNone, "O(1)"},
     {"any: setgcflag void $beh10()", kNone, "O(1)"},
     {"any: getgcflag bool $beh11()", kNone, "O(1)"},
     {"any: enumrefs void $beh12(int&in)", kNone, "O(1)"},
-    {"any: releaserefs void $beh13(int&in)", "the value's destructor, after", "O(1)"},
+    {"any: releaserefs void $beh13(int&in)", kNone, "O(1)"},
     {"any: any& opAssign(any&in)",
-     "the other's value's copy, nested, the other in use; the old value's destructor after", "the copy's"},
-    {"any: void store(?&in)", "the value's copy, nested; the old value's destructor after", "the copy's"},
-    {"any: void store(const int64&in)", "the old value's destructor, after", "O(1)"},
-    {"any: void store(const double&in)", "the old value's destructor, after", "O(1)"},
+     "the other's value's copy, nested, the other in use", "the copy's"},
+    {"any: void store(?&in)", "the value's copy, nested", "the copy's"},
+    {"any: void store(const int64&in)", kNone, "O(1)"},
+    {"any: void store(const double&in)", kNone, "O(1)"},
     {"any: bool retrieve(?&out)", "the destination's opAssign, nested, the any in use", "the assignment's"},
     {"any: bool retrieve(int64&out)", kNone, "O(1)"},
     {"any: bool retrieve(double&out)", kNone, "O(1)"},
     // dictionaryValue.
     {"dictionaryValue: construct dictionaryValue()", kNone, "O(1)"},
-    {"dictionaryValue: destruct ~dictionaryValue()", "the held value's destructor, after", "O(1)"},
+    {"dictionaryValue: destruct ~dictionaryValue()", kNone, "O(1)"},
     {"dictionaryValue: enumrefs void $beh12(int&in)", kNone, "O(1)"},
-    {"dictionaryValue: releaserefs void $beh13(int&in)", "the held value's destructor, after", "O(1)"},
+    {"dictionaryValue: releaserefs void $beh13(int&in)", kNone, "O(1)"},
     {"dictionaryValue: dictionaryValue& opAssign(const dictionaryValue&in)",
-     "the value's copy, nested (a value it destroys is left alone); the old value's destructor after",
+     "the value's copy, nested (a value it destroys is left alone)",
      "the copy's"},
     {"dictionaryValue: dictionaryValue& opHndlAssign(const ?&in)",
-     "the value's copy, nested; the old value's destructor after", "the copy's"},
+     "the value's copy, nested", "the copy's"},
     {"dictionaryValue: dictionaryValue& opHndlAssign(const dictionaryValue&in)",
-     "the value's copy, nested; the old value's destructor after", "the copy's"},
+     "the value's copy, nested", "the copy's"},
     {"dictionaryValue: dictionaryValue& opAssign(const ?&in)",
-     "the value's copy, nested; the old value's destructor after", "the copy's"},
-    {"dictionaryValue: dictionaryValue& opAssign(double)", "the old value's destructor, after", "O(1)"},
-    {"dictionaryValue: dictionaryValue& opAssign(int64)", "the old value's destructor, after", "O(1)"},
+     "the value's copy, nested", "the copy's"},
+    {"dictionaryValue: dictionaryValue& opAssign(double)", kNone, "O(1)"},
+    {"dictionaryValue: dictionaryValue& opAssign(int64)", kNone, "O(1)"},
     {"dictionaryValue: void opCast(?&out)",
      "the destination's opAssign or a class's cast, nested, the value held", "the assignment's"},
     {"dictionaryValue: void opConv(?&out)",
@@ -333,29 +332,28 @@ const SNative kNatives[] = {
     {"dictionary: list factory dictionary@ $list(int&in) { repeat { string, ? } }",
      "the values' copies, nested", "O(n k)"},
     {"dictionary: addref void $beh5()", kNone, "O(1)"},
-    {"dictionary: release void $beh6()", "the values' destructors, after, one release at a time in a loop",
-     "O(n)"},
+    {"dictionary: release void $beh6()", kNone, "O(n), one release at a time in a loop"},
     {"dictionary: getrefcount int $beh9()", kNone, "O(1)"},
     {"dictionary: setgcflag void $beh10()", kNone, "O(1)"},
     {"dictionary: getgcflag bool $beh11()", kNone, "O(1)"},
     {"dictionary: enumrefs void $beh12(int&in)", kNone, "O(n)"},
-    {"dictionary: releaserefs void $beh13(int&in)", "the values' destructors, after", "O(n)"},
+    {"dictionary: releaserefs void $beh13(int&in)", kNone, "O(n)"},
     {"dictionary: dictionary& opAssign(const dictionary&in)",
-     "the other's values' copies, nested, both dictionaries in use; the old values' destructors after",
+     "the other's values' copies, nested, both dictionaries in use",
      "O(n k + m k)"},
     {"dictionary: void set(const string&in, const ?&in)",
-     "the value's copy, nested; the old value's destructor after", "O(k)"},
+     "the value's copy, nested", "O(k)"},
     {"dictionary: bool get(const string&in, ?&out) const",
      "the destination's opAssign or a class's cast, nested, the value held", "O(k)"},
-    {"dictionary: void set(const string&in, const int64&in)", "the old value's destructor, after", "O(k)"},
+    {"dictionary: void set(const string&in, const int64&in)", kNone, "O(k)"},
     {"dictionary: bool get(const string&in, int64&out) const", kNone, "O(k)"},
-    {"dictionary: void set(const string&in, const double&in)", "the old value's destructor, after", "O(k)"},
+    {"dictionary: void set(const string&in, const double&in)", kNone, "O(k)"},
     {"dictionary: bool get(const string&in, double&out) const", kNone, "O(k)"},
     {"dictionary: bool exists(const string&in) const", kNone, "O(k)"},
     {"dictionary: bool isEmpty() const", kNone, "O(1)"},
     {"dictionary: uint getSize() const", kNone, "O(1)"},
-    {"dictionary: bool delete(const string&in)", "the value's destructor, after", "O(k)"},
-    {"dictionary: void deleteAll()", "the values' destructors, after", "O(n)"},
+    {"dictionary: bool delete(const string&in)", kNone, "O(k)"},
+    {"dictionary: void deleteAll()", kNone, "O(n)"},
     {"dictionary: string[]@ getKeys() const", kNone, "O(n k)"},
     {"dictionary: dictionaryValue& opIndex(const string&in)", kNone, "O(k)"},
     {"dictionary: const dictionaryValue& opIndex(const string&in) const", kNone, "O(k)"},
@@ -363,7 +361,7 @@ const SNative kNatives[] = {
     // members, a collection's element), which cast to their kind.
     {"Vt::Object: addref void $beh5()", kNone, "O(1)"},
     {"Vt::Object: release void $beh6()",
-     "at the block's last reference, an event's callbacks let go of (a delegate's object's destructor)",
+     "nothing (at the block's last reference, an event's callbacks are let go of)",
      "O(proxies in the block)"},
     {"Vt::Object: Vt::Object@ opImplCast()", kNone, "O(1)"},
     {"Vt::Event: addref void $beh5()", kNone, "O(1)"},
@@ -716,9 +714,14 @@ TEST(ScriptNatives, TheSearchesAnswerAsTheStandardOnes)
                            answer(haystack.find_last_of(needle, last)) + "," +
                            answer(haystack.find_last_not_of(needle, last)));
     }
+    // Time stands still and the checker may take its time: compiling and running 1,800 searches
+    // take what they take on a loaded machine, and the answers are what this shows.
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scopedClock(clock);
     CMemMessageLog log;
     CASEngine engine;
     ASSERT_TRUE(engine.Create(nullptr));
+    engine.SetTimeBudget(60'000);
     ASSERT_TRUE(engine.AddScriptSection("searches", ("void Main() {\n" + script + "}\n").c_str(), &log))
         << All(log);
     ASSERT_TRUE(engine.BuildModule(&log)) << All(log);
@@ -753,10 +756,10 @@ TEST_P(ScriptNativesHostileTest, RefusedOrStoppedWithItsMessage)
         CASEngine engine;
         ASSERT_TRUE(engine.Create(nullptr));
         engine.SetMemoryBudget(budget);
-        ASSERT_TRUE(engine.AddScriptSection("main", c.module, &log)) << All(log);
-        ASSERT_TRUE(engine.BuildModule(&log)) << All(log);
+        // A module refused (a class with a destructor) runs nothing: its message is the case's.
         // What the script left, cycles and chains, goes with the engine, as a skin's does.
-        engine.ExecuteString("Main();", &log);
+        if (engine.AddScriptSection("main", c.module, &log) && engine.BuildModule(&log))
+            engine.ExecuteString("Main();", &log);
     }
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
@@ -819,7 +822,7 @@ void Main() { array<int> g(1000); for (uint i = 0; i < g.length(); i++) g[i] = i
 class E { ~E() { g.resize(0); } }
 array<E@> g;
 void Main() { for (int i = 0; i < 10; i++) g.insertLast(E()); g.removeRange(2, 5); print("left " + g.length()); })",
-     "", "left 0"},
+     "Error: Script class E declares a destructor", ""},
     {"FindInHandlesWhoseOpEqualsEmptiesTheArray", R"(
 class E { bool opEquals(const E &in o) const { g.resize(0); return false; } }
 array<E@> g;
@@ -845,12 +848,12 @@ class V { string other; ~V() { d.delete(other); d.deleteAll(); } }
 dictionary d;
 void Main() { for (int i = 0; i < 20; i++) { V v; v.other = "k" + (i + 1); @d["k" + i] = v; }
   d.deleteAll(); print("size " + d.getSize()); })",
-     "", "size 0"},
+     "Error: Script class V declares a destructor", ""},
     {"DeleteWhoseValuesDestructorSetsTheSameKey", R"(
 class V { ~V() { d.set("k", 5); } }
 dictionary d;
 void Main() { @d["k"] = V(); d.delete("k"); print("size " + d.getSize()); })",
-     "", "size 1"},
+     "Error: Script class V declares a destructor", ""},
     {"ValueAssignmentWhoseCopyDeletesItsKey", R"(
 class V { V() {} V(const V &in o) { d.deleteAll(); } V &opAssign(const V &in o) { d.deleteAll(); return this; } }
 dictionary d;
@@ -870,7 +873,7 @@ void Main() { V v; v.x = 3; a.store(v); V got; a.retrieve(got); })",
 class V { ~V() { a.store(7); } }
 any a;
 void Main() { a.store(@V()); a.store(3); int64 n = 0; a.retrieve(n); print("held " + n); })",
-     "", "held 7"},
+     "Error: Script class V declares a destructor", ""},
     {"RefToAValueType", R"(
 void Main() { string s = "text"; ref r(s); })",
      "Exception: A ref can only hold a handle", ""},
@@ -879,7 +882,7 @@ class V { ~V() { @r = keep; } }
 class K {}
 ref r; K keep;
 void Main() { @r = V(); @r = K(); bool kept = r is keep; print("kept " + kept); })",
-     "", "kept true"},
+     "Error: Script class V declares a destructor", ""},
     {"AssignmentWhoseCopyDropsTheLastHandleToTheArray", R"(
 class E { int v; E &opAssign(const E &in o) { @g = null; v = o.v; return this; } }
 array<E>@ g = array<E>(3);
@@ -895,9 +898,13 @@ class N { array<N@> next; }
 void Main() { N head; N@ at = head; for (int i = 0; i < 80000; i++) { N n; at.next.insertLast(n); @at = n; } @at = null; print("built"); })",
      "", "built"},
     {"CycleThroughAnArrayCollected", R"(
-class N { array<N@> peers; ~N() { for (uint i = 0; i < peers.length(); i++) if (peers[i] !is null) peers[i].peers.resize(0); } }
+class N { array<N@> peers; }
 void Main() { for (int k = 0; k < 100; k++) { N a; N b; a.peers.insertLast(b); b.peers.insertLast(a); } print("made"); })",
      "", "made"},
+    {"CycleThroughAnArrayWhoseDestructorBreaksIt", R"(
+class N { array<N@> peers; ~N() { for (uint i = 0; i < peers.length(); i++) if (peers[i] !is null) peers[i].peers.resize(0); } }
+void Main() { for (int k = 0; k < 100; k++) { N a; N b; a.peers.insertLast(b); b.peers.insertLast(a); } print("made"); })",
+     "Error: Script class N declares a destructor", ""},
     {"MillionObjectsMadeByOneArray", R"(
 class P { int x; }
 void Main() { array<P> keep(1050000); print("kept " + keep.length()); })",
@@ -924,45 +931,51 @@ void Main() { string text = "a"; for (int i = 0; i < 20; i++) text += text; stri
   print("at " + text.findFirstOf(set) + " " + text.findLastOf(set) + " " + text.findFirstNotOf(text) + " "
         + text.findLastNotOf(text) + " " + text.findFirstNotOf(set) + " " + text.findLastOf(text, 7)); })",
      "", "at -1 -1 -1 -1 0 7"},
+    {"HandlesAssignedThenMovedSortedAndReversed", R"(
+class E { int v; int opCmp(const E &in o) const { return v - o.v; } }
+array<E@> ah = {E(), E(), E()};
+void Main() { @ah[1] = E(); E@ probe = ah[1]; ah.removeAt(0); ah.insertLast(E()); ah.sortAsc(); ah.reverse();
+  @ah[0] = null; ah.resize(4); print("held " + ah.length() + " " + (ah[0] is null) + (ah[1] !is null) + (ah[3] is null)); })",
+     "", "held 4 truetruetrue"},
     {"HandleAssignedWhileTheOldObjectsDestructorGrowsTheArray", R"(
 class E { ~E() { if (armed) { armed = false; ah.reserve(1000); ah.insertLast(E()); } } }
 bool armed = false;
 array<E@> ah = {E()};
 void Main() { armed = true; @ah[0] = E(); uint before = ah.length(); E@ x = ah[0];
   print("length " + before + " " + ah.length()); })",
-     "", "length 1 2"},
+     "Error: Script class E declares a destructor", ""},
     {"HandleAssignedWhileTheOldObjectsDestructorEmptiesTheArray", R"(
 class E { ~E() { if (armed) { armed = false; ah.resize(0); } } }
 bool armed = false;
 array<E@> ah = {E(), E()};
 void Main() { armed = true; @ah[1] = E(); E@ y = ah[1]; ah.resize(3);
   print("null " + (ah[0] is null) + (ah[1] is null) + (ah[2] is null)); })",
-     "", "null truetruetrue"},
+     "Error: Script class E declares a destructor", ""},
     {"HandleAssignedWhileTheOldObjectsDestructorMovesTheElements", R"(
 class E { int v; int opCmp(const E &in o) const { return v - o.v; } ~E() { if (armed) { armed = false; ah.removeAt(0); } } }
 bool armed = false;
 array<E@> ah = {E(), E(), E()};
 void Main() { armed = true; @ah[1] = E(); E@ probe = ah[1]; uint n = ah.length(); ah.sortAsc(); ah.reverse();
   print("sorted " + n + " " + (ah[0] !is null) + (ah[1] !is null)); })",
-     "", "sorted 2 truetrue"},
+     "Error: Script class E declares a destructor", ""},
     {"ReverseWhileTheReplacedObjectsDestructorEmptiesTheArray", R"(
 class E { ~E() { if (armed) { armed = false; ah.resize(0); } } }
 bool armed = false;
 array<E@> ah = {E(), E()};
 void Main() { armed = true; @ah[0] = E(); ah.reverse(); print("length " + ah.length()); })",
-     "", "length 0"},
+     "Error: Script class E declares a destructor", ""},
     {"SortWhileTheReplacedObjectsDestructorEmptiesTheArray", R"(
 class E { int v; int opCmp(const E &in o) const { return v - o.v; } ~E() { if (armed) { armed = false; ah.resize(1); } } }
 bool armed = false;
 array<E@> ah = {E(), E(), E(), E()};
 void Main() { armed = true; @ah[0] = E(); ah.sortAsc(); print("length " + ah.length() + " " + (ah[0] !is null)); })",
-     "", "length 1 true"},
+     "Error: Script class E declares a destructor", ""},
     {"LengthWhileTheReplacedObjectsDestructorDropsTheArray", R"(
 class E { ~E() { if (armed) { armed = false; @g = null; } } }
 bool armed = false;
 array<E@>@ g = {E()};
 void Main() { armed = true; @g[0] = E(); uint n = g.length(); print("n " + n); })",
-     "", "n 1"},
+     "Error: Script class E declares a destructor", ""},
     {"CyclesThroughAnyRefAndDictionaryCollected", R"(
 class N { ref r; dictionary d; any a; }
 void Main() { for (int i = 0; i < 50; i++) { any a; array<any@> arr = {a}; a.store(@arr);

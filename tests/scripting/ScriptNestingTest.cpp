@@ -120,7 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
         STextCase{"AnonymousFunctionAssignedToAPropertyWithASetter",
                   "funcdef void F(); class C { F@ cb; } class D { void set_cb(ref@ r) {} }\n"
                   "void Main() { D d; d.cb = function() {}; }",
-                  true, EScriptExcess::kLambda, 2, 27}),
+                  true, EScriptExcess::kLambda, 2, 27},
+        // A class's destructor, wherever its members put it; "~" in its expressions is no destructor.
+        STextCase{"BitwiseNotInAClass", "class E { int x = ~1, y = 2 + ~x; int f() { return ~x; } int g = ~f(); }",
+                  true},
+        STextCase{"Destructor", "class E { int x; ~E() {} }", true, EScriptExcess::kDestructor, 1, 18},
+        STextCase{"DestructorAfterAMethod", "class E {\n  void f() {}\n  ~E() {}\n}", true,
+                  EScriptExcess::kDestructor, 3, 3},
+        STextCase{"PrivateDestructorAfterAComment", "class E { /* ~ */ private ~E() {} }", true,
+                  EScriptExcess::kDestructor, 1, 27},
+        STextCase{"DestructorOfAMixinInANamespace", "namespace a { mixin class M { ~M() {} } }", true,
+                  EScriptExcess::kDestructor, 1, 31},
+        STextCase{"DestructorInTheTextOfAFunction", "exec(\"\"); class E {~E() {}}", false,
+                  EScriptExcess::kDestructor, 1, 20}),
     [](const testing::TestParamInfo<STextCase>& info) { return std::string(info.param.name); });
 
 SClassGraph::SClass Class(std::vector<std::string> bases, int members, int line)

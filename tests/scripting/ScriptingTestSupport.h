@@ -1,7 +1,8 @@
 #pragma once
 
-// Shared pieces of the scripting tests: a message log that answers its texts, and a skin model
-// loaded from a MODEL text with the real AngelScript script engine.
+// Shared pieces of the scripting tests: a message log that answers its texts, a skin model loaded
+// from a MODEL text with the real AngelScript script engine, and what the tests of the script
+// checker look at of the processes it starts.
 
 #include "appengine/factory/SkinModelFactory.h"
 #include "appengine/model/SkinLoadingReports.h"
@@ -12,8 +13,17 @@
 #include "datamodel/wrappers/TypedObjectLookup.h"
 #include "scripting/ASAppScriptEngine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ScriptingTest
@@ -27,6 +37,61 @@ inline std::vector<std::string> Texts(const CMemMessageLog& log)
     for (int i = 0; i < log.GetEntryCount(); ++i)
         texts.emplace_back(log.GetEntry(i)->GetText());
     return texts;
+}
+
+// A file of /proc as it reads now: empty when its process is gone, also while it is read.
+inline std::string ReadProcFile(const std::string& path)
+{
+    std::string text;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::read(file, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(file);
+    return text;
+}
+
+// The state letter of a process (R, S, Z...), or 0 once it is gone.
+inline char ProcessState(int pid)
+{
+    const std::string text = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
+}
+
+// How many processes run `sleep` with this argument (zombies left out), whatever namespace they
+// run in: what a checker started, whatever it knows itself as.
+inline int Sleepers(const std::string& argument)
+{
+    int found = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string line = ReadProcFile(entry.path().string() + "/cmdline");
+        const char state = ProcessState(std::stoi(name));
+        if (line.find(std::string("sleep") + '\0' + argument + '\0') != std::string::npos && state != 0 && state != 'Z')
+            ++found;
+    }
+    return found;
+}
+
+// Whether `done` answers true within the limit, asked every few milliseconds.
+template <typename Done>
+bool WaitUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(30))
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 inline bool AnyStartsWith(const CMemMessageLog& log, const std::string& prefix)
@@ -114,5 +179,56 @@ public:
     Velto::AppEngineAngelScript::CASAppScriptEngineFactory engines;
     std::unique_ptr<Velto::AppEngine::CSkinModelFactory> factory;
 };
+
+// A fuzz test's folder of its own, removed with it. The seed fed last is noted in its "last-seed",
+// which a crash leaves behind with the seed that made it.
+class CFuzzFolder
+{
+public:
+    explicit CFuzzFolder(const std::string& name)
+    {
+        const std::string base = testing::TempDir();
+        std::string pattern = base + (base.empty() || base.back() == '/' ? "" : "/") + "tessellar-" + name + "-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            m_folder = pattern;
+    }
+    ~CFuzzFolder()
+    {
+        std::error_code ignored;
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder, ignored);
+    }
+    CFuzzFolder(const CFuzzFolder&) = delete;
+    CFuzzFolder& operator=(const CFuzzFolder&) = delete;
+
+    bool IsReady() const { return !m_folder.empty(); }
+    const std::filesystem::path& GetFolder() const { return m_folder; }
+    void NoteSeed(std::uint32_t seed) const { std::ofstream(m_folder / "last-seed", std::ios::trunc) << seed << "\n"; }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+// Feeds new seeds, one after the other, for `seconds` or until a test has failed, saying how far it
+// came as `name`.
+template <class FFeed> void FeedSeedsFor(const char* name, int seconds, const CFuzzFolder& folder, FFeed&& feed)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto first = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::printf("%s: from seed %u; the last seed is kept in %s\n", name, first,
+                (folder.GetFolder() / "last-seed").c_str());
+    std::fflush(stdout);
+    std::uint32_t seed = first;
+    while (std::chrono::steady_clock::now() < end && !testing::Test::HasFailure())
+    {
+        feed(seed);
+        if (++seed % 100 == 0)
+        {
+            std::printf("%s: %u seeds from %u\n", name, seed - first, first);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("%s: %u seeds from %u, the process is alive\n", name, seed - first, first);
+}
 
 } // namespace ScriptingTest

@@ -1,11 +1,13 @@
-// Frames per second of a 3D view showing a surface on a continuous 128 x 128 mesh (Mesa's
-// software renderer, the view's whole paint and flush into its window), and the surface values
-// computed per frame. The reference, in the same run, draws the same mesh the plain way, asking
+// Frames per second of a 3D view showing a surface on a continuous 128 x 128 mesh (recorded in the
+// host, played by the render process with Mesa's software renderer, the picture drawn into the
+// view's window), and the surface values computed per frame. The reference, in the same run, draws the same mesh the plain way, asking
 // the surface for all four corners of every quad. Compare within one run.
 
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+
+#include "scripting/glrender/GLRecorder.h"
 
 #include <array>
 #include <memory>
@@ -45,7 +47,7 @@ protected:
     {
         evaluations = 0;
         const double d = 1.0 / (kMesh - 1);
-        glBegin(GL_QUADS);
+        TESSELLAR_GL(glBegin, GL_QUADS);
         for (int i = 0; i < kMesh - 1; ++i)
             for (int j = 0; j < kMesh - 1; ++j)
             {
@@ -57,11 +59,11 @@ protected:
                     ++evaluations;
                     double r = 0, g = 0, b = 0;
                     m_gradient.GetColorComponents(z < 0 ? 0 : z > 1 ? 1 : z, r, g, b);
-                    glColor4d(r, g, b, GetOpacity());
-                    glVertex3d(c[0], c[1], z);
+                    TESSELLAR_GL(glColor4d, r, g, b, GetOpacity());
+                    TESSELLAR_GL(glVertex3d, c[0], c[1], z);
                 }
             }
-        glEnd();
+        TESSELLAR_GL(glEnd);
     }
 
 private:

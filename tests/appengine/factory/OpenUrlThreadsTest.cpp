@@ -137,9 +137,16 @@ TEST(OpenUrlThreads, OpensOffTheCallingThreadOneAtATimeAndOnlyForTheUser)
     {
         GUI::CUserInputScope click;
         EXPECT_TRUE(command.Open()); // returns while the opener is still held
-        ASSERT_TRUE(probe.WaitForCalls(1));
-        url.SetValue("mailto:someone@example.org");
+    }
+    ASSERT_TRUE(probe.WaitForCalls(1));
+    url.SetValue("mailto:someone@example.org");
+    // Two more clicks while it is.
+    {
+        GUI::CUserInputScope click;
         EXPECT_FALSE(command.Open());
+    }
+    {
+        GUI::CUserInputScope click;
         command.Execute();
     }
     probe.Release();

@@ -962,10 +962,10 @@ TEST(CustomActionOpeners, AClickWhileTheOpenerRunsOpensNothing)
     ASSERT_TRUE(rig.LoadModel(R"(<ACTION type="OpenUrl" id="web" exposed="true" url="https://example.test/"/>)"));
     CHostingLogCapture log;
     CAlertScript alerts;
+    // Three clicks, each a gesture of its own.
+    for (int i = 0; i < 3; ++i)
     {
         GUI::CUserInputScope click;
-        rig.Run("web");
-        rig.Run("web");
         rig.Run("web");
     }
     {
@@ -986,6 +986,109 @@ TEST(CustomActionOpeners, AClickWhileTheOpenerRunsOpensNothing)
     const std::string alert =
         "Open Error|Cannot open \"https://example.test/\": the desktop's opener is still busy with another item.";
     EXPECT_EQ(alerts.shown, (std::vector<std::string>{alert, alert}));
+}
+
+// One gesture of the user's opens one item at most, and the user is told of one refusal at most,
+// whatever the skin sets off inside it: an action run again and again, a parameter whose every
+// change opens an item. A gesture of the user's inside it (a click in a dialog a timer showed) is
+// one of its own.
+TEST(CustomActionOpeners, OneGestureOpensOneItemWhateverTheSkinDoesInsideIt)
+{
+    CScratch disk;
+    const std::string model = R"(<PARAM id="p" min="0" max="100"/>
+        <ACTION type="OpenUrl" id="web" exposed="true" url="https://example.test/"/>
+        <ACTION type="OpenUrl" id="refused" exposed="true" url="ftp://example.test/"/>
+        <ACTION type="OpenDirectory" id="gone" exposed="true" url=")" +
+                              (disk / "gone/away") + R"("/>
+        <FUNCTION_INVOKE_ACTION id="function" function="OpenUrl" arg_url="'https://example.test/function'"/>
+        <ACTION_TRIGGER event_id="p.value_changed" action_id="web"/>
+        <PARAM id="unused"/><ACTION_TRIGGER event_id="unused.value_changed" action_id="function"/>)";
+    const std::string spent = " is not opened: one click or key opens one item at most, and this one has asked for "
+                              "one already.";
+    const std::string web = "OpenUrl: \"https://example.test/\"";
+    const std::string gone = "OpenDirectory: \"" + (disk / "gone") + "\"";
+    const auto times = [](int count, const char* id) {
+        return [count, id](CActionRig& rig)
+        {
+            for (int i = 0; i < count; ++i)
+                rig.Run(id);
+        };
+    };
+    struct SCase
+    {
+        const char* name;
+        std::function<void(CActionRig&)> gesture;
+        int opened;
+        std::vector<std::string> told;
+        std::vector<std::string> logged;
+    };
+    const SCase cases[] = {
+        {"an action run ten times", times(10, "web"), 1, {}, {web + spent}},
+        {"a parameter set ten times, each change opening an item",
+         [](CActionRig& rig)
+         {
+             for (int i = 1; i <= 10; ++i)
+                 rig.Param("p")->SetValue(i);
+         },
+         1,
+         {},
+         {web + spent}},
+        {"the function, then an action",
+         [](CActionRig& rig)
+         {
+             rig.Run("function");
+             rig.Run("web");
+         },
+         1,
+         {},
+         {web + spent}},
+        {"a refused item asked for ten times",
+         times(10, "refused"),
+         0,
+         {"Open Error|Cannot open \"ftp://example.test/\": not a web address or an existing item."},
+         {"OpenUrl: \"ftp://example.test/\" is not opened: not a web or mail address, nor an existing file or folder.",
+          "OpenUrl: \"ftp://example.test/\"" + spent}},
+        {"a folder that is not there asked for ten times",
+         times(10, "gone"),
+         0,
+         {"Open Error|Cannot open \"" + (disk / "gone") + "\": no such folder."},
+         {gone + " is not opened: not a web or mail address, nor an existing file or folder.",
+          "OpenDirectory: \"" + (disk / "gone/away") + "\"" + spent}},
+        {"a click of its own inside it, then the gesture asking again",
+         [](CActionRig& rig)
+         {
+             rig.Run("web");
+             {
+                 const GUI::COutsideUserInputScope timer;
+                 const GUI::CUserInputScope clickInADialog;
+                 EXPECT_TRUE(WaitUntilOpenerIdle());
+                 rig.Run("web");
+             }
+             rig.Run("web");
+         },
+         2,
+         {},
+         {web + spent}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CActionRig rig;
+        ASSERT_TRUE(rig.LoadModel(model)) << testing::PrintToString(rig.Messages(Core::kSeverityError));
+        COpenRecorder opener;
+        CHostingLogCapture log;
+        CAlertScript alerts;
+        {
+            const GUI::CUserInputScope click;
+            c.gesture(rig);
+        }
+        EXPECT_EQ(static_cast<int>(opener.Calls().size()), c.opened);
+        EXPECT_EQ(alerts.shown, c.told);
+        EXPECT_EQ(log.Lines(), c.logged);
+        // The next click opens again.
+        RunAsUser(rig, "web");
+        EXPECT_EQ(static_cast<int>(opener.Calls().size()), c.opened + 1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

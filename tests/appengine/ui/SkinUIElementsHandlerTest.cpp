@@ -366,6 +366,38 @@ TEST(SkinUIPlacement, LightWidgetsGoIntoTheEnclosingHostWithoutANativeWidget)
     EXPECT_EQ(host.GetChildCount(), 0u) << "released widgets leave their host";
 }
 
+// A native widget draws through a kept bitmap (mode 2) only with the default offscreen type; "card"
+// and "none", and a buffer switched off, draw straight into the view (mode 1).
+TEST(SkinUIPlacement, OnlyTheDefaultOffscreenTypeKeepsABitmap)
+{
+    struct SCase
+    {
+        std::initializer_list<std::pair<const char*, const char*>> attributes;
+        int mode;
+    };
+    const SCase cases[] = {
+        {{}, 2},
+        {{{"offscreen_type", "default"}}, 2},
+        {{{"offscreen_type", "card"}}, 1},
+        {{{"offscreen_type", "none"}}, 1},
+        {{{"offscreen_type", "Card"}}, 2},
+        {{{"offscreen_type", "card"}, {"anti_flicker", "true"}, {"buffered", "true"}}, 1},
+        {{{"anti_flicker", "false"}}, 1},
+        {{{"buffered", "no"}}, 1},
+        {{{"anti_flicker", "true"}, {"buffered", "true"}}, 2},
+    };
+    for (const SCase& c : cases)
+    {
+        HandlerRig rig;
+        Velto::GUI::CCustomWidget widget(false);
+        rig.handler.ApplyWidgetAttributes(widget, Attributes(c.attributes));
+        std::string said;
+        for (const auto& [name, value] : c.attributes)
+            said += std::string(name) + "=" + value + " ";
+        EXPECT_EQ(widget.GetDrawingMode(), c.mode) << said;
+    }
+}
+
 TEST(SkinUIPlacement, AWidgetWhoseCreationFailedIsNotPlacedAboveItsSibling)
 {
     Velto::GUI::CCustomWidget parent(false);

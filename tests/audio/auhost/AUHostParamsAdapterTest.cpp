@@ -115,13 +115,17 @@ TEST(AUHostParamsAdapter, ValuesTurnIntoTextThroughNamesTheUnitOrNumbers)
     EXPECT_EQ(value, 2.0);
     EXPECT_FALSE(params.GetAt(1).GetInfo().GetValueToText().TextToValue("loud", value));
 
-    // A clone converts the same way.
+    // A clone converts the same way, and starts without the parameter's name.
     std::unique_ptr<Velto::DataModel::Objects::IParamValueToText> clone(
         params.GetAt(1).GetInfo().GetValueToText().Clone());
     char* text = nullptr;
     clone->ValueToText(1.0, text);
     std::unique_ptr<char[]> owned(text);
     EXPECT_STREQ(text, "Soft");
+    const auto* described = dynamic_cast<const Velto::DataModel::Objects::IConstParamInfo*>(clone.get());
+    ASSERT_NE(described, nullptr);
+    EXPECT_STRNE(params.GetAt(1).GetInfo().GetName(), "");
+    EXPECT_TRUE(described->GetName() == nullptr || *described->GetName() == '\0') << described->GetName();
 }
 
 TEST(AUHostParamsAdapter, ChangesFromAnySourceReachTheListenersOnTheMainRunLoop)

@@ -1,6 +1,8 @@
 #include "AudioPluginTestSupport.h"
 
 #include "audio/plugin/AudioPluginFromCore.h"
+#include "audio/plugin/HostingMessageLog.h"
+#include "core/MessageLog.h"
 #include "core/NamedAttributes.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/XmlDataObject.h"
@@ -95,6 +97,32 @@ TEST_F(AudioPluginInternalsState, StateRoundTripsThroughTheChunk)
     EXPECT_STREQ(text.get(), "hello");
     EXPECT_EQ(Core().GetMIDIController().GetInputCCSettings().GetAt(2).GetNumber(), 42);
     EXPECT_EQ(Write(), saved);
+}
+
+// A state whose document nested deeper than can be read is read without what lay too deep, and
+// the hosting log names the place.
+TEST_F(AudioPluginInternalsState, AStateNestedTooDeepIsReadAndThePlaceIsNamed)
+{
+    CTestFilterConfig config;
+    config.params = 3;
+    Make(config);
+    std::string deep;
+    for (int i = 0; i < 100; ++i)
+        deep += "<d" + std::to_string(i) + ">";
+    for (int i = 99; i >= 0; --i)
+        deep += "</d" + std::to_string(i) + ">";
+    const std::string text = "<Preset version=\"4\" progName=\"Deep\"><inputParams count=\"4\" p2=\"0.5\"/>"
+                             "<model><kept>" + deep + "</kept></model></Preset>";
+    CoreUtilities::CMemMessageLog log;
+    Core::IMessageLog* previous = SetHostingMessageLog(&log);
+    const bool read = Read(text);
+    SetHostingMessageLog(previous);
+    EXPECT_TRUE(read);
+    EXPECT_DOUBLE_EQ(Processor().GetParameter(2).GetValue(), 0.5);
+    EXPECT_EQ(Name(), "Deep");
+    ASSERT_EQ(log.GetEntryCount(), 1);
+    EXPECT_STREQ(log.GetEntry(0)->GetText(), "the state's <Preset><model><kept>...<d94> holds elements nested deeper "
+                                             "than 98 levels: they are left out, and the rest is read");
 }
 
 TEST_F(AudioPluginInternalsState, VersionTwoKeepsParametersAndResetsObjects)

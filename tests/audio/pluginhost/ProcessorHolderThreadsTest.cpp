@@ -160,5 +160,29 @@ TEST(ReclaimQueueThreads, TheSharedQueueIsDrainedByTheSharedLoop)
     EXPECT_NE(log.thread.load(), std::this_thread::get_id());
 }
 
+// What the holders retired is released by the time the last of them is gone, whether the shared
+// loop came to it first or not, and no queue is left for the program's exit to drain.
+TEST(ReclaimQueueThreads, TheSharedQueueGoesWithItsLastHolderAndWhatItHeld)
+{
+    ASSERT_EQ(CSharedReclaimQueue::GetHoldCount(), 0);
+    constexpr int kRetired = 200;
+    CDestructionLog log;
+    auto first = std::make_unique<CProcessorHolder>();
+    auto last = std::make_unique<CProcessorHolder>();
+    EXPECT_EQ(CSharedReclaimQueue::GetHoldCount(), 2);
+    for (int i = 0; i < kRetired; ++i)
+    {
+        CProcessorHolder& holder = i % 2 == 0 ? *first : *last;
+        IPropertyValueItem* item = MakeItem(MakeValue(new CFakeProcessor(1, 1), &log));
+        ASSERT_TRUE(holder.SetPropertyValue(item));
+        item->Release();
+    }
+    first.reset();
+    EXPECT_EQ(CSharedReclaimQueue::GetHoldCount(), 1);
+    last.reset();
+    EXPECT_EQ(log.count.load(), kRetired);
+    EXPECT_EQ(CSharedReclaimQueue::GetHoldCount(), 0);
+}
+
 } // namespace
 } // namespace Velto::Audio::PluginHost::Test

@@ -238,18 +238,19 @@ TEST(LayoutWrappers, GLViewPublishesItsTransformAndTheDriversStrings)
     ASSERT_TRUE(view.Create(static_cast<GUI::IWindow&>(window)));
     window.SetVisible(true);
     window.GetHandle()->displayIfNeeded();
-    ASSERT_NE(view.GetContext(), nullptr) << "no OpenGL context from Mesa";
-    view.MakeCurrent();
+    // The driver's texts come from the renderer, which made the view's context with the view.
+    ASSERT_EQ(view.GetRefusal(), "") << "no OpenGL context from the renderer";
     const struct
     {
         const char* name;
-        GLenum which;
-    } strings[] = {{"view.vendor", GL_VENDOR}, {"view.renderer", GL_RENDERER}, {"view.version", GL_VERSION}};
+        const char* driver;
+    } strings[] = {{"view.vendor", view.GetGLVendor()},
+                   {"view.renderer", view.GetGLRenderer()},
+                   {"view.version", view.GetGLVersion()}};
     for (const auto& s : strings)
     {
-        const char* driver = reinterpret_cast<const char*>(glGetString(s.which));
-        ASSERT_NE(driver, nullptr) << s.name;
-        EXPECT_STREQ(sink.GetString(s.name)->GetValue(), driver) << s.name;
+        EXPECT_NE(std::string(s.driver), "") << s.name;
+        EXPECT_STREQ(sink.GetString(s.name)->GetValue(), s.driver) << s.name;
     }
 
     CCounter rx, started;
@@ -290,7 +291,6 @@ TEST(LayoutWrappers, GLViewPublishesItsTransformAndTheDriversStrings)
     sink.Get("view.transform.rx")->GetValueChangedEvent().DetachListener(&rx);
     sink.Get("view.transform.tz")->GetCaptureStartedEvent().DetachListener(&started);
     sink.DisconnectAll();
-    GUI::OpenGL::COpenGLWidgetBase::ClearCurrent();
 }
 
 } // namespace LayoutWrappersTests

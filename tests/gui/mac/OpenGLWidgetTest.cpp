@@ -1,7 +1,6 @@
-// The OpenGL widget and the rotating 3D view, drawn off-screen by Mesa: the test scene read back
-// with glReadPixels and in the window's pixels, the rotation matrix against OpenGL's own
-// rotations, the trackball, panning through gluProject / gluUnProject, zoom, reset and the pixel
-// format fallbacks.
+// The OpenGL widget and the rotating 3D view, drawn by the render process: the test scene in the
+// view's picture and the window's pixels, and, against OpenGL and GLU of a context of the test's
+// own, the rotation matrix, the trackball, panning, zoom and reset.
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -9,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,6 @@ class CRecordingGLWidget final : public COpenGLWidget
 {
 public:
     int setups = 0;
-    int setupsWithoutContext = 0;
     int renders = 0;
 
 protected:
@@ -46,8 +45,6 @@ protected:
     void SetupView() override
     {
         ++setups;
-        if (NSOpenGLContext::currentContext() == nullptr || NSOpenGLContext::currentContext() != GetContext())
-            ++setupsWithoutContext;
         COpenGLWidget::SetupView();
     }
 };
@@ -116,16 +113,47 @@ struct CWindowPoint
     double x, y;
 };
 
-// Where a scene point lands in the view's window coordinates (bottom-up), with the view's own
-// projection and viewport and the given model-view matrix.
+// A context of the test's own, current while it lives, in which OpenGL and GLU work out what the
+// view should have worked out.
+class CReferenceGL
+{
+public:
+    CReferenceGL()
+    {
+        const NSOpenGLPixelFormatAttribute plain[] = {NSOpenGLPFADepthSize, 24, 0};
+        NSOpenGLPixelFormat* format = NSOpenGLPixelFormat::alloc()->initWithAttributes(plain);
+        m_context = format != nullptr ? NSOpenGLContext::alloc()->initWithFormat(format, nullptr) : nullptr;
+        if (format != nullptr)
+            format->release();
+        EXPECT_NE(m_context, nullptr) << "no OpenGL of the test's own";
+        if (m_context != nullptr)
+            m_context->makeCurrentContext();
+    }
+    ~CReferenceGL()
+    {
+        NSOpenGLContext::clearCurrentContext();
+        if (m_context != nullptr)
+            m_context->release();
+    }
+    CReferenceGL(const CReferenceGL&) = delete;
+    CReferenceGL& operator=(const CReferenceGL&) = delete;
+
+private:
+    NSOpenGLContext* m_context = nullptr;
+};
+
+// Where a scene point lands in the view's window coordinates (bottom-up), with the projection and
+// viewport the view's size asks for (gluPerspective's) and the given model-view matrix.
 CWindowPoint Project(COpenGLWidget& view, const GLdouble modelView[16], double x, double y, double z)
 {
+    const CReferenceGL reference;
+    const C2DSize size = view.GetSize();
     GLdouble projection[16];
-    GLint viewport[4];
-    view.MakeCurrent();
+    const GLint viewport[4] = {0, 0, size.GetWidth(), size.GetHeight()};
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<float>(size.GetWidth()) / static_cast<float>(size.GetHeight()), 0.1f, 100.0);
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    COpenGLWidget::ClearCurrent();
     CWindowPoint point{};
     GLdouble depth = 0;
     EXPECT_EQ(gluProject(x, y, z, modelView, projection, viewport, &point.x, &point.y, &depth), GL_TRUE);
@@ -134,13 +162,22 @@ CWindowPoint Project(COpenGLWidget& view, const GLdouble modelView[16], double x
 
 const GLdouble kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+// A pixel of the view's last picture at a window point (bottom-up), as RGBA.
 std::array<std::uint8_t, 4> ReadPixel(COpenGLWidget& view, const CWindowPoint& at)
 {
-    std::array<std::uint8_t, 4> rgba{};
-    view.MakeCurrent();
-    glReadPixels(static_cast<GLint>(at.x), static_cast<GLint>(at.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    COpenGLWidget::ClearCurrent();
-    return rgba;
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t>& picture = view.GetPicture(&width, &height);
+    const int x = static_cast<int>(at.x);
+    const int y = height - 1 - static_cast<int>(at.y);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+    {
+        ADD_FAILURE() << "no pixel " << x << ", " << y << " in a picture of " << width << " x " << height;
+        return {};
+    }
+    const std::uint32_t p = picture[static_cast<std::size_t>(y) * width + x];
+    return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p),
+            static_cast<std::uint8_t>(p >> 24)};
 }
 
 void ExpectColour(const std::array<std::uint8_t, 4>& rgba, int r, int g, int b, int a, const char* what)
@@ -186,7 +223,7 @@ TEST(OpenGLWidget, TheTestSceneIsRenderedOffScreenAndShownInTheWindow)
     GLScene scene;
     EXPECT_NE(std::string(scene.view.GetGLVersion()), "");
     EXPECT_NE(std::string(scene.view.GetGLRenderer()), "");
-    EXPECT_EQ(NSOpenGLContext::currentContext(), nullptr) << "no context stays current between messages";
+    EXPECT_EQ(NSOpenGLContext::currentContext(), nullptr) << "the host makes no OpenGL call for the view";
 
     // The cube's front face (red), the pyramid's front face at its centroid (an even mix of its red
     // apex and its green and blue corners), and the cleared background.
@@ -214,20 +251,21 @@ TEST(OpenGLWidget, TheTestSceneIsRenderedOffScreenAndShownInTheWindow)
     EXPECT_TRUE(MatchesGolden(CopyPixels(pixels, width, height, width), "gui/mac/opengl_scene", 24));
 }
 
-TEST(OpenGLWidget, SetupRunsWithTheContextCurrentOncePerFrameChange)
+// Each frame is a stream of its own: the set-up is recorded with every one, at the view's size.
+TEST(OpenGLWidget, EveryFrameRecordsTheSetUpAtTheViewsSize)
 {
     GLScene scene;
-    const int before = scene.view.setups;
-    EXPECT_GE(before, 1);
+    EXPECT_EQ(scene.view.setups, scene.view.renders);
     scene.view.SetSize(C2DSize(120, 90));
-    EXPECT_EQ(scene.view.setups, before + 1);
     scene.Redraw();
-    EXPECT_EQ(scene.view.setupsWithoutContext, 0);
+    EXPECT_EQ(scene.view.setups, scene.view.renders);
     int width = 0;
     int height = 0;
-    scene.view.GetContext()->standInFlushedPixels(&width, &height);
+    scene.view.GetPicture(&width, &height);
     EXPECT_EQ(width, 120);
     EXPECT_EQ(height, 90);
+    ExpectColour(ReadPixel(scene.view, Project(scene.view, kIdentity, 1.5, 0.0, -5.0)), 255, 0, 0, 255,
+                 "cube front at the new size");
 }
 
 // A scene's objects may be drawn by scripts, each run costing time the window waits for: the view
@@ -261,7 +299,7 @@ TEST(OpenGLWidget, AViewRendersAgainOnlyOnceInvalidatedOrResized)
     EXPECT_EQ(scene.view.renders, 3);
     int width = 0;
     int height = 0;
-    scene.view.GetContext()->standInFlushedPixels(&width, &height);
+    scene.view.GetPicture(&width, &height);
     EXPECT_EQ(width, 120);
     EXPECT_EQ(height, 90);
     scene.Redraw();
@@ -269,13 +307,14 @@ TEST(OpenGLWidget, AViewRendersAgainOnlyOnceInvalidatedOrResized)
 }
 
 // A view whose surfaces a budget holds (a skin's 3D view, which a script may resize) is charged for
-// each new size before its drawable is made: a size the budget refuses leaves it without one,
-// drawing nothing, and what it held goes back; back within the budget, it draws again.
+// each new size, its context included, before it is made in the renderer: a size the budget
+// refuses leaves it drawing nothing, and what it held goes back; back within the budget, it draws
+// again.
 TEST(OpenGLWidget, ASurfaceTheBudgetRefusesIsNotMade)
 {
     GLScene scene;
-    constexpr std::size_t kPerPixel = COpenGLWidget::kSurfaceBytesPerPixel;
-    const std::size_t room = 150 * 100 * kPerPixel;
+    const auto bytes = [](std::size_t width, std::size_t height) { return COpenGLWidget::ViewBytes(width, height); };
+    const std::size_t room = bytes(150, 100);
     std::size_t charged = 0;
     std::vector<std::size_t> asked;
     const auto charger = [&](std::size_t bytes) -> std::shared_ptr<void>
@@ -291,60 +330,37 @@ TEST(OpenGLWidget, ASurfaceTheBudgetRefusesIsNotMade)
                                      });
     };
     // The first size was charged when the view was made, elsewhere.
-    scene.view.SetSurfaceCharger(charger, std::make_shared<int>(0), kWidth * kHeight * kPerPixel);
+    scene.view.SetSurfaceCharger(charger, std::make_shared<int>(0), bytes(kWidth, kHeight));
 
     scene.view.SetSize(C2DSize(120, 90));
     scene.Redraw();
-    EXPECT_EQ(charged, 120u * 90u * kPerPixel);
+    EXPECT_EQ(charged, bytes(120, 90));
     const int renders = scene.view.renders;
-    const int drawables = scene.view.GetContext()->standInDrawableCount();
 
     scene.view.SetSize(C2DSize(4000, 3000));
     scene.view.Invalidate();
     scene.Redraw();
     ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked.back(), 4000u * 3000u * kPerPixel);
+    EXPECT_EQ(asked.back(), bytes(4000, 3000));
     EXPECT_EQ(charged, 0u) << "the old size's charge goes back, the new one is refused";
-    EXPECT_EQ(scene.view.renders, renders) << "nothing rendered without a drawable";
-    EXPECT_EQ(scene.view.GetContext()->standInDrawableCount(), drawables) << "no drawable of the refused size";
+    EXPECT_EQ(scene.view.renders, renders) << "nothing rendered at the refused size";
+    EXPECT_EQ(scene.view.GetRefusal(), "") << "the view is not refused, only its size";
 
     scene.view.SetSize(C2DSize(100, 80));
     scene.Redraw();
-    EXPECT_EQ(charged, 100u * 80u * kPerPixel);
+    EXPECT_EQ(charged, bytes(100, 80));
     EXPECT_EQ(scene.view.renders, renders + 1);
     int width = 0;
     int height = 0;
-    scene.view.GetContext()->standInFlushedPixels(&width, &height);
+    scene.view.GetPicture(&width, &height);
     EXPECT_EQ(width, 100);
     EXPECT_EQ(height, 80);
 }
 
-TEST(OpenGLWidget, PixelFormatsFallBackFromFourSamplesToNone)
+// The stand-in's pixel formats, which the test's own reference contexts use: samples are a
+// minimum, as on the Mac, and two are satisfied by four.
+TEST(OpenGLWidget, PixelFormatSamplesAreAMinimum)
 {
-    struct CCase
-    {
-        int maxSamples;
-        GLint samples;
-    };
-    // Mesa offers 4 samples or none: without 4, the 2-sample request fails too and the plain
-    // double-buffered format with its depth buffer is used.
-    for (const CCase& c : {CCase{-1, 4}, CCase{3, 0}, CCase{0, 0}})
-    {
-        NSOpenGLPixelFormat::standInSetMaxSamples(c.maxSamples);
-        GLScene scene;
-        scene.view.MakeCurrent();
-        GLint samples = -1;
-        GLint depth = 0;
-        glGetIntegerv(GL_SAMPLES, &samples);
-        glGetIntegerv(GL_DEPTH_BITS, &depth);
-        COpenGLWidget::ClearCurrent();
-        EXPECT_EQ(samples, c.samples) << c.maxSamples;
-        EXPECT_EQ(depth, 32) << c.maxSamples;
-        EXPECT_EQ(PixelAt(scene.Native(), 150, 60), 0xFF0000u) << c.maxSamples;
-    }
-    NSOpenGLPixelFormat::standInSetMaxSamples(-1);
-
-    // Samples are a minimum, as on the Mac: two are satisfied by four.
     const NSOpenGLPixelFormatAttribute two[] = {NSOpenGLPFASampleBuffers, 1, NSOpenGLPFASamples, 2, 0};
     NSOpenGLPixelFormat* format = NSOpenGLPixelFormat::alloc()->initWithAttributes(two);
     ASSERT_NE(format, nullptr);
@@ -358,7 +374,7 @@ TEST(RotatingView, TheRotationMatrixIsTheProductOfOpenGLRotations)
 {
     GLScene scene;
     const std::array<float, 3> cases[] = {{0, 0, 0}, {90, 0, 0}, {0, 45, 0}, {0, 0, -30}, {20, -35, 70}, {-120, 10, 200}};
-    scene.view.MakeCurrent();
+    std::optional<CReferenceGL> reference(std::in_place);
     for (const auto& degrees : cases)
     {
         const float toRadians = static_cast<float>(M_PI / 180);
@@ -374,7 +390,7 @@ TEST(RotatingView, TheRotationMatrixIsTheProductOfOpenGLRotations)
             ExpectSameMatrix(COpenGLWidget::RotationMatrix(angles[0], angles[1], angles[2]), ours, 1e-5);
         }
     }
-    COpenGLWidget::ClearCurrent();
+    reference.reset();
 
     scene.view.SetRotationX(90);
     EXPECT_NEAR(scene.view.GetRotationX(), 90.0f, 1e-4);
@@ -422,10 +438,12 @@ TEST(RotatingView, TheTrackballTurnsAboutAnAxisInTheViewPlane)
         target.OnLeftButtonUp(CMouse(c.to.GetX(), c.to.GetY()));
         EXPECT_EQ(rotated.count, 1);
 
-        scene.view.MakeCurrent();
         const float degrees = static_cast<float>(std::asin(c.amount) * 180 / M_PI);
-        const COpenGLWidget::CMatrix expected = GLProduct({{degrees, c.axis[0], c.axis[1], c.axis[2]}}, &before);
-        COpenGLWidget::ClearCurrent();
+        COpenGLWidget::CMatrix expected{};
+        {
+            const CReferenceGL reference;
+            expected = GLProduct({{degrees, c.axis[0], c.axis[1], c.axis[2]}}, &before);
+        }
         ExpectSameMatrix(MatrixOfView(scene.view), expected, 1e-4);
         scene.view.GetRotationYEvent().DetachListener(&rotated);
     }

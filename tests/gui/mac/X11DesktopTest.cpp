@@ -791,6 +791,79 @@ TEST_F(X11Desktop, AModalRunWaitsOnTheDisplayWithoutSpinningUntilAButtonOrTheClo
     }
 }
 
+// Ended from another thread (the host ending its windows), what holds the user ends as cancelled
+// and what starts meanwhile ends at once: an alert, a menu, a save panel. A close request of the
+// window behind an alert ends the alert the same way, and the window closes once the run has
+// returned, not under it.
+TEST_F(X11Desktop, WhatHoldsTheUserEndsAsCancelledWhenEndedOrWhenTheWindowBehindItIsClosed)
+{
+    CPoolScope pool;
+    CX11User user(m_name);
+    NSWindow* window = MakeWindow(NSMakeRect(40, 40, 300, 200), NSTitledWindowMask | NSClosableWindowMask, "Behind");
+    window->makeKeyAndOrderFront();
+    CX11Bridge::Sync();
+    const Window behind = CX11Bridge::GetXWindow(window);
+    ASSERT_NE(behind, 0u);
+    for (const bool closed : {false, true})
+    {
+        SCOPED_TRACE(closed ? "the window behind closed" : "ended from another thread");
+        NSAlert* alert = NSAlert::alloc();
+        alert->setMessageText("Replace the preset?");
+        std::thread ender;
+        bool visibleInside = false;
+        bool asked = false;
+        CTimerScript script(NSModalPanelRunLoopMode, 0.2,
+                            [&](double seconds)
+                            {
+                                if (NSApp->modalWindow() == nullptr)
+                                    return true;
+                                if (asked)
+                                {
+                                    // Still there long after: the test ends it, and fails.
+                                    if (seconds < 20)
+                                        return true;
+                                    ADD_FAILURE() << "the alert was not ended";
+                                    NSApp->stopModal();
+                                    return false;
+                                }
+                                asked = true;
+                                if (closed)
+                                    user.AskToClose(behind);
+                                else
+                                    ender = std::thread([] { NSApp->standInSetModalRunsEnded(true); });
+                                visibleInside = window->isVisible();
+                                return true;
+                            });
+        EXPECT_EQ(alert->runModal(), NSModalResponseAbort);
+        if (ender.joinable())
+            ender.join();
+        alert->release();
+        EXPECT_TRUE(visibleInside) << "closed under the run";
+        if (!closed)
+        {
+            // Started while the runs are ended: nothing shows, nothing is chosen.
+            NSAlert* next = NSAlert::alloc();
+            EXPECT_EQ(next->runModal(), NSModalResponseAbort);
+            next->release();
+            NSMenu* menu = MakeMenu({"Load...", "Save As..."}, 9, {});
+            EXPECT_EQ(menu->standInTrack(NSMakePoint(100, 300), 0), nullptr);
+            menu->release();
+            NSSavePanel* panel = NSSavePanel::alloc();
+            EXPECT_EQ(panel->runModalForDirectory(nullptr, "Preset.xml"), NSCancelButton);
+            panel->release();
+            NSApp->standInSetModalRunsEnded(false);
+            EXPECT_FALSE(NSApp->standInEndsModalRuns());
+            EXPECT_TRUE(window->isVisible());
+            continue;
+        }
+        EXPECT_TRUE(NSApp->standInEndsModalRuns()) << "until the close is done";
+        NSApp->standInRunPending();
+        EXPECT_FALSE(window->isVisible()) << "the close request was dropped";
+        EXPECT_FALSE(NSApp->standInEndsModalRuns());
+    }
+    window->release();
+}
+
 // The window manager gives the keyboard to the window the user clicks. While a modal run goes
 // on, a click on another of our windows does nothing there, and the keyboard stays with the modal
 // window, as on the Mac: Return and Escape still answer the dialog.

@@ -253,24 +253,23 @@ TEST_F(X11Windows, AnOpenGLViewShowsOnTheDisplay)
     ASSERT_TRUE(view.Create(root));
     window.SetVisible(true);
     window.GetHandle()->displayIfNeeded();
-    // The first draw after the window is on the display moves the picture into a child window.
     view.Invalidate();
     window.GetHandle()->displayIfNeeded();
-    // A GLX context drawing into a child window of the window's own X11 window.
-    ASSERT_NE(view.GetContext(), nullptr);
-    EXPECT_TRUE(view.GetContext()->standInOnDisplay());
+    // The renderer's picture is drawn into the window like any view's: no window of its own, whose
+    // pixels would keep what passed over it.
+    ASSERT_EQ(view.GetRefusal(), "");
     Window rootWindow = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     XQueryTree(GetDisplay(), CX11Bridge::GetXWindow(window.GetHandle()), &rootWindow, &parent, &children, &count);
-    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(count, 0u);
     if (children != nullptr)
         XFree(children);
-    // The test scene's cube, red face forward, right of the centre; the parent shows around it.
+    // The test scene's cube, red face forward, right of the centre; the parent shows around it,
+    // as it does off the display.
     ASSERT_TRUE(Settle([] { return ScreenPixel(100 + 150, 122 + 60) == 0xFF0000u; })) << "cube on screen";
-    // On the display the view is an opaque GL surface: the cleared background is black there.
-    EXPECT_EQ(ScreenPixel(100 + 3, 122 + 3), 0x000000u);
+    EXPECT_EQ(ScreenPixel(100 + 3, 122 + 3), 0x5A5A5Au);
     const auto viewPixels = []
     {
         XImage* image = XGetImage(GetDisplay(), DefaultRootWindow(GetDisplay()), 100, 122, 200, 120, AllPlanes, ZPixmap);

@@ -1,9 +1,8 @@
-// The 3D objects and their view, drawn off-screen by Mesa and read back: the surface's corner
-// colours and mesh, the grid's lines, the curves' line and ribbon, the polygon mode left behind,
-// the relay of changes through visible parents only, and the view's perspective.
+// The 3D objects and their view, drawn by the render process and read in the view's picture: the
+// surface's corner colours and mesh, the grid's lines, the curves' line and ribbon, the polygon
+// mode left behind, the relay of changes through visible parents only, and the view's perspective.
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <array>
 #include <cmath>
@@ -21,6 +20,7 @@
 #include "gui/widgets/3DXYZCurves.h"
 #include "gui/widgets/GUI3DObjectViewer.h"
 #include "math/LibraryFunction.h"
+#include "scripting/glrender/GLRecorder.h"
 #include "support/GoldenImage.h"
 
 namespace ThreeDTests
@@ -69,6 +69,8 @@ class COrthoViewer final : public CGUI3DObjectViewer
 public:
     using CGUI3DObjectViewer::CGUI3DObjectViewer;
     bool ortho = true;
+    // What the view records at the start of each frame.
+    void RecordSetUp() { SetupView(); }
 
 protected:
     void SetupView() override
@@ -76,10 +78,10 @@ protected:
         CGUI3DObjectViewer::SetupView();
         if (!ortho)
             return;
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-0.05, 1.05, -0.05, 1.05, -10.0, 10.0);
-        glMatrixMode(GL_MODELVIEW);
+        TESSELLAR_GL(glMatrixMode, GL_PROJECTION);
+        TESSELLAR_GL(glLoadIdentity);
+        TESSELLAR_GL(glOrtho, -0.05, 1.05, -0.05, 1.05, -10.0, 10.0);
+        TESSELLAR_GL(glMatrixMode, GL_MODELVIEW);
     }
 };
 
@@ -123,46 +125,35 @@ struct Scene3D
     }
     int DrawCount() { return Native()->standInDrawCount(); }
 
-    // RGBA at scene point (x, y) of the ortho view.
+    // RGBA at scene point (x, y) of the ortho view, as OpenGL drew it (not premultiplied).
     std::array<int, 4> At(double x, double y)
     {
-        const int px = static_cast<int>((x + 0.05) / 1.1 * kSize);
-        const int py = static_cast<int>((y + 0.05) / 1.1 * kSize);
-        std::array<std::uint8_t, 4> rgba{};
-        view->MakeCurrent();
-        glReadPixels(std::min(px, kSize - 1), std::min(py, kSize - 1), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        COpenGLWidget::ClearCurrent();
-        return {rgba[0], rgba[1], rgba[2], rgba[3]};
+        const int px = std::min(static_cast<int>((x + 0.05) / 1.1 * kSize), kSize - 1);
+        const int py = std::min(static_cast<int>((y + 0.05) / 1.1 * kSize), kSize - 1);
+        int width = 0;
+        int height = 0;
+        const std::vector<std::uint32_t>& picture = view->GetPicture(&width, &height);
+        if (width != kSize || height != kSize)
+        {
+            ADD_FAILURE() << "a picture of " << width << " x " << height << (view->GetRefusal().empty() ? "" : ": ")
+                          << view->GetRefusal();
+            return {};
+        }
+        const std::uint32_t p = picture[static_cast<std::size_t>(kSize - 1 - py) * kSize + px];
+        const int a = static_cast<int>(p >> 24);
+        const auto straight = [a](std::uint32_t c) { return a == 0 ? 0 : std::min(255, (static_cast<int>(c) * 255 + a / 2) / a); };
+        return {straight((p >> 16) & 0xFF), straight((p >> 8) & 0xFF), straight(p & 0xFF), a};
     }
 
-    // The whole picture, top-down, for a person to look at.
+    // The whole picture, for a person to look at: opaque over black, the way the view shows over
+    // a black parent.
     void WritePicture(const char* name)
     {
-        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kSize) * kSize * 4);
-        view->MakeCurrent();
-        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        COpenGLWidget::ClearCurrent();
         CPixels pixels;
-        pixels.width = kSize;
-        pixels.height = kSize;
-        for (int y = kSize - 1; y >= 0; --y)
-            for (int x = 0; x < kSize; ++x)
-            {
-                const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kSize + x) * 4];
-                // Opaque over black, the way the view shows over a black parent.
-                const std::uint32_t a = p[3];
-                pixels.argb.push_back(0xFF000000u | (p[0] * a / 255) << 16 | (p[1] * a / 255) << 8 | (p[2] * a / 255));
-            }
+        view->GetPicture(&pixels.width, &pixels.height);
+        for (const std::uint32_t p : view->GetPicture(nullptr, nullptr))
+            pixels.argb.push_back(0xFF000000u | p);
         EXPECT_TRUE(WritePng(pixels, std::filesystem::path(TESSELLAR_FIXTURES_DIR).parent_path().append(name).string()));
-    }
-
-    GLint PolygonMode()
-    {
-        view->MakeCurrent();
-        GLint modes[2] = {0, 0};
-        glGetIntegerv(GL_POLYGON_MODE, modes);
-        COpenGLWidget::ClearCurrent();
-        return modes[0];
     }
 
     CPoolScope pool;
@@ -242,7 +233,6 @@ TEST(ThreeDSurface, DrawStyleRedrawsOnChangeAndLeavesNoPolygonModeBehind)
     EXPECT_EQ(surface->GetDrawStyle(), k3DDrawWireframe);
     scene.Draw();
 
-    EXPECT_EQ(scene.PolygonMode(), GL_FILL);
     // Inside one of the ribbon's quads (away from its outline): yellow at half opacity over the
     // grey of the dense wireframe, which an outline-only ribbon would leave grey.
     const std::array<int, 4> ribbon = scene.At(0.524, 0.415);
@@ -400,10 +390,32 @@ TEST(ThreeDViewer, DrawsThroughTheTextbookPerspectiveAndDeletesItsScene)
         scene.root->AddChild(*outer);
         scene.root->AddChild(*new CCountedObject(deleted));
 
-        scene.view->MakeCurrent();
-        GLdouble projection[16];
-        glGetDoublev(GL_PROJECTION_MATRIX, projection);
-        COpenGLWidget::ClearCurrent();
+        // The view's set-up as it reaches the renderer: the projection multiplied onto an identity.
+        Velto::GLStream::CGLFrameRecorder recorder(0, kSize, kSize, 0, nullptr);
+        {
+            const Velto::GLStream::CGLRecordingScope recording(recorder);
+            scene.view->RecordSetUp();
+        }
+        const std::string commands = recorder.TakeCommands();
+        Velto::GLStream::CGLStreamReader reader(commands);
+        GLdouble projection[16] = {};
+        bool found = false;
+        while (!reader.AtEnd() && !found)
+        {
+            std::uint16_t op = 0;
+            ASSERT_TRUE(reader.Op(op));
+            if (op == Velto::GLStream::kGLOpMultMatrixd)
+            {
+                for (GLdouble& value : projection)
+                    ASSERT_TRUE(reader.Value(value));
+                found = true;
+            }
+            else
+            {
+                ASSERT_TRUE(Velto::GLStream::SkipArguments(reader, op));
+            }
+        }
+        ASSERT_TRUE(found);
         // gluPerspective(45, 1, 0.1, 100): f = cot(22.5 degrees).
         const double f = 1.0 / std::tan(M_PI / 8);
         const double n = 0.1, far = 100.0;

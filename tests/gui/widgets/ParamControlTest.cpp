@@ -54,6 +54,13 @@ public:
     mutable Velto::Core::CEventProvider changed, started, ended;
 };
 
+TEST(ParamControl, HasItsTypeRecord)
+{
+    using Record = Velto::Runtime::TTypeInfo<Velto::DataModel::Controls::IParamControl>;
+    EXPECT_STREQ(Record::TypeName, "IParamControl");
+    EXPECT_STREQ(Record::TypeId, "{CFD9D9EA-536D-46e0-A7C0-5064F1699180}");
+}
+
 TEST(ParamControl, SetPositionClampsAndDisabledIgnoresWrites)
 {
     auto param = MakeParam(kReal, -10, 10, 0);

@@ -1,0 +1,265 @@
+// A document read as XML has it, where the XML library alone refuses or loses something: white
+// space text where no printer of ours made it, processing instructions anywhere, encodings other
+// than UTF-8, elements nested deeper than the library reads. Printed back, what was read comes back
+// as it was written, and reading the print again changes nothing (also a fuzzed document's).
+
+#include "SerializationTestUtil.h"
+
+#include "serialization/XmlDataObject.h"
+
+#include <iconv.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace XmlDocumentReadingTests
+{
+namespace
+{
+
+using namespace SerializationTest;
+
+const char kUtf8Declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+// The document's compact print, or "(refused)".
+std::string Reprinted(const std::string& text)
+{
+    CXmlDataObject xml("R");
+    if (!xml.Parse(text.data(), text.size()))
+        return "(refused)";
+    return ToXmlString(xml);
+}
+
+// Saved with the product's indentation and read back, in its compact print.
+std::string ThroughAnIndentedFile(const std::string& text)
+{
+    CXmlDataObject xml("R");
+    CTempFolder folder;
+    if (!xml.Parse(text.data(), text.size()) || !xml.SaveFile(folder.File("saved.xml").c_str()))
+        return "(not saved)";
+    CXmlDataObject again("R");
+    return again.LoadFile(folder.File("saved.xml").c_str()) ? ToXmlString(again) : "(refused)";
+}
+
+TEST(XmlDocumentReading, WhiteSpaceTextAndInstructionsComeBackWhereNoPrinterMadeThem)
+{
+    struct SCase
+    {
+        const char* name;
+        std::string text;
+        std::string printed; // "" for the text itself
+    };
+    const SCase cases[] = {
+        {"an element's whole content", "<R><sp> </sp><tab>\t\n</tab></R>", ""},
+        {"line ends as XML reads them", "<R><n>\r\n \r</n></R>", "<R><n>\n \n</n></R>"},
+        {"after text in the element", "<R><t>a <b/> <c/>\n</t></R>", ""},
+        {"after text in an element around it", "<R><p>x<q> <r/> </q> </p></R>", ""},
+        {"after a CDATA section", "<R><a><![CDATA[x]]> <b/></a></R>", ""},
+        {"indentation between elements", "<R>\n    <a/>\n    <b> </b>\n</R>", "<R><a/><b> </b></R>"},
+        {"indentation around a comment", "<R><a> <!--c--> </a></R>", "<R><a><!--c--></a></R>"},
+        {"instructions in elements", "<R><a><?pi some  data ?></a><?b?><c>x<?c -- ?></c></R>", ""},
+        {"instructions around the root", "<!--before--><?style a?><R/><?after?>", ""},
+        {"the declaration first", std::string(kUtf8Declaration) + "<?pi?><R/>", ""},
+        {"form feeds are no XML white space", "<R><a>\f</a></R>", "<R><a/></R>"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string expected = c.printed.empty() ? c.text : c.printed;
+        const std::string printed = Reprinted(c.text);
+        EXPECT_EQ(printed, expected);
+        EXPECT_EQ(Reprinted(printed), printed) << "read again";
+        EXPECT_EQ(ThroughAnIndentedFile(c.text), expected) << "the indentation a save adds is not read as text";
+    }
+}
+
+TEST(XmlDocumentReading, WhiteSpaceIsTheValueOfAnElementLayoutKey)
+{
+    const std::string text = "<R><t> </t><u>\n\t</u></R>";
+    CXmlDataObject xml("R", CXmlBaseDataObject::kElementLayout);
+    ASSERT_TRUE(xml.Parse(text.data(), text.size()));
+    EXPECT_EQ(ReadText(xml, "t"), " ");
+    EXPECT_EQ(ReadText(xml, "u"), "\n\t");
+}
+
+// `text` in `encoding`, through the system's converter.
+std::string Encoded(const std::string& text, const char* encoding)
+{
+    iconv_t converter = iconv_open(encoding, "UTF-8");
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << encoding;
+    std::string out(text.size() * 4 + 8, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    EXPECT_NE(iconv(converter, &in, &inLeft, &to, &outLeft), static_cast<std::size_t>(-1)) << encoding;
+    iconv_close(converter);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+TEST(XmlDocumentReading, DeclaredEncodingsAreReadAsUtf8AndSaySo)
+{
+    const std::string body = "<R a=\"caf\xC3\xA9 \xE2\x82\xAC\">na\xC3\xAFve</R>"; // café €, naïve
+    struct SCase
+    {
+        const char* name;
+        std::string text;
+        std::string problem; // "" when the document reads
+    };
+    const SCase cases[] = {
+        {"UTF-8 declared", std::string(kUtf8Declaration) + body, ""},
+        {"windows-1252", Encoded("<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body, "WINDOWS-1252"), ""},
+        {"UTF-16 with its mark", Encoded("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, "UTF-16"), ""},
+        {"ISO-8859-1 in single quotes",
+         "<?xml version='1.0' encoding='iso-8859-1'?><R a=\"caf\xE9\">na\xEFve</R>", ""},
+        {"an encoding nobody knows", "<?xml version=\"1.0\" encoding=\"x-none\"?>" + body,
+         "it declares the encoding \"x-none\", which cannot be read here"},
+        {"bytes not of the encoding", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>" + body,
+         "its bytes are not US-ASCII text, the encoding it declares"},
+        {"a converter's option", "<?xml version=\"1.0\" encoding=\"ASCII//IGNORE\"?><R/>",
+         "it declares the encoding \"ASCII//IGNORE\", which is no encoding name"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CXmlDataObject xml("R");
+        const bool read = xml.Parse(c.text.data(), c.text.size());
+        EXPECT_EQ(read, c.problem.empty());
+        EXPECT_EQ(xml.GetReadProblem(), c.problem);
+        if (!read)
+            continue;
+        const std::string printed = ToXmlString(xml);
+        EXPECT_LT(printed.find("UTF-8"), printed.find("?>")) << "the declaration says so: " << printed;
+        if (std::string(c.name) == "ISO-8859-1 in single quotes")
+        {
+            EXPECT_EQ(ReadText(xml, "a"), "caf\xC3\xA9");
+            continue;
+        }
+        EXPECT_EQ(ReadText(xml, "a"), "caf\xC3\xA9 \xE2\x82\xAC");
+        EXPECT_NE(printed.find(body), std::string::npos) << printed;
+    }
+}
+
+// `levels` elements nested, the deepest holding `inner`.
+std::string Nested(int levels, const std::string& inner)
+{
+    std::string text;
+    for (int i = 1; i <= levels; ++i)
+        text += "<d" + std::to_string(i) + ">";
+    text += inner;
+    for (int i = levels; i >= 1; --i)
+        text += "</d" + std::to_string(i) + ">";
+    return text;
+}
+
+TEST(XmlDocumentReading, ElementsNestedTooDeepAreLeftOutAndTheRestIsRead)
+{
+    const int deepest = kMaxElementDepth;
+    // As deep as the library reads: all of it.
+    const std::string fits = Nested(deepest - 1, "<last a=\"1\"/>");
+    EXPECT_EQ(Reprinted(fits), fits);
+
+    // Under <R>, the elements of `inner` are as deep as the library reads; what they hold is not.
+    const std::string tooDeep = "<R><before/>" +
+                                Nested(deepest - 2, "<keep/><x a=\"1\"><y>t<y2/></y><?pi?>w<y/></x><z/>text") +
+                                "<after v=\"2\"/></R>";
+    CXmlDataObject xml("R");
+    ASSERT_TRUE(xml.Parse(tooDeep.data(), tooDeep.size()));
+    EXPECT_EQ(ToXmlString(xml),
+              "<R><before/>" + Nested(deepest - 2, "<keep/><x a=\"1\"><?pi?>w</x><z/>text") + "<after v=\"2\"/></R>");
+    const std::string place = "<R><d1><d2>...<x>";
+    EXPECT_EQ(xml.GetDepthCuts(), std::vector<std::string>{place});
+    EXPECT_EQ(Reprinted(ToXmlString(xml)), ToXmlString(xml));
+}
+
+// Random documents of every kind of markup, some nested too deep, some with wide elements, cut and
+// spliced at random: whatever reads prints a document that reads to the same print, no deeper than
+// the library reads. TESSELLAR_XML_FUZZ_SECONDS runs longer (a second by default), and
+// TESSELLAR_XML_FUZZ_SEED starts from another seed.
+TEST(XmlDocumentReading, FuzzedDocumentsReadToAStablePrint)
+{
+    const char* seconds = std::getenv("TESSELLAR_XML_FUZZ_SECONDS");
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds != nullptr ? std::atof(seconds) : 1.0);
+    const char* seed = std::getenv("TESSELLAR_XML_FUZZ_SEED");
+    std::mt19937 random(seed != nullptr ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 20240613u);
+    const char* const kTexts[] = {" ", "\n  ", "x", "&#32;", "\t", "\r\n", " y ", "&lt;", "\f"};
+    const char* const kMarkup[] = {"<!--c-->", "<?pi d?>", "<![CDATA[ ]]>", "<![CDATA[z]]>", "<e/>", "<?p -- ?>"};
+    int rounds = 0;
+    int read = 0;
+    while (std::chrono::steady_clock::now() < until || rounds < 50)
+    {
+        ++rounds;
+        std::string text = random() % 3 == 0 ? kUtf8Declaration : "";
+        std::vector<std::string> open;
+        const int depthGoal = random() % 4 == 0 ? 90 + static_cast<int>(random() % 20) : static_cast<int>(random() % 6);
+        for (int step = 0; step < 300; ++step)
+        {
+            const unsigned choice = random() % 10;
+            if (choice < 3 && static_cast<int>(open.size()) < depthGoal + 1)
+            {
+                const std::string name = std::string(1, static_cast<char>('a' + random() % 3));
+                text += "<" + name;
+                const int attributes = random() % 20 == 0 ? 70 : static_cast<int>(random() % 3);
+                for (int i = 0; i < attributes; ++i)
+                    text += " k" + std::to_string(i) + "=\"" + std::to_string(random() % 9) + "\"";
+                text += ">";
+                open.push_back(name);
+            }
+            else if (choice < 5 && !open.empty())
+            {
+                text += "</" + open.back() + ">";
+                open.pop_back();
+            }
+            else if (choice < 8 && !open.empty())
+                text += kTexts[random() % std::size(kTexts)];
+            else if (!open.empty() || random() % 4 == 0)
+                text += kMarkup[random() % std::size(kMarkup)];
+            else
+            {
+                text += "<r>";
+                open.emplace_back("r");
+            }
+        }
+        while (!open.empty())
+        {
+            text += "</" + open.back() + ">";
+            open.pop_back();
+        }
+        for (int cuts = static_cast<int>(random() % 3); cuts > 0 && !text.empty(); --cuts)
+        {
+            const std::size_t at = random() % text.size();
+            if (random() % 2 == 0)
+                text.erase(at, random() % 8);
+            else
+                text.insert(random() % text.size(), text.substr(at, random() % 40));
+        }
+        CXmlDataObject xml("R");
+        if (!xml.Parse(text.data(), text.size()))
+            continue;
+        ++read;
+        // The library also takes text beside the root, which its own print then puts where it
+        // refuses it: such a document is no document of ours to print.
+        bool textBesideTheRoot = false;
+        for (const tinyxml2::XMLNode* node = xml.GetDocument().FirstChild(); node != nullptr; node = node->NextSibling())
+            textBesideTheRoot = textBesideTheRoot || node->ToText() != nullptr;
+        const std::string printed = ToXmlString(xml);
+        if (!textBesideTheRoot)
+        {
+            ASSERT_EQ(Reprinted(printed), printed) << "from\n" << text;
+        }
+        int depth = 0;
+        for (const tinyxml2::XMLElement* e = xml.GetElement(); e != nullptr; e = e->FirstChildElement())
+            ++depth;
+        ASSERT_LE(depth, kMaxElementDepth);
+    }
+    EXPECT_GT(read, rounds / 10) << "most fuzzed documents are refused: the generator makes too few that read";
+}
+
+} // namespace
+} // namespace XmlDocumentReadingTests
