@@ -955,6 +955,9 @@ void CASEngine::ReturnContext(asIScriptEngine* /*engine*/, asIScriptContext* con
 //
 // When a skin's script code runs, as every run that starts here and every action of a skin keep it:
 //
+// - No script code runs inside a release, in the collector or at the engine's end: a module whose
+//   classes declare a destructor, the only way the library runs script code there, is refused
+//   (HasNoDestructors).
 // - Nothing a running script stands on (its engine, module, context, skin, widgets, model objects)
 //   is destroyed or replaced before the outermost run on the thread has returned. What a run asks
 //   for that would (a nested skin's new source, another skin, a close, a collection item's

@@ -344,5 +344,22 @@ TEST(ScriptRunsSkinHost, ASkinsScriptsTogetherTakeAShareOfTheWindow)
     }
 }
 
+// A label handed megabytes (here in the skin itself, where a file may hold 16 MB) was measured
+// whole before the first frame: seconds and a gigabyte for ten megabytes. Only its start is laid
+// out now, so it shows about as soon as a short one, measured beside it on the same machine.
+TEST(ScriptRunsSkinHost, ALabelOfMegabytesShowsAboutAsSoonAsAShortOne)
+{
+    const auto label = [](const std::string& value)
+    { return SRunsSkin{"a label", Skin("", "<TEXT value=\"" + value + "\" width=\"120\" height=\"20\"/>"), {}, {}, {}}; };
+    std::string megabytes;
+    for (int i = 0; i < 1024 * 1024; ++i)
+        megabytes += "w\xC3\xA9rds ";
+    const double reference = FirstFrameMs(RunSkin(label("words")));
+    ASSERT_GT(reference, 0.0);
+    const double shown = FirstFrameMs(RunSkin(label(megabytes)));
+    EXPECT_GT(shown, 0.0);
+    EXPECT_LT(shown, 3.0 * reference + 2000.0) << "ms to the first frame, against " << reference << " for a short label";
+}
+
 } // namespace script_runs_skin_host
 } // namespace
