@@ -301,6 +301,7 @@ double CSkinActivity::GetShareLeftMs()
 void CSkinActivity::BeginScript()
 {
     Enter();
+    m_scripted = true;
     if (m_scriptDepth++ > 0)
         return;
     const std::int64_t wall = WallClock();

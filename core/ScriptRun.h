@@ -128,6 +128,13 @@ public:
 
     // A script or an action of the skin is on the stack.
     bool IsBusy() const { return m_depth > 0; }
+    // The skin has script code (compiled or run): from now on its work holds its window's.
+    void MarkScripted() { m_scripted = true; }
+    // Whether the window's timers and posted work wait for the skin: a script or an action of a
+    // skin with script code is on the stack. A skin without any (the product's own) keeps drawing
+    // under a file panel its action opened: nothing a timer starts there can run script code, and
+    // an action started again inside itself is refused.
+    bool HoldsItsWork() const { return m_depth > 0 && m_scripted; }
     // Runs `then` once the skin's work has returned (at once when none is on the stack), inside
     // that return: `then` should hand work back to the run loop, not do it.
     void WhenIdle(std::function<void()> then);
@@ -177,6 +184,7 @@ private:
     std::int64_t m_bucketIndex[kBuckets] = {}; // which slice of the wall clock each bucket holds
     std::int64_t m_firstFrameSpent = 0;
     bool m_firstFrameShown = false;
+    bool m_scripted = false;
     bool m_stopped = false;
     bool m_stopReported = false;
     std::string m_stopReason;

@@ -255,7 +255,9 @@ private:
         if (!frameOverTime && m_runsOverTime < kMaxRunsOverTime)
             return;
         m_stopped = true;
-        if (m_engine.m_log == nullptr)
+        // The run that ended the skin's share stops every script of the skin: that one reason is
+        // told, not this one too.
+        if (m_engine.m_log == nullptr || (m_engine.m_skin != nullptr && m_engine.m_skin->IsStopped()))
             return;
         const char* budgets = m_overKinds == 1   ? "the time budget"
                               : m_overKinds == 2 ? "the memory budget"
@@ -967,8 +969,9 @@ void CASEngine::ReturnContext(asIScriptEngine* /*engine*/, asIScriptContext* con
 //   or posted work that reaches a skin that is going finds its engine closed.
 // - While a skin's script or action is on the stack, none of that skin's timers, posted work or
 //   scripts start: a modal run it opened turns the run loop inside it, and its window holds them
-//   until the skin's work has returned (Core::CSkinActivity). An action that leads back to itself
-//   is refused with a reason.
+//   until the skin's work has returned (Core::CSkinActivity). A skin without script code holds
+//   nothing (its timers cannot start any). An action that leads back to itself is refused with a
+//   reason.
 // - A skin's scripts together take at most a share of the thread: half of any four seconds (one
 //   run's whole budget), and two seconds before the skin's first frame (Core::CSkinActivity). The
 //   run that goes beyond ends as one over its time budget, and all of the skin's scripts stop with
@@ -1154,6 +1157,8 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
         ReportProblem({1, 1, EScriptExcess::kInitialValues}, nullptr, 0);
         return false;
     }
+    if (m_skin != nullptr)
+        m_skin->MarkScripted();
     if (!MayCompile(m_moduleTokens, nullptr))
         return false;
     // A skin with script snippets but no script file still gets a module to compile them in:
@@ -1355,6 +1360,8 @@ asIScriptFunction* CASEngine::CompileFunctionText(const std::string& text, const
 {
     if (m_engine == nullptr)
         return nullptr;
+    if (m_skin != nullptr)
+        m_skin->MarkScripted();
     const CScriptMemoryScope memory(m_memory);
     asIScriptModule* module = m_module;
     if (module == nullptr)

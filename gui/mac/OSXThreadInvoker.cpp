@@ -110,7 +110,7 @@ public:
             return;
         }
         // Posted work of a skin whose script or action is on the stack waits for it to return.
-        if (it->second.wait == nullptr && gate != nullptr && gate->IsBusy())
+        if (it->second.wait == nullptr && gate != nullptr && gate->HoldsItsWork())
         {
             pendingLock.Unlock();
             executionLock.Unlock();

@@ -42,7 +42,7 @@ COSXTimerProvider::~COSXTimerProvider()
 
 bool COSXTimerProvider::MayTick() const
 {
-    return m_gate == nullptr || !m_gate->IsBusy();
+    return m_gate == nullptr || !m_gate->HoldsItsWork();
 }
 
 void COSXTimerProvider::Schedule(CFRunLoopTimerRef timer) const

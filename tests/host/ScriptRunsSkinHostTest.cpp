@@ -6,7 +6,6 @@
 // signal, the window drawn and the render written, in seconds.
 
 #include "HostTestSettings.h"
-#include "host/SoundFile.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +24,6 @@ namespace script_runs_skin_host
 
 namespace fs = std::filesystem;
 using HostTest::CScratch;
-using HostTest::MakePreset;
-using HostTest::Ramp;
-using HostTest::RunHost;
 using HostTest::Says;
 
 struct SRunsSkin
@@ -99,14 +95,8 @@ std::string RunSkin(const SRunsSkin& c)
 {
     SCOPED_TRACE(c.name);
     CScratch scratch;
-    HostTest::MakeBundleWithSkin(scratch.File("bundles"), c.skin, c.files);
-    std::string error;
-    EXPECT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
-    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
     const auto started = std::chrono::steady_clock::now();
-    const HostTest::CRun run = RunHost({"--bundles", scratch.File("bundles"), "--gui-png", "window.png",
-                                        "input.wav", "output.wav", "preset.xml"},
-                                       scratch.Path());
+    const HostTest::CRun run = HostTest::RunWithSkin(scratch, c.skin, c.files);
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
     const std::string said = run.out + run.err;

@@ -122,7 +122,8 @@ private:
 
 // A modal run of a skin's script turns the loop inside the script: the work posted to the skin's
 // window waits until the script has returned, then runs in the order it was posted. A call that
-// waits for its answer is not held, and what is cancelled meanwhile never runs.
+// waits for its answer is not held, and what is cancelled meanwhile never runs. A skin without
+// script code (the product's own, under a file panel its action opened) holds nothing.
 TEST(ThreadInvoker, PostedWorkWaitsWhileItsSkinRunsThenComesInOrder)
 {
     using Velto::Core::CSkinWorkScope;
@@ -134,6 +135,14 @@ TEST(ThreadInvoker, PostedWorkWaitsWhileItsSkinRunsThenComesInOrder)
     CNoting a(ran, 'a');
     CNoting b(ran, 'b');
     CNoting c(ran, 'c');
+    {
+        const CSkinWorkScope running(skin, CSkinWorkScope::EKind::kAction, "the skin's action");
+        invoker.InvokeAsync(&a, false);
+        NSApp->standInRunPending();
+        EXPECT_EQ(ran, "a") << "a skin without script code holds nothing";
+    }
+    ran.clear();
+    skin->MarkScripted();
     {
         const CSkinWorkScope running(skin, CSkinWorkScope::EKind::kAction, "the skin's action");
         invoker.InvokeAsync(&a, false);
@@ -274,5 +283,13 @@ TEST(TimerProvider, TicksWaitWhileTheirSkinRuns)
         const CSkinWorkScope closing(skin, CSkinWorkScope::EKind::kTeardown, "the skin was closed");
         clock.Advance(0.125);
         EXPECT_EQ(counter.count, 2) << "a teardown is no run of the skin's";
+    }
+    // A skin without script code: its action holds no tick.
+    const auto unscripted = std::make_shared<Velto::Core::CSkinActivity>();
+    timers.SetGate(unscripted);
+    {
+        const CSkinWorkScope acting(unscripted, CSkinWorkScope::EKind::kAction, "the skin's action");
+        clock.Advance(0.125, NSModalPanelRunLoopMode);
+        EXPECT_EQ(counter.count, 3);
     }
 }
