@@ -256,8 +256,9 @@ private:
             return;
         m_stopped = true;
         // The run that ended the skin's share stops every script of the skin: that one reason is
-        // told, not this one too.
-        if (m_engine.m_log == nullptr || (m_engine.m_skin != nullptr && m_engine.m_skin->IsStopped()))
+        // told, not this script's count of runs too (a frame over its budget is told as its own).
+        if (m_engine.m_log == nullptr ||
+            (!frameOverTime && m_engine.m_skin != nullptr && m_engine.m_skin->IsStopped()))
             return;
         const char* budgets = m_overKinds == 1   ? "the time budget"
                               : m_overKinds == 2 ? "the memory budget"
