@@ -1,7 +1,11 @@
 #include "core/ScriptRun.h"
 
-#include <dlfcn.h>
+#include "core/TimeSource.h"
 
+#include <dlfcn.h>
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -16,6 +20,13 @@ extern "C" __attribute__((visibility("default"))) const char** TessellarRunningS
     return &place;
 }
 
+// The same for a skin's action or teardown: a whole phrase.
+extern "C" __attribute__((visibility("default"))) const char** TessellarRunningSkinWork()
+{
+    static thread_local const char* phrase = nullptr;
+    return &phrase;
+}
+
 namespace Velto::Core
 {
 
@@ -24,14 +35,22 @@ namespace
 
 using PlaceSlot = const char** (*)();
 
+PlaceSlot Find(const char* name, PlaceSlot own)
+{
+    void* found = dlsym(RTLD_DEFAULT, name);
+    return found != nullptr ? reinterpret_cast<PlaceSlot>(found) : own;
+}
+
+// Looked up once, never from a signal handler.
 PlaceSlot FindSlot()
 {
-    // Looked up once, never from a signal handler.
-    static const PlaceSlot slot = []
-    {
-        void* found = dlsym(RTLD_DEFAULT, "TessellarRunningScriptPlace");
-        return found != nullptr ? reinterpret_cast<PlaceSlot>(found) : &TessellarRunningScriptPlace;
-    }();
+    static const PlaceSlot slot = Find("TessellarRunningScriptPlace", &TessellarRunningScriptPlace);
+    return slot;
+}
+
+PlaceSlot FindWorkSlot()
+{
+    static const PlaceSlot slot = Find("TessellarRunningSkinWork", &TessellarRunningSkinWork);
     return slot;
 }
 
@@ -44,23 +63,64 @@ std::vector<IDestroy*>& Retired()
     return retired;
 }
 
-// Deletes what was retired, including what deleting it retires.
+std::vector<std::function<void()>>& Afterwards()
+{
+    static thread_local std::vector<std::function<void()>> afterwards;
+    return afterwards;
+}
+
+// Deletes what was retired, including what deleting it retires, then hands back what waited.
 void DrainRetired()
 {
     if (t_draining)
         return;
     t_draining = true;
     std::vector<IDestroy*>& retired = Retired();
-    while (!retired.empty())
+    std::vector<std::function<void()>>& afterwards = Afterwards();
+    while (!retired.empty() || !afterwards.empty())
     {
         std::vector<IDestroy*> batch;
         batch.swap(retired);
         // Oldest first: an item retired inside another one still names the one around it.
         for (IDestroy* object : batch)
             delete object;
+        std::vector<std::function<void()>> work;
+        work.swap(afterwards);
+        for (std::function<void()>& then : work)
+            then();
     }
     t_draining = false;
 }
+
+void LeaveRun()
+{
+    if (--t_depth == 0)
+        DrainRetired();
+}
+
+std::size_t Describe(const char* text, char* buffer, std::size_t size)
+{
+    if (buffer == nullptr || size == 0)
+        return 0;
+    std::size_t length = 0;
+    while (text != nullptr && text[length] != '\0' && length + 1 < size)
+    {
+        buffer[length] = text[length];
+        ++length;
+    }
+    buffer[length] = '\0';
+    return length;
+}
+
+std::int64_t ToNanoseconds(std::uint64_t units)
+{
+    std::uint32_t numer = 1;
+    std::uint32_t denom = 1;
+    System::GetTimeSource().GetTimeBase(numer, denom);
+    return static_cast<std::int64_t>(static_cast<long double>(units) * numer / (denom != 0 ? denom : 1));
+}
+
+constexpr std::int64_t kNanosecondsPerMs = 1'000'000;
 
 } // namespace
 
@@ -84,8 +144,7 @@ CScriptRunScope::~CScriptRunScope()
 {
     *FindSlot()() = m_outerPlace;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (--t_depth == 0)
-        DrainRetired();
+    LeaveRun();
 }
 
 bool IsScriptRunning()
@@ -105,20 +164,193 @@ void DeleteAfterScriptRuns(IDestroy* object)
     Retired().push_back(object);
 }
 
+void AfterSkinWork(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (t_depth == 0 && !t_draining)
+    {
+        work();
+        return;
+    }
+    Afterwards().push_back(std::move(work));
+}
+
 std::size_t DescribeRunningScript(char* buffer, std::size_t size)
 {
-    if (buffer == nullptr || size == 0)
-        return 0;
     // The program's own record: the one its bundles write (a handler never looks it up).
-    const char* place = *TessellarRunningScriptPlace();
-    std::size_t length = 0;
-    while (place != nullptr && place[length] != '\0' && length + 1 < size)
+    return Describe(*TessellarRunningScriptPlace(), buffer, size);
+}
+
+std::size_t DescribeSkinWork(char* buffer, std::size_t size)
+{
+    return Describe(*TessellarRunningSkinWork(), buffer, size);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CSkinWorkScope
+
+CSkinWorkScope::CSkinWorkScope(std::shared_ptr<CSkinActivity> skin, EKind kind, const std::string& phrase)
+    : m_skin(std::move(skin)), m_kind(kind)
+{
+    const char** slot = FindWorkSlot()();
+    m_outerPhrase = *slot;
+    std::snprintf(m_phrase, sizeof(m_phrase), "%s", phrase.c_str());
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    *slot = m_phrase;
+    if (m_kind == EKind::kAction)
     {
-        buffer[length] = place[length];
-        ++length;
+        ++t_depth;
+        if (m_skin)
+            m_skin->Enter();
     }
-    buffer[length] = '\0';
-    return length;
+}
+
+CSkinWorkScope::~CSkinWorkScope()
+{
+    *FindWorkSlot()() = m_outerPhrase;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (m_kind != EKind::kAction)
+        return;
+    if (m_skin)
+        m_skin->Leave();
+    LeaveRun();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CSkinActivity
+
+CSkinActivity::CSkinActivity(std::string name) : m_name(std::move(name)) {}
+
+CSkinActivity::~CSkinActivity() = default;
+
+void CSkinActivity::WhenIdle(std::function<void()> then)
+{
+    if (!then)
+        return;
+    if (m_depth == 0)
+        then();
+    else
+        m_whenIdle.push_back(std::move(then));
+}
+
+void CSkinActivity::Leave()
+{
+    if (m_depth > 0 && --m_depth > 0)
+        return;
+    // What waited may wait again (its work came back while busy): only what is here now runs.
+    std::vector<std::function<void()>> waited;
+    waited.swap(m_whenIdle);
+    for (std::function<void()>& then : waited)
+        then();
+}
+
+std::int64_t CSkinActivity::WallClock()
+{
+    return ToNanoseconds(System::GetTimeSource().GetAbsoluteTime());
+}
+
+std::int64_t CSkinActivity::ShareClock()
+{
+    // A test's clock stands for all time: what a run takes is what the test says it takes.
+    if (System::GetTimeSource().IsManual())
+        return WallClock();
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+std::int64_t CSkinActivity::SpentInWindow(std::int64_t wallNow) const
+{
+    constexpr std::int64_t slice = kShareWindowMs * kNanosecondsPerMs / kBuckets;
+    const std::int64_t current = wallNow / slice;
+    std::int64_t spent = 0;
+    for (int b = 0; b < kBuckets; ++b)
+        if (m_bucketIndex[b] > current - kBuckets && m_bucketIndex[b] <= current)
+            spent += m_buckets[b];
+    return spent;
+}
+
+void CSkinActivity::Charge(std::int64_t nanoseconds, std::int64_t wallNow)
+{
+    if (nanoseconds <= 0)
+        return;
+    if (!m_firstFrameShown)
+    {
+        m_firstFrameSpent += nanoseconds;
+        return;
+    }
+    constexpr std::int64_t slice = kShareWindowMs * kNanosecondsPerMs / kBuckets;
+    const std::int64_t current = wallNow / slice;
+    const int b = static_cast<int>(((current % kBuckets) + kBuckets) % kBuckets);
+    if (m_bucketIndex[b] != current)
+    {
+        m_bucketIndex[b] = current;
+        m_buckets[b] = 0;
+    }
+    m_buckets[b] += nanoseconds;
+}
+
+double CSkinActivity::GetShareLeftMs()
+{
+    const std::int64_t left = m_firstFrameShown ? kShareMs * kNanosecondsPerMs - SpentInWindow(WallClock())
+                                                : kFirstFrameMs * kNanosecondsPerMs - m_firstFrameSpent;
+    return static_cast<double>(left) / kNanosecondsPerMs;
+}
+
+void CSkinActivity::BeginScript()
+{
+    Enter();
+    m_scripted = true;
+    if (m_scriptDepth++ > 0)
+        return;
+    const std::int64_t wall = WallClock();
+    m_scriptStart = ShareClock();
+    m_scriptLeft = static_cast<std::int64_t>(GetShareLeftMs() * kNanosecondsPerMs);
+    // The processor time a run takes is never more than the wall-clock time it takes.
+    m_wallDeadline = wall + std::max<std::int64_t>(m_scriptLeft, 0);
+}
+
+void CSkinActivity::EndScript()
+{
+    if (m_scriptDepth > 0 && --m_scriptDepth == 0)
+        Charge(ShareClock() - m_scriptStart, WallClock());
+    Leave();
+}
+
+bool CSkinActivity::IsOverShare()
+{
+    if (m_scriptDepth == 0)
+        return false;
+    const std::int64_t wall = WallClock();
+    if (wall < m_wallDeadline)
+        return false;
+    const std::int64_t left = m_scriptLeft - (ShareClock() - m_scriptStart);
+    if (left <= 0)
+        return true;
+    m_wallDeadline = wall + left;
+    return false;
+}
+
+void CSkinActivity::MarkFirstFrame()
+{
+    m_firstFrameShown = true;
+}
+
+void CSkinActivity::Stop(const std::string& reason)
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    m_stopReason = reason;
+}
+
+bool CSkinActivity::TakeStopReport()
+{
+    if (!m_stopped || m_stopReported)
+        return false;
+    m_stopReported = true;
+    return true;
 }
 
 } // namespace Velto::Core

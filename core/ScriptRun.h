@@ -1,24 +1,40 @@
 #pragma once
 
-// Script code running on a thread, as the script engines tell it (a scope around each run), for
-// two things that cannot depend on the script engines themselves:
+// Script code and skin actions running on a thread, as the script engines and the skin's actions
+// tell it (a scope around each run), for what cannot depend on the script engines themselves:
 //
 // - What a running script retires goes after the runs. A script's change may retire what the
 //   script runs from: the collection item that holds the command running it, the command, the
 //   event whose listeners are being called. Whoever retires such objects hands them to
 //   DeleteAfterScriptRuns; they are deleted when the outermost run of the thread ends (at once
-//   when no script runs).
+//   when no script runs). An action of a skin counts as a run.
 //
-// - A fatal signal while a script runs is the script's. The innermost run's place ("section(line)")
-//   is kept where a signal handler reads it without allocating or locking (DescribeRunningScript).
-//   A program that loads bundles carrying their own copy of this code shares its record with them:
-//   the bundles' runs are written where the program's handler reads (see ScriptRun.cpp).
+// - What would destroy or replace what a run stands on (a nested skin's new source, another skin,
+//   a close) waits for the outermost run: AfterSkinWork hands it back to the run loop then.
 //
-// Threads: each thread has its own runs; every call acts on the calling thread's.
+// - A skin's own work waits while the skin has a script or an action on the stack
+//   (CSkinActivity): a modal run that the skin opened lets the run loop turn inside that work, and
+//   none of the skin's timers and posted work may start there.
+//
+// - A skin's scripts together take a bounded share of the thread (CSkinActivity again).
+//
+// - A fatal signal while a script runs is the script's, one during a skin's action or teardown
+//   the skin's. The innermost place ("section(line)") is kept where a signal handler reads it
+//   without allocating or locking (DescribeRunningScript, DescribeSkinWork). A program that loads
+//   bundles carrying their own copy of this code shares its record with them: the bundles' runs
+//   are written where the program's handler reads (see ScriptRun.cpp).
+//
+// Threads: each thread has its own runs; every call acts on the calling thread's. A CSkinActivity
+// belongs to the GUI thread.
 
 #include "core/Ownership.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace Velto::Core
 {
@@ -41,7 +57,7 @@ private:
     char m_place[kPlaceRoom];
 };
 
-// Whether script code runs on the calling thread.
+// Whether script code, or a skin's action, runs on the calling thread.
 bool IsScriptRunning();
 
 // Deletes the object now when no script runs on the calling thread, else when its outermost run
@@ -71,8 +87,130 @@ template <class T> void DeleteAfterScriptRuns(T* object)
         DeleteAfterScriptRuns(static_cast<IDestroy*>(new TDeleteLater<T>(object)));
 }
 
+// Work that would destroy or replace what a running script or action stands on: runs now when
+// none runs on the calling thread, else as the outermost one returns, inside its return, where it
+// should only hand the work to the run loop.
+void AfterSkinWork(std::function<void()> work);
+
 // Async-signal-safe: copies the innermost running script's place of the calling thread into the
 // buffer (NUL-terminated, cut to fit) and answers its length; 0 when no script runs.
 std::size_t DescribeRunningScript(char* buffer, std::size_t size);
+// Async-signal-safe, the same for what a skin does without a script on the thread: the innermost
+// action or teardown, as a phrase ("the skin's action box of /skins/a.xml(4) ran"); 0 when none.
+std::size_t DescribeSkinWork(char* buffer, std::size_t size);
+
+// One skin shown in a window, with what it nests (its sub-skins, its collection items): whether its
+// work is on the GUI thread's stack, and what its scripts have taken of that thread.
+//
+// Its scripts together take at most kShareMs in any kShareWindowMs of the thread's processor time
+// (the framework's clock when a test drives it), and until its first frame at most kFirstFrameMs
+// in all; a run that would go beyond is ended and the skin's scripts are stopped for good, with
+// one reason. Processor time, so that a modal run a script waits in (a message box the user reads)
+// costs nothing.
+class CSkinActivity
+{
+public:
+    // Half of the thread over a window long enough for one run's whole time budget: a single run
+    // keeps the budget it always had, and a skin that would hold the thread with run after run is
+    // stopped at its second.
+    static constexpr std::int64_t kShareWindowMs = 4000;
+    static constexpr std::int64_t kShareMs = 2000;
+    static constexpr std::int64_t kFirstFrameMs = 2000;
+
+    // The skin's file, for messages and fault reports.
+    explicit CSkinActivity(std::string name = std::string());
+    ~CSkinActivity();
+    CSkinActivity(const CSkinActivity&) = delete;
+    CSkinActivity& operator=(const CSkinActivity&) = delete;
+
+    const std::string& GetName() const { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
+
+    // A script or an action of the skin is on the stack.
+    bool IsBusy() const { return m_depth > 0; }
+    // The skin has script code (compiled or run): from now on its work holds its window's.
+    void MarkScripted() { m_scripted = true; }
+    // Whether the window's timers and posted work wait for the skin: a script or an action of a
+    // skin with script code is on the stack. A skin without any (the product's own) keeps drawing
+    // under a file panel its action opened: nothing a timer starts there can run script code, and
+    // an action started again inside itself is refused.
+    bool HoldsItsWork() const { return m_depth > 0 && m_scripted; }
+    // Runs `then` once the skin's work has returned (at once when none is on the stack), inside
+    // that return: `then` should hand work back to the run loop, not do it.
+    void WhenIdle(std::function<void()> then);
+
+    // A script run of the skin (or other work its scripts asked for, a nested skin's load) begins
+    // and ends; the outermost of the skin's on the stack counts.
+    void BeginScript();
+    void EndScript();
+    bool IsRunningScript() const { return m_scriptDepth > 0; }
+    // Whether the running scripts of the skin have gone beyond its share (cheap: the thread's
+    // processor time is read only once the wall clock says it may be).
+    bool IsOverShare();
+    // What the share still allows a run starting now, in milliseconds (0 or less: nothing).
+    double GetShareLeftMs();
+    // The skin has shown its first frame: from now on the share over a window holds.
+    void MarkFirstFrame();
+    bool HasShownFirstFrame() const { return m_firstFrameShown; }
+
+    // The skin's scripts run no more; the first reason is kept.
+    void Stop(const std::string& reason);
+    bool IsStopped() const { return m_stopped; }
+    const std::string& GetStopReason() const { return m_stopReason; }
+    // True once, for whoever reports the stop.
+    bool TakeStopReport();
+
+private:
+    friend class CSkinWorkScope;
+    void Enter() { ++m_depth; }
+    void Leave();
+    // Processor time of the thread in nanoseconds (the framework's clock while a test drives it);
+    // the wall clock, in nanoseconds.
+    static std::int64_t ShareClock();
+    static std::int64_t WallClock();
+    void Charge(std::int64_t nanoseconds, std::int64_t wallNow);
+    std::int64_t SpentInWindow(std::int64_t wallNow) const;
+
+    static constexpr int kBuckets = 100; // of the window
+
+    std::string m_name;
+    int m_depth = 0;
+    std::vector<std::function<void()>> m_whenIdle;
+    int m_scriptDepth = 0;
+    std::int64_t m_scriptStart = 0;  // share clock, at the outermost script's start
+    std::int64_t m_scriptLeft = 0;   // what the share allowed it then
+    std::int64_t m_wallDeadline = 0; // before it, the share cannot be spent
+    std::int64_t m_buckets[kBuckets] = {};
+    std::int64_t m_bucketIndex[kBuckets] = {}; // which slice of the wall clock each bucket holds
+    std::int64_t m_firstFrameSpent = 0;
+    bool m_firstFrameShown = false;
+    bool m_scripted = false;
+    bool m_stopped = false;
+    bool m_stopReported = false;
+    std::string m_stopReason;
+};
+
+// A skin's action (or teardown) on the stack of the calling thread: its skin is busy meanwhile,
+// what is retired waits for it, and a fault is reported as the skin's (`phrase`, as
+// DescribeSkinWork answers it). The skin may be null.
+class CSkinWorkScope
+{
+public:
+    enum class EKind
+    {
+        kAction,   // a run: the skin is busy, work waits for it
+        kTeardown, // only named in a fault's report
+    };
+    CSkinWorkScope(std::shared_ptr<CSkinActivity> skin, EKind kind, const std::string& phrase);
+    ~CSkinWorkScope();
+    CSkinWorkScope(const CSkinWorkScope&) = delete;
+    CSkinWorkScope& operator=(const CSkinWorkScope&) = delete;
+
+private:
+    std::shared_ptr<CSkinActivity> m_skin;
+    EKind m_kind;
+    const char* m_outerPhrase;
+    char m_phrase[CScriptRunScope::kPlaceRoom];
+};
 
 } // namespace Velto::Core

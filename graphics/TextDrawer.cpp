@@ -1,5 +1,6 @@
 #include "graphics/TextDrawer.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,17 @@ CTextDrawer::~CTextDrawer()
 const char* CTextDrawer::GetText() const
 {
     const char* text = m_text.GetValue();
-    return text != nullptr ? text : "";
+    if (text == nullptr)
+        return "";
+    std::size_t length = strnlen(text, kMaxLaidOutBytes + 1);
+    if (length <= kMaxLaidOutBytes)
+        return text;
+    // Cut before a character's continuation bytes, so that what is laid out stays valid text.
+    length = kMaxLaidOutBytes;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    m_cut.assign(text, length);
+    return m_cut.c_str();
 }
 
 void CTextDrawer::SetFont(const IFont& font)

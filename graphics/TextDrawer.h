@@ -3,13 +3,19 @@
 // Shows one observable text in its box: font, text colour, optional background, alignment, single
 // or multiple lines. It can size itself to the text (per axis) and cut a text that is too wide:
 // truncate, truncate with "...", or abbreviate. Cutting never splits a UTF-8 character, so a cut
-// label stays valid text. GUI thread only; the text's change event must fire on it.
+// label stays valid text. Only the first kMaxLaidOutBytes of a text are laid out (measured,
+// fitted, drawn): no box shows more, and laying a text out costs time and memory with its whole
+// length (a skin or its script may hand a label megabytes). GUI thread only; the text's change
+// event must fire on it.
 
 #include "core/CharString.h"
 #include "core/Command.h"
 #include "graphics/2DGraphicsBase.h"
 #include "graphics/Color.h"
 #include "graphics/TextFormat.h"
+
+#include <cstddef>
+#include <string>
 
 namespace Velto::Core
 {
@@ -33,6 +39,8 @@ public:
     };
 
     // The text is borrowed and must outlive the drawer.
+    static constexpr std::size_t kMaxLaidOutBytes = 64 * 1024;
+
     explicit CTextDrawer(const Velto::Core::TIConstValue<const char*>& text);
     ~CTextDrawer() override;
 
@@ -67,6 +75,7 @@ private:
     const char* GetText() const;
 
     const Velto::Core::TIConstValue<const char*>& m_text;
+    mutable std::string m_cut; // the text, cut to what is laid out, when it is longer
     IFont* m_font;
     CTextFormat m_format{CTextFormat::kSingleLine, CTextFormat::kMiddle, CTextFormat::kCentre};
     CColor m_textColor;

@@ -88,10 +88,12 @@ const char* SignalName(int signal)
 
 constexpr char kScriptPrefix[] = "while the skin's script ";
 constexpr char kScriptSuffix[] = " ran";
+constexpr char kWhile[] = "while ";
 
 // The line for a fault at `address` (0: not known), into `room`: a plug-in's whose code holds the
 // address, else the running script's of this thread (the fault is the script's, whatever the host
-// was doing), else the prepared one. Async-signal-safe.
+// was doing), else what a skin was doing on it (an action, its teardown), else the prepared one.
+// Async-signal-safe.
 std::size_t Compose(const CTable& table, std::uintptr_t address, char (&room)[kLineRoom])
 {
     const char* line = table.line;
@@ -106,6 +108,8 @@ std::size_t Compose(const CTable& table, std::uintptr_t address, char (&room)[kL
         }
     char place[Core::CScriptRunScope::kPlaceRoom];
     const std::size_t placeLength = inPlugIn ? 0 : Core::DescribeRunningScript(place, sizeof(place));
+    char work[Core::CScriptRunScope::kPlaceRoom];
+    const std::size_t workLength = inPlugIn || placeLength > 0 ? 0 : Core::DescribeSkinWork(work, sizeof(work));
     std::size_t at = 0;
     auto append = [&](const char* text, std::size_t count)
     {
@@ -117,6 +121,11 @@ std::size_t Compose(const CTable& table, std::uintptr_t address, char (&room)[kL
         append(kScriptPrefix, sizeof(kScriptPrefix) - 1);
         append(place, placeLength);
         append(kScriptSuffix, sizeof(kScriptSuffix) - 1);
+    }
+    else if (workLength > 0)
+    {
+        append(kWhile, sizeof(kWhile) - 1);
+        append(work, workLength);
     }
     else
     {

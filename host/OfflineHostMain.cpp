@@ -758,7 +758,15 @@ int OpenInsert(CProToolsSession& session, CRenderJob& job, double rate, int quan
         return failed(error);
     if (std::string opened; session.GetState(insert, opened, chunkSize))
         job.opened = SlotFilesOf(opened);
-    FatalSignal::SetLine("while the insert loaded the preset's plug-ins: " + job.files.List());
+    {
+        // The preset replaces the plug-ins the insert opened with, which may be released while it
+        // loads: a fault in their code names them.
+        const std::string doing = "while the insert loaded the preset's plug-ins";
+        std::vector<FatalSignal::CCodeRange> ranges;
+        AddSlotRanges(ranges, job.opened, [](int) { return true; }, kOpenedWith, doing);
+        FatalSignal::SetRanges(ranges);
+        FatalSignal::SetLine(doing + ": " + job.files.List());
+    }
     if (!session.SetState(insert, PresetText(job.preset)))
         return failed("the insert refused the preset " + job.presetPath + " as its state chunk");
     if (!session.GetState(insert, state, chunkSize))

@@ -165,6 +165,7 @@ void CMIDIDistribution::BuildRoutes()
 {
     m_routed = false;
     m_defaultRoutes = 0;
+    m_unrouted = m_table == nullptr ? ~std::uint64_t{0} : 0;
     if (m_table == nullptr)
         return;
     int counts[kRoutedSlots] = {};
@@ -200,6 +201,8 @@ void CMIDIDistribution::BuildRoutes()
     m_routed = true;
     for (int s = 0; s < kRoutedSlots; ++s)
     {
+        if (m_slotFirst[s + 1] == m_slotFirst[s])
+            m_unrouted |= std::uint64_t{1} << s;
         if (m_slotFirst[s + 1] - m_slotFirst[s] != 1)
             continue;
         const SRoute& route = m_routes[static_cast<std::size_t>(m_slotFirst[s])];

@@ -80,10 +80,16 @@ public:
             return;
         }
         const std::uint64_t bit = std::uint64_t{1} << slot;
-        // The default routing, inline: it is what nearly every slot has, on every block.
+        // The default routing and none at all, inline: they are what nearly every slot has, on
+        // every block.
         if ((m_defaultRoutes & bit) != 0)
         {
             record.midiInput = hostInput;
+            record.midiOutput = nullptr;
+        }
+        else if ((m_unrouted & bit) != 0)
+        {
+            record.midiInput = nullptr;
             record.midiOutput = nullptr;
         }
         else
@@ -242,6 +248,9 @@ private:
     // Bit s: slot s hears the host's input alone, on every channel, and feeds no port. Worked
     // out with the routes; 0 without a table or routes.
     std::uint64_t m_defaultRoutes = 0;
+    // Bit s: slot s hears no port and feeds none (every slot while there is no table). Worked out
+    // with the routes.
+    std::uint64_t m_unrouted = ~std::uint64_t{0};
     SHeldNotes* m_held = nullptr;
     std::uint64_t m_heldSlots = 0;    // bit s: m_held[s] is valid and may hold something
     std::uint64_t m_routedNow = 0;    // bit s: slot s was routed in this block

@@ -642,7 +642,7 @@ void CTessellar::CUpkeepSlot::Take(IPropertyValueItem* value)
     hosted = nullptr;
     upkeep = nullptr;
     processor = nullptr;
-    missedReleases = nullptr;
+    midiUpkeep = nullptr;
     if (value == nullptr)
         return;
     auto& property = const_cast<Velto::DataModel::Objects::IDynamicPropertyValue&>(value->Get());
@@ -652,8 +652,7 @@ void CTessellar::CUpkeepSlot::Take(IPropertyValueItem* value)
     auto* plugin = static_cast<Velto::Audio::Plugin::IAudioPlugin*>(
         property.GetInterface(Velto::Runtime::TTypeInfo<Velto::Audio::Plugin::IAudioPlugin>::TypeId));
     processor = plugin != nullptr ? plugin->GetAudioProcessor() : nullptr;
-    missedReleases =
-        plugin != nullptr ? dynamic_cast<Velto::Audio::MIDI::IMissedReleasesRoom*>(plugin->GetAudioProcessor()) : nullptr;
+    midiUpkeep = dynamic_cast<Velto::Audio::PluginHost::IProcessorMIDIUpkeep*>(upkeep);
 }
 
 CTessellar::CUpkeepSlot::~CUpkeepSlot()
@@ -712,7 +711,7 @@ void CTessellar::PrepareMissedReleases(const Velto::Audio::DSP::IConstCustomProp
     }
     // Returns at once for a processor that has its room already.
     for (std::uint64_t slots = m_slotsHandedMIDI; slots != 0; slots &= slots - 1)
-        if (Velto::Audio::MIDI::IMissedReleasesRoom* room = m_upkeepSlots[std::countr_zero(slots)].missedReleases)
+        if (Velto::Audio::PluginHost::IProcessorMIDIUpkeep* room = m_upkeepSlots[std::countr_zero(slots)].midiUpkeep)
             room->MakeMissedReleasesRoom();
 }
 

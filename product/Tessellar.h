@@ -48,8 +48,8 @@
 #include "audio/dsp/InPlaceChannels.h"
 #include "audio/dsp/MultiChannelDelay.h"
 #include "audio/midi/LostMIDI.h"
-#include "audio/midi/MissedReleases.h"
 #include "audio/pluginhost/ProcessorHolder.h"
+#include "audio/pluginhost/ProcessorMIDIUpkeep.h"
 #include "datamodel/ParamsValues.h"
 #include "product/MIDIDistribution.h"
 #include "product/ParamWindow.h"
@@ -454,9 +454,9 @@ private:
         Velto::Audio::PluginHost::CAudioPluginPropertyValue* hosted = nullptr;
         Velto::Audio::Plugin::IProcessorUpkeep* upkeep = nullptr; // the hosted value's processor's
         const Velto::Audio::Plugin::IAudioProcessor* processor = nullptr;
-        // The processor's room for the releases it misses while bypassed, when it makes that room
+        // The processor's upkeep when it makes room for the releases it misses while bypassed
         // only once it is handed MIDI.
-        Velto::Audio::MIDI::IMissedReleasesRoom* missedReleases = nullptr;
+        Velto::Audio::PluginHost::IProcessorMIDIUpkeep* midiUpkeep = nullptr;
     };
     CUpkeepSlot m_upkeepSlots[TessellarParams::kSlotCount];
     // The routing table the upkeep was last given, with a reference of its own, and the slots it

@@ -1,5 +1,6 @@
 #include "scripting/ASAppScriptEngine.h"
 
+#include "appengine/model/SkinModel.h"
 #include "core/DynamicObject.h"
 #include "core/Iterator.h"
 #include "datamodel/Action.h"
@@ -158,9 +159,10 @@ void CASAppScriptEngine::Disconnect()
         if (*pending.alive)
             pending.command->SetScript(nullptr, Core::kBorrowed);
     m_pending.clear();
-    // The engine ends first: the destructors of the module's globals (and of what the scripts
-    // left) may read and change the skin's objects through their proxies, which must still be
-    // there, bound to objects that are still there.
+    // The engine ends first: what the module's globals and the scripts' leftovers hold (proxies
+    // bound to the skin's objects, delegates added to their events) is let go while those objects
+    // are still there to be let go from. No script code runs in it: script classes may not declare
+    // destructors.
     m_engine.Release();
     DetachDictionary();
     if (m_globalBlock != nullptr)
@@ -803,13 +805,14 @@ void CASAppScriptEngineFactory::SkinMayLoad(const char* path)
         AngelScriptEngine::CScriptChecker::StartSoonForSkin(path);
 }
 
-AppEngine::IAppScriptEngine* CASAppScriptEngineFactory::CreateScriptEngine(AppEngine::ISkinModel&)
+AppEngine::IAppScriptEngine* CASAppScriptEngineFactory::CreateScriptEngine(AppEngine::ISkinModel& model)
 {
     // A skin's scripts begin to load: the checker they will need starts meanwhile.
     AngelScriptEngine::CScriptChecker::StartSoon();
     auto* engine = new CASAppScriptEngine();
     engine->SetSkinTreeBudgets(m_budgets);
     engine->SetRunLog(m_runLog);
+    engine->GetEngine().SetSkinActivity(model.GetSkinActivity());
     if (!engine->Initialize())
     {
         delete engine;

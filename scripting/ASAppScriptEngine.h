@@ -57,6 +57,7 @@ public:
     AppEngine::IScriptLoader* GetScriptLoader() override { return this; }
     void JoinSkinTree(const std::shared_ptr<const void>& tree) override;
     SkinMemoryCharger GetSkinMemoryCharger() override;
+    void BeginTeardown() override { m_engine.Close(); }
 
     // Where the scripts' commands report what goes wrong while they run (exceptions, budgets);
     // borrowed, may be null. For the commands added from now on.

@@ -214,12 +214,22 @@ private:
     {
         if (m_function == nullptr || m_stopped)
             return false;
+        {
+            // A refusal is reported where the run would have reported.
+            CLogScope scope(m_engine, log);
+            if (!m_engine.MayRun())
+                return false;
+        }
         // Whatever the run retires (this script with its command, maybe) goes after this scope:
         // nothing of the script is touched once it ends.
         const bool outermost = m_engine.m_runDepth == 0;
         // A frame whose budget its other scripts spent is shown without this one (ScriptFrame.h).
         Core::SScriptFrame* frame = outermost ? Core::GetScriptFrame() : nullptr;
         if (frame != nullptr && frame->started && m_engine.IsOverTime(frame->start))
+            return false;
+        // A frame drawn while the skin's own script or action is on the stack (a modal run it
+        // opened draws the windows) shows its last picture: its scripts wait for the skin.
+        if (Core::GetScriptFrame() != nullptr && m_engine.m_skin != nullptr && m_engine.m_skin->IsBusy())
             return false;
         const Core::CScriptRunScope running(m_function->GetScriptSectionName(), 0);
         CLogScope scope(m_engine, log);
@@ -232,22 +242,32 @@ private:
         return done && typeMatches;
     }
 
-    // A script run again and again (a timer's, an event's) that spends the whole time budget at
-    // every run would keep the thread that drives the skin busy: it is stopped. A script that
-    // draws runs at every frame of its view, and the window waits for each: it is stopped after
-    // its first frame over the budget.
+    // A script run again and again (a timer's, an event's) that spends a whole budget at every
+    // run would keep the thread that drives the skin busy: it is stopped, whichever budget each
+    // run ended on (a script that fills its memory and spends its time by turns is one of them).
+    // A script that draws runs at every frame of its view, and the window waits for each: it is
+    // stopped after its first frame over the time budget.
     void CountRunOverTime(bool drawing)
     {
-        m_runsOverTime = m_engine.m_overTime ? m_runsOverTime + 1 : 0;
-        if (m_runsOverTime < (drawing ? 1 : kMaxRunsOverTime))
+        const bool over = m_engine.m_overTime || m_engine.m_overMemory;
+        m_runsOverTime = over ? m_runsOverTime + 1 : 0;
+        m_overKinds = over ? m_overKinds | (m_engine.m_overTime ? 1 : 0) | (m_engine.m_overMemory ? 2 : 0) : 0;
+        const bool frameOverTime = drawing && m_engine.m_overTime;
+        if (!frameOverTime && m_runsOverTime < kMaxRunsOverTime)
             return;
         m_stopped = true;
-        if (m_engine.m_log == nullptr)
+        // The run that ended the skin's share stops every script of the skin: that one reason is
+        // told, not this script's count of runs too (a frame over its budget is told as its own).
+        if (m_engine.m_log == nullptr ||
+            (!frameOverTime && m_engine.m_skin != nullptr && m_engine.m_skin->IsStopped()))
             return;
+        const char* budgets = m_overKinds == 1   ? "the time budget"
+                              : m_overKinds == 2 ? "the memory budget"
+                                                 : "the time and memory budgets";
         std::string text =
-            drawing ? std::string("Error: Script stopped: it exceeded the time budget drawing a frame")
-                    : "Error: Script stopped: its last " + std::to_string(kMaxRunsOverTime) +
-                          " runs exceeded the time budget";
+            frameOverTime
+                ? std::string("Error: Script stopped: it exceeded the time budget drawing a frame")
+                : "Error: Script stopped: its last " + std::to_string(kMaxRunsOverTime) + " runs exceeded " + budgets;
         if (const char* section = m_function->GetScriptSectionName(); section != nullptr && section[0] != '\0')
             text += std::string(" in ") + section;
         m_engine.m_log->Log(Core::kSeverityError, text.c_str(), 0);
@@ -255,7 +275,8 @@ private:
 
     asIScriptFunction* m_function; // one reference, released with the script; null once detached
     CASEngine& m_engine; // valid while m_function is not null
-    int m_runsOverTime = 0; // outermost runs in a row that ended on the time budget
+    int m_runsOverTime = 0; // outermost runs in a row that ended on a budget
+    int m_overKinds = 0;    // which budgets they ended on: 1 time, 2 memory
     bool m_stopped = false;
 };
 
@@ -399,6 +420,10 @@ void CASEngine::Release()
     m_builder = nullptr;
     m_module = nullptr;
     m_openGLLoaded = false;
+    // Released inside a run of its own (which the rules above keep from happening): the skin's
+    // count of running scripts stays whole.
+    if (m_runDepth > 0 && m_skin != nullptr)
+        m_skin->EndScript();
     m_runDepth = 0;
     asThreadCleanup();
 }
@@ -443,7 +468,10 @@ void CASEngine::ExceptionCallback(asIScriptContext* context, void* self)
     // check that ends every run still going (this one as it unwinds, and those it is nested in)
     // does not report it again.
     if (overMemory)
+    {
         engine->m_stepsLeft = -2;
+        engine->m_overMemory = true;
+    }
     // An exception the script catches is the script's business; the budget's is not, since the
     // run ends at its next step whatever the script does with it. In a nested run the answer may
     // count a try of the run around it, which never sees the exception: those are all logged.
@@ -473,16 +501,20 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
     const bool looked = left >= 0 && (left & 63) == 0;
     const bool overMemory = engine->m_memory->IsExceeded() || engine->m_memory->IsOverLimit() ||
                             (looked && engine->HoldsTooManyObjects());
-    const bool overTime = looked && engine->IsOverTime(engine->m_runStart);
+    // The skin's share is read with the clock: the run that spends it ends as one over its time,
+    // and the skin's scripts stop with it.
+    const bool overShare = looked && !overMemory && engine->m_skin != nullptr && engine->m_skin->IsOverShare();
+    const bool overTime = looked && (overShare || engine->IsOverTime(engine->m_runStart));
     if (left >= 0 && !overMemory && !overTime)
         return;
     engine->EndRunOnBudget(context, overMemory, left >= -1);
+    if (overShare)
+        engine->StopSkinForShare();
 }
 
 void CASEngine::EndRunOnBudget(asIScriptContext* context, bool overMemory, bool report)
 {
-    if (!overMemory)
-        m_overTime = true;
+    (overMemory ? m_overMemory : m_overTime) = true;
     // Reported once per outermost run, then every nested run is aborted on its next step.
     if (report && m_log != nullptr)
     {
@@ -525,11 +557,14 @@ bool CASEngine::ChargeNativeWork(std::uint64_t units)
     // as well, before the script library's own limit on them.
     const bool overMemory =
         engine->m_memory->IsExceeded() || engine->m_memory->IsOverLimit() || engine->HoldsTooManyObjects();
-    if (!overMemory && !engine->IsOverTime(engine->m_runStart))
+    const bool overShare = !overMemory && engine->m_skin != nullptr && engine->m_skin->IsOverShare();
+    if (!overMemory && !overShare && !engine->IsOverTime(engine->m_runStart))
         return true;
     if (overMemory)
         engine->m_memory->MarkExceeded();
     engine->EndRunOnBudget(context, overMemory, true);
+    if (overShare)
+        engine->StopSkinForShare();
     return false;
 }
 
@@ -634,6 +669,7 @@ bool CASEngine::CheckCompiled(std::uint64_t start, const char* section)
         return true;
     const char* what = overMemory ? kMemoryBudgetException : "Script exceeded its time budget";
     m_overTime = m_overTime || !overMemory;
+    m_overMemory = m_overMemory || overMemory;
     asIScriptContext* active = asGetActiveContext();
     if (m_runDepth > 0 && active != nullptr && active->GetEngine() == m_engine)
     {
@@ -929,10 +965,77 @@ void CASEngine::ReturnContext(asIScriptEngine* /*engine*/, asIScriptContext* con
     context->Release();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Runs
+//
+// When a skin's script code runs, as every run that starts here and every action of a skin keep it:
+//
+// - No script code runs inside a release, in the collector or at the engine's end: a module whose
+//   classes declare a destructor, the only way the library runs script code there, is refused
+//   (HasNoDestructors).
+// - Nothing a running script stands on (its engine, module, context, skin, widgets, model objects)
+//   is destroyed or replaced before the outermost run on the thread has returned. What a run asks
+//   for that would (a nested skin's new source, another skin, a close, a collection item's
+//   removal), whichever skin asks, is handed back to the run loop as that run returns
+//   (Core::AfterSkinWork, Core::DeleteAfterScriptRuns).
+// - No script code runs once its skin's teardown has begun (Close): a callback, timer, trigger
+//   or posted work that reaches a skin that is going finds its engine closed.
+// - While a skin's script or action is on the stack, none of that skin's timers, posted work or
+//   scripts start: a modal run it opened turns the run loop inside it, and its window holds them
+//   until the skin's work has returned (Core::CSkinActivity). A skin without script code holds
+//   nothing (its timers cannot start any). An action that leads back to itself is refused with a
+//   reason.
+// - A skin's scripts together take at most a share of the thread: half of any four seconds (one
+//   run's whole budget), and two seconds before the skin's first frame (Core::CSkinActivity). The
+//   run that goes beyond ends as one over its time budget, and all of the skin's scripts stop with
+//   one reason. A script whose runs end on a budget, time or memory, twice in a row stops. What is
+//   stopped stays stopped.
+// - Each run has its budgets of steps, time and memory, a bounded call stack and bounded nesting.
+
+bool CASEngine::MayRun()
+{
+    if (m_closed)
+        return false;
+    if (m_skin == nullptr)
+        return true;
+    // Inside another run of the skin (or a load one of its scripts asked for) the share that run
+    // started with holds; a run of its own starts only with some share left.
+    if (!m_skin->IsStopped() &&
+        (m_skin->IsRunningScript() ? m_skin->IsOverShare() : m_skin->GetShareLeftMs() <= 0))
+        StopSkinForShare();
+    if (!m_skin->IsStopped())
+        return true;
+    ReportSkinStopped();
+    return false;
+}
+
+void CASEngine::StopSkinForShare()
+{
+    using Core::CSkinActivity;
+    m_skin->Stop(m_skin->HasShownFirstFrame()
+                     ? "the skin's scripts took more than " + std::to_string(CSkinActivity::kShareMs) +
+                           " ms of the window's time in " + std::to_string(CSkinActivity::kShareWindowMs) + " ms"
+                     : "the skin's scripts took more than " + std::to_string(CSkinActivity::kFirstFrameMs) +
+                           " ms of the window's time before its first frame");
+    ReportSkinStopped();
+}
+
+void CASEngine::ReportSkinStopped()
+{
+    if (m_log == nullptr || !m_skin->TakeStopReport())
+        return;
+    std::string text = "Error: Script stopped: " + m_skin->GetStopReason();
+    if (!m_skin->GetName().empty())
+        text += ", in " + m_skin->GetName();
+    m_log->Log(Core::kSeverityError, text.c_str(), 0);
+}
+
 void CASEngine::BeginRun()
 {
     if (m_runDepth++ == 0)
     {
+        if (m_skin != nullptr)
+            m_skin->BeginScript();
         m_stepsLeft = m_stepBudget;
         m_runStart = System::GetTimeSource().GetAbsoluteTime();
         // The runs of a frame that scripts draw share its budget from its first (ScriptFrame.h).
@@ -944,13 +1047,14 @@ void CASEngine::BeginRun()
         }
         m_memory->ClearExceeded();
         m_overTime = false;
+        m_overMemory = false;
     }
 }
 
 void CASEngine::EndRun()
 {
-    if (m_runDepth > 0)
-        --m_runDepth;
+    if (m_runDepth > 0 && --m_runDepth == 0 && m_skin != nullptr)
+        m_skin->EndScript();
 }
 
 asIScriptContext* CASEngine::AcquireContext(bool& pushed, bool& created)
@@ -1066,6 +1170,8 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
         ReportProblem({1, 1, EScriptExcess::kInitialValues}, nullptr, 0);
         return false;
     }
+    if (m_skin != nullptr)
+        m_skin->MarkScripted();
     if (!MayCompile(m_moduleTokens, nullptr))
         return false;
     // A skin with script snippets but no script file still gets a module to compile them in:
@@ -1213,7 +1319,7 @@ void CASEngine::ReportDestructor(const asITypeInfo& type, const asIScriptFunctio
 
 bool CASEngine::InitializeGlobals()
 {
-    if (m_module == nullptr)
+    if (m_module == nullptr || !MayRun())
         return false;
     bool pushed = false;
     bool created = false;
@@ -1267,6 +1373,8 @@ asIScriptFunction* CASEngine::CompileFunctionText(const std::string& text, const
 {
     if (m_engine == nullptr)
         return nullptr;
+    if (m_skin != nullptr)
+        m_skin->MarkScripted();
     const CScriptMemoryScope memory(m_memory);
     asIScriptModule* module = m_module;
     if (module == nullptr)
@@ -1320,7 +1428,7 @@ IASScript* CASEngine::CompileScriptWithResult(const char* code, int returnTypeId
 
 bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeId)
 {
-    if (m_runDepth >= kMaxNestedRuns)
+    if (m_runDepth >= kMaxNestedRuns || !MayRun())
         return false;
     bool pushed = false;
     bool created = false;

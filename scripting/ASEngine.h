@@ -9,9 +9,11 @@
 // references, confines #include to the folder of the including section (regular files only, read
 // without waiting on them), refuses text that nests deeper than kMaxScriptNesting before it
 // reaches the compiler (ScriptNesting.h), and bounds every run: a budget of steps and one of
-// wall-clock time for the outermost run, a bounded call stack, a bounded depth of nested runs, and
-// the memory budget its skin's engines share (ScriptMemory.h). A run that goes beyond a budget is
-// ended with "Exception: Script exceeded its time budget" or "... its memory budget".
+// wall-clock time for the outermost run, a bounded call stack, a bounded depth of nested runs, the
+// memory budget its skin's engines share (ScriptMemory.h) and the share of the window's thread they
+// share (core/ScriptRun.h). A run that goes beyond a budget is ended with "Exception: Script
+// exceeded its time budget" or "... its memory budget". When a skin's script code may run at all is
+// stated where the engine starts a run (ASEngine.cpp).
 //
 // No script code runs inside a release, in the collector or at an engine's end: a script class may
 // not declare a destructor (refused by the scan and again on the built module, before any of its
@@ -181,6 +183,16 @@ public:
     CScriptMemoryBudget* GetMemoryBudget() const { return m_memory; }
     int GetAnyHandleTypeId() const { return m_anyHandleTypeId; }
 
+    // The skin whose scripts this engine runs (shared with the engines of its nested skins): its
+    // share of the window's thread bounds every run, and a skin stopped stops them all. Null: no
+    // skin shown in a window (a test, a model of the plug-in's own).
+    void SetSkinActivity(std::shared_ptr<Core::CSkinActivity> skin) { m_skin = std::move(skin); }
+    const std::shared_ptr<Core::CSkinActivity>& GetSkinActivity() const { return m_skin; }
+    // The skin's teardown has begun: no script of this engine runs from now on (its globals' end,
+    // at Release, is the engine's own).
+    void Close() { m_closed = true; }
+    bool IsClosed() const { return m_closed; }
+
     // A native whose cost grows with what a script controls (a split, a search, a sort, a copy of
     // a container) counts its work here as it goes, in units of about a nanosecond each (a byte
     // compared or copied, an element visited), so that the time budget holds inside one call.
@@ -231,6 +243,12 @@ private:
     bool ReadScriptFile(const std::string& path, const std::string& folder, std::string& text);
     // Whether the time budget is spent since `start` (time source units).
     bool IsOverTime(std::uint64_t start) const;
+    // Whether a run may start now: the engine is not closed and its skin neither stopped nor
+    // beyond its share (which then stops it, reported once).
+    bool MayRun();
+    // Stops the skin's scripts for its share and reports it once, on this engine's log.
+    void StopSkinForShare();
+    void ReportSkinStopped();
     // Brackets an outermost or nested run: the budget is reset by the outermost one.
     void BeginRun();
     void EndRun();
@@ -306,6 +324,9 @@ private:
     CScriptStringFactory* m_strings = nullptr;
     int m_runDepth = 0;
     bool m_overTime = false; // the outermost run going on, or the last one, ended on its time
+    bool m_overMemory = false; // the same for the memory budget
+    std::shared_ptr<Core::CSkinActivity> m_skin; // null: no skin's share to keep
+    bool m_closed = false;
     // The module being assembled: its sections' size, named initial values and classes.
     std::size_t m_moduleTokens = 0;
     int m_moduleInitialValues = 0;

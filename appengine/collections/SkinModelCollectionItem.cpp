@@ -18,6 +18,7 @@ CSkinModelCollectionItem::CSkinModelCollectionItem(ISkinModel& parent)
     : m_parent(parent),
       m_model(parent.GetTimerProvider(), parent.GetThreadInvoker(), parent.GetObjects().GetMessageLog())
 {
+    m_model.SetSkinActivity(parent.GetSkinActivity());
 }
 
 CSkinModelCollectionItem::~CSkinModelCollectionItem()

@@ -42,6 +42,7 @@ bool CCustomActionType::CreateAction(const Containers::IConstNamedAttributes& at
     if (!m_modelFactory->IsIdentifierReferenced(id))
         return true;
     m_modelFactory->AddLinkCommand(new CCustomActionConnect(*m_modelFactory, *custom));
+    wrapper->SetCommand(m_modelFactory->GuardActionCommand(id, wrapper->GetCommand(), Core::kBorrowed), Core::kOwned);
     m_modelFactory->ExposeEnabledParam(*wrapper, attributes, "");
     m_modelFactory->ReadObjectInfo(wrapper->GetActionInfo(), attributes, "");
     m_modelFactory->GetTargetModel().AddWrappedAction(id, wrapper.release(),

@@ -4,6 +4,7 @@
 #include "appengine/factory/CustomActionFactory.h"
 #include "appengine/factory/CustomActionType.h"
 #include "appengine/factory/FormulaReferences.h"
+#include "appengine/factory/SkinActionCommand.h"
 #include "appengine/model/AppScriptEngine.h"
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
@@ -480,6 +481,14 @@ bool CSkinModelFactory::UnregisterCustomActionFactory(const char* type)
 ISkinModel& CSkinModelFactory::ScriptModel() const
 {
     return m_outerModel != nullptr ? *m_outerModel : *m_model;
+}
+
+Core::ICommand* CSkinModelFactory::GuardActionCommand(const char* id, Core::ICommand* command, std::int32_t owned)
+{
+    std::string place = m_parser != nullptr && m_parser->GetCurrentFile() != nullptr ? m_parser->GetCurrentFile() : "";
+    if (m_parser != nullptr)
+        place += "(" + std::to_string(m_parser->GetCurrentLine()) + ")";
+    return new CSkinActionCommand(*m_model, id != nullptr ? id : "", std::move(place), command, owned);
 }
 
 IAppScriptEngineFactory* CSkinModelFactory::SetScriptEngineFactory(IAppScriptEngineFactory* factory)

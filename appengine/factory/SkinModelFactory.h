@@ -122,6 +122,9 @@ public:
     const ISkinModelExposure* GetReferencedIds() const;
     bool IsIdentifierReferenced(const char* id) const { return IsReferenced(id); }
     void AddReferencedIdentifier(const char* id);
+    // The command a skin's action runs, as the model runs it (CSkinActionCommand): the skin busy
+    // while it runs, a chain that leads back to it refused. Declared here, at the current line.
+    Core::ICommand* GuardActionCommand(const char* id, Core::ICommand* command, std::int32_t owned);
 
     // Forward to the outer model when there is one, else to the target model.
     virtual IAppScriptEngineFactory* SetScriptEngineFactory(IAppScriptEngineFactory* factory);

@@ -138,7 +138,8 @@ bool CSkinModelFactory::OnFunctionInvokeAction(const IConstNamedAttributes& a)
         QueueLink(new TConnectByRefCommand<COpenUrlFunctionWrapperCommand, IConstCaptureString>(
             m_objects, command, &COpenUrlFunctionWrapperCommand::Connect, url));
     }
-    m_model->AddAction(id, new CAction(command, Core::kOwned), m_referencedIds, Core::kOwned);
+    m_model->AddAction(id, new CAction(GuardActionCommand(id, command, Core::kOwned), Core::kOwned), m_referencedIds,
+                       Core::kOwned);
     return true;
 }
 
@@ -167,7 +168,7 @@ bool CSkinModelFactory::OnAction(const IConstNamedAttributes& a)
             command = engine->GetScriptLoader()->AddCommand(
                 a.GetValue("script") != nullptr ? a.GetValue("script") : "", id, m_parser->GetCurrentFile(),
                 m_parser->GetCurrentLine() - 1);
-        auto* action = new CAction(command, Core::kOwned);
+        auto* action = new CAction(GuardActionCommand(id, command, Core::kOwned), Core::kOwned);
         ExposeEnabledParam(*action, a, "");
         ReadObjectInfo(action->GetActionInfo(), a, "");
         m_model->AddWrappedAction(id, action, m_referencedIds, Core::kOwned);
@@ -218,7 +219,9 @@ bool CSkinModelFactory::OnActionTrigger(const IConstNamedAttributes& a)
             if (!m_dynamicBuild && engine->GetScriptLoader() != nullptr)
                 command = engine->GetScriptLoader()->AddCommand(script, nullptr, m_parser->GetCurrentFile(),
                                                                 m_parser->GetCurrentLine() - 1);
-            inlineAction = new CAction(command, Core::kOwned);
+            inlineAction = new CAction(
+                GuardActionCommand((std::string("the trigger of ") + eventList).c_str(), command, Core::kOwned),
+                Core::kOwned);
             m_model->AddDisconnectable(inlineAction, Core::kOwned);
         }
     }

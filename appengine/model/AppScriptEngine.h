@@ -70,6 +70,9 @@ public:
     {
         return [](std::size_t) { return std::make_shared<int>(0); };
     }
+    // The model's teardown has begun: none of the engine's scripts runs from now on, whatever
+    // reaches them (a callback, a timer, a trigger, posted work).
+    virtual void BeginTeardown() {}
 };
 
 class IAppScriptEngineFactory

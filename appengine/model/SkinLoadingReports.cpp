@@ -3,6 +3,7 @@
 #include "appengine/parser/SkinLoadingReport.h"
 #include "core/MessageLog.h"
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -69,6 +70,14 @@ Core::IMessageLog* GetSkinReportLog()
         getLog = Connection().outlets.getLog;
     }
     return getLog != nullptr ? getLog() : nullptr;
+}
+
+void LogSkinRunProblem(int severity, const std::string& text)
+{
+    if (Core::IMessageLog* log = GetSkinReportLog())
+        log->Log(severity, text.c_str(), 0);
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 void ConnectSkinLoadingReports(const CSkinLoadingReportOutlets& outlets)

@@ -10,6 +10,8 @@
 // Threads: connect and disconnect before and after the skins load; reports come on the thread that
 // loads a skin, alerts only from the GUI thread.
 
+#include <string>
+
 class NSObject;
 
 namespace Velto::Core
@@ -38,5 +40,9 @@ void ConnectSkinLoadingReports(const CSkinLoadingReportOutlets& outlets);
 Core::IMessageLog* GetSkinReportLog();
 // Back to the standard error stream.
 void DisconnectSkinLoadingReports();
+
+// What a running skin did wrong, not a report of its load (an action refused): to the log the
+// outlets name, also while alerts reach a user; else the standard error stream.
+void LogSkinRunProblem(int severity, const std::string& text);
 
 } // namespace Velto::AppEngine

@@ -759,6 +759,10 @@ void CSkinModel::DisconnectOwnedUnlisted()
 
 void CSkinModel::DisconnectObjects()
 {
+    // Before anything goes: what disconnecting sets off (a value that changes, an event, a timer
+    // stopped) must not run a script on a model half torn down.
+    if (m_scriptEngine != nullptr)
+        m_scriptEngine->BeginTeardown();
     SetEnabled(false);
 
     std::unique_ptr<Containers::IConstIterator<IDynamicObject>> entries(m_persistent.GetConstObjects());

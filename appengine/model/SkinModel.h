@@ -54,6 +54,11 @@ class ITimerProvider;
 class IThreadInvoker;
 } // namespace Velto::System
 
+namespace Velto::Core
+{
+class CSkinActivity;
+}
+
 namespace Velto::AppEngine
 {
 
@@ -160,6 +165,12 @@ public:
     virtual IAppScriptEngine* GetScriptEngine() = 0;
     virtual IAppScriptEngine* PeekScriptEngine() const = 0;
 
+    // The skin shown in a window that this model belongs to (the same for the skins nested in it
+    // and its collection items): when the skin's work may start, what its scripts take of the
+    // thread. Null for a model no window shows.
+    virtual const std::shared_ptr<Core::CSkinActivity>& GetSkinActivity() const = 0;
+    virtual void SetSkinActivity(std::shared_ptr<Core::CSkinActivity> skin) = 0;
+
     virtual void SaveState(CModelState& state) const = 0;
     virtual void LoadState(const CModelState& state, bool incremental) = 0;
 
@@ -260,6 +271,9 @@ public:
     IAppScriptEngineFactory* SetScriptEngineFactory(IAppScriptEngineFactory* factory) override;
     IAppScriptEngine* GetScriptEngine() override;
     IAppScriptEngine* PeekScriptEngine() const override { return m_scriptEngine; }
+
+    const std::shared_ptr<Core::CSkinActivity>& GetSkinActivity() const override { return m_skinActivity; }
+    void SetSkinActivity(std::shared_ptr<Core::CSkinActivity> skin) override { m_skinActivity = std::move(skin); }
 
     void SaveState(CModelState& state) const override;
     void LoadState(const CModelState& state, bool incremental) override;
@@ -421,6 +435,7 @@ private:
 
     IAppScriptEngineFactory* m_scriptEngineFactory = nullptr;
     IAppScriptEngine* m_scriptEngine = nullptr;
+    std::shared_ptr<Core::CSkinActivity> m_skinActivity;
 
     struct CBinding
     {

@@ -15,6 +15,7 @@
 #include "audio/plugin/PresetsManager.h"
 #include "core/File.h"
 #include "core/Path.h"
+#include "core/ScriptRun.h"
 #include "datamodel/Action.h"
 #include "gui/NativeHandles.h"
 #include "gui/mac/FileDialog.h"
@@ -29,23 +30,38 @@ namespace Velto::Audio::Plugin
 namespace
 {
 
-// Work posted to the GUI thread; it does nothing once the GUI that posted it has gone.
+// Work posted to the GUI thread; it does nothing once the GUI that posted it has gone. It never
+// runs inside a skin's script or action that a modal run let the loop turn in (a menu, a preset,
+// another skin would pull the skin from under it): it is posted again once that has returned.
 class CGuardedCommand final : public Core::ICommand
 {
 public:
-    CGuardedCommand(std::shared_ptr<std::atomic<bool>> alive, std::function<void()> work)
-        : m_alive(std::move(alive)), m_work(std::move(work))
+    using Repost = std::function<void(std::function<void()>)>;
+    CGuardedCommand(std::shared_ptr<std::atomic<bool>> alive, std::function<void()> work, Repost repost)
+        : m_alive(std::move(alive)), m_work(std::move(work)), m_repost(std::move(repost))
     {
     }
     void Execute() override
     {
-        if (m_alive->load())
-            m_work();
+        if (!m_alive->load())
+            return;
+        if (Core::IsScriptRunning())
+        {
+            Core::AfterSkinWork(
+                [alive = m_alive, work = m_work, repost = m_repost]
+                {
+                    if (alive->load())
+                        repost(work);
+                });
+            return;
+        }
+        m_work();
     }
 
 private:
     std::shared_ptr<std::atomic<bool>> m_alive;
     std::function<void()> m_work;
+    Repost m_repost;
 };
 
 std::string TakeText(char* text)
@@ -95,7 +111,8 @@ void CAudioPluginSkinGUI::PostToGUI(Core::ICommand* command)
 
 void CAudioPluginSkinGUI::PostGuarded(std::function<void()> work)
 {
-    PostToGUI(new CGuardedCommand(m_alive, std::move(work)));
+    PostToGUI(new CGuardedCommand(m_alive, std::move(work), [this](std::function<void()> again)
+                                  { PostGuarded(std::move(again)); }));
 }
 
 void CAudioPluginSkinGUI::NotifyOnGUIThread(Core::CEventProvider& event)

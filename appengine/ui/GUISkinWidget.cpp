@@ -4,6 +4,7 @@
 #include "appengine/ui/SkinSizeBounds.h"
 #include "core/DynamicObject.h"
 #include "core/Ownership.h"
+#include "core/ScriptRun.h"
 #include "datamodel/Action.h"
 #include "graphics/toolkit/ResourcesManager.h"
 #include "gui/UserInput.h"
@@ -78,6 +79,15 @@ CGUISkinWidget::CGUISkinWidget()
     m_loader = std::make_unique<CSkinUILoader>(&m_log, &m_parser, this, &GUI::CResourcesManager::GetInstance(), nullptr);
     m_data.GetCaptureStartedEvent().AddListener(m_onCaptureBegin);
     m_data.GetCaptureEndedEvent().AddListener(m_onCaptureEnd);
+    RenewActivity();
+}
+
+void CGUISkinWidget::RenewActivity()
+{
+    m_activity = std::make_shared<Core::CSkinActivity>();
+    m_data.GetModel().SetSkinActivity(m_activity);
+    m_timerProvider.SetGate(m_activity);
+    GetOSXThreadInvoker().SetGate(m_activity);
 }
 
 CGUISkinWidget::~CGUISkinWidget()
@@ -155,9 +165,12 @@ bool CGUISkinWidget::Load()
 
     // Only a document that could not be read or an element that failed fails the load; errors of
     // elements that did go on (an identifier that does not exist) are reported and the skin shows.
+    m_activity->SetName(m_path.GetString() != nullptr ? m_path.GetString() : "");
     m_loading = true;
     const bool loaded = m_loader->LoadFile(m_path.GetString(), &m_state);
     m_loading = false;
+    // What the skin's scripts took to load is its first frame's; the share holds from here on.
+    m_activity->MarkFirstFrame();
     ShowReport(m_path.GetString());
     if (GetSize().GetWidth() == 0 || GetSize().GetHeight() == 0)
         SetSize(Core::C2DSize(20, 20));
@@ -208,6 +221,10 @@ void CGUISkinWidget::CEvents::OnMovedToWindow(const GUI::IEvent& event)
 
 void CGUISkinWidget::Unload()
 {
+    // A fault while the skin goes is the skin's.
+    const Core::CSkinWorkScope teardown(m_activity, Core::CSkinWorkScope::EKind::kTeardown,
+                                        std::string("the skin ") +
+                                            (m_path.GetString() != nullptr ? m_path.GetString() : "") + " was closed");
     RevokePosted();
     m_handOverPosted.store(false);
     m_threadedTimer.SetEnabled(false);
@@ -218,6 +235,8 @@ void CGUISkinWidget::Unload()
     model.GetPersistentChangeEvent().DetachListener(&m_onPersistentChange);
     m_data.Release();
     m_modelThread.Clear();
+    // Nothing of this load's skin starts again; the next load's is another.
+    RenewActivity();
     if (m_loaded)
     {
         m_loaded = false;

@@ -136,7 +136,13 @@ public:
 
     void Unload();
 
+    // The skin as its window runs it: the skin's timers and the work posted to the window wait
+    // while its script or action is on the stack. A fresh one for every load.
+    const std::shared_ptr<Core::CSkinActivity>& GetSkinActivity() const { return m_activity; }
+
 private:
+    // A fresh activity for the next load, which the window's timers and invoker wait for.
+    void RenewActivity();
     class CEvents final : public GUI::CNativeWidgetEventsHandler
     {
     public:
@@ -241,6 +247,7 @@ private:
     CBackgroundGraphics m_graphics{*this};
     Core::C2DSize m_backgroundSize;
     std::shared_ptr<std::atomic<unsigned>> m_postGeneration = std::make_shared<std::atomic<unsigned>>(0);
+    std::shared_ptr<Core::CSkinActivity> m_activity;
 };
 
 } // namespace Velto::AppEngine

@@ -21,6 +21,7 @@ CSkinUICollectionItem::CSkinUICollectionItem(ISkinUI& parent)
     : m_data(parent.GetSkinModel().GetTimerProvider(), parent.GetSkinModel().GetThreadInvoker(), nullptr),
       m_parent(parent)
 {
+    m_data.GetModel().SetSkinActivity(parent.GetSkinModel().GetSkinActivity());
     m_parent.AddCapture(m_data);
 }
 

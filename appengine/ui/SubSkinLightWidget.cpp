@@ -6,6 +6,7 @@
 #include "appengine/parser/SkinParser.h"
 #include "appengine/ui/EmptyGraphics.h"
 #include "appengine/ui/SkinUILoader.h"
+#include "core/ScriptRun.h"
 #include "core/ThreadInvoker.h"
 #include "gui/LayoutInterfaces.h"
 #include "gui/WidgetInterfaces.h"
@@ -51,21 +52,44 @@ public:
 class CPostedLoad final : public Core::ICommand
 {
 public:
-    CPostedLoad(CGUISubSkinLightWidget& subSkin, std::shared_ptr<bool> alive, const CModelState* state)
-        : m_subSkin(subSkin), m_alive(std::move(alive)),
-          m_state(state != nullptr ? std::make_unique<CModelState>(*state) : nullptr)
+    CPostedLoad(CGUISubSkinLightWidget& subSkin, std::shared_ptr<bool> alive, std::shared_ptr<const CModelState> state,
+                bool byScript)
+        : m_subSkin(subSkin), m_alive(std::move(alive)), m_state(std::move(state)), m_byScript(byScript)
     {
     }
     void Execute() override
     {
-        if (*m_alive)
-            m_subSkin.Load(m_state.get());
+        if (!*m_alive)
+            return;
+        // A modal run of a script (or action) turned the loop that ran this: the reload would
+        // take the nested skin from under whatever runs there. It goes once that has returned.
+        if (Core::IsScriptRunning())
+        {
+            Core::AfterSkinWork(
+                [subSkin = &m_subSkin, alive = m_alive, state = m_state, byScript = m_byScript]
+                {
+                    if (*alive)
+                        subSkin->PostLoad(alive, state, byScript);
+                });
+            return;
+        }
+        // A load a script asked for is its skin's work: it counts in the skin's share of the
+        // thread, so that nested skins whose scripts switch them to another source at every load
+        // are stopped with the skin's other scripts rather than reload for ever.
+        const std::shared_ptr<Core::CSkinActivity> skin =
+            m_byScript ? m_subSkin.GetSkinData().GetSkinModel().GetSkinActivity() : nullptr;
+        if (skin != nullptr)
+            skin->BeginScript();
+        m_subSkin.Load(m_state.get());
+        if (skin != nullptr)
+            skin->EndScript();
     }
 
 private:
     CGUISubSkinLightWidget& m_subSkin;
     std::shared_ptr<bool> m_alive;
-    std::unique_ptr<CModelState> m_state;
+    std::shared_ptr<const CModelState> m_state;
+    bool m_byScript;
 };
 
 } // namespace
@@ -79,7 +103,11 @@ CGUISubSkinLightWidget::CGUISubSkinLightWidget(ISkinUI* parentSkinUI, GUI::CReso
 {
     parserState.SerializeTo(m_parserState);
     if (m_parent != nullptr)
+    {
+        // The nested skin is part of the one it is shown in: it waits, and shares, with it.
+        m_data.GetModel().SetSkinActivity(m_parent->GetSkinModel().GetSkinActivity());
         m_parent->GetSkinModel().GetEventProvider().AddListener(m_onParentEnable);
+    }
     SetEmptyBackground();
     ConnectGraphics();
 }
@@ -186,32 +214,53 @@ void CGUISubSkinLightWidget::SetSource(const char* text, int type, const CModelS
         // Before the first load there is no nested model to take the values: they go with the
         // load instead, or a restored state would be dropped.
         if (state != nullptr && !m_loaded && !m_loadedButDisabled && !source.empty())
-            Load(state);
+            LoadWhenSafe(state);
         else if (state != nullptr)
             LoadState(*state);
         return;
     }
     m_type = type == kSourceText ? kSourceText : kSourceFile;
     (m_type == kSourceText ? m_text : m_file) = source;
+    // Never inside the notification that changed the source: the nested skin that is about to go
+    // may be the one notifying.
     if (m_loaded || m_loadedButDisabled)
-    {
-        // Never inside the notification that changed the source: the nested skin that is about
-        // to go may be the one notifying.
-        System::IThreadInvoker* invoker = nullptr;
-        if (GUI::IWidget* host = GetHostWidget())
-            invoker = &host->GetThreadInvoker();
-        else
-            invoker = m_data.GetSkinModel().GetThreadInvoker();
-        if (invoker != nullptr)
-            invoker->InvokeAsync(new CPostedLoad(*this, m_alive, state), true);
-        else
-            Load(state);
-    }
+        PostLoad(m_alive, state != nullptr ? std::make_shared<CModelState>(*state) : nullptr, Core::IsScriptRunning());
     else
+        LoadWhenSafe(state);
+    (m_type == kSourceText ? m_sourceTextChanged : m_sourceFileChanged).Notify();
+}
+
+void CGUISubSkinLightWidget::LoadWhenSafe(const CModelState* state)
+{
+    // Inside a script or an action (the nested skin's own global initialiser as it loads, maybe),
+    // a load would take from under it what it runs on: it is posted once that has returned.
+    if (!Core::IsScriptRunning())
     {
         Load(state);
+        return;
     }
-    (m_type == kSourceText ? m_sourceTextChanged : m_sourceFileChanged).Notify();
+    Core::AfterSkinWork(
+        [this, alive = m_alive, kept = state != nullptr ? std::make_shared<CModelState>(*state) : nullptr]
+        {
+            if (*alive)
+                PostLoad(alive, kept, true);
+        });
+}
+
+void CGUISubSkinLightWidget::PostLoad(const std::shared_ptr<bool>& alive, std::shared_ptr<const CModelState> state,
+                                      bool byScript)
+{
+    if (!*alive)
+        return;
+    System::IThreadInvoker* invoker = nullptr;
+    if (GUI::IWidget* host = GetHostWidget())
+        invoker = &host->GetThreadInvoker();
+    else
+        invoker = m_data.GetSkinModel().GetThreadInvoker();
+    if (invoker != nullptr)
+        invoker->InvokeAsync(new CPostedLoad(*this, alive, std::move(state), byScript), true);
+    else
+        Load(state.get());
 }
 
 void CGUISubSkinLightWidget::StartCapture()

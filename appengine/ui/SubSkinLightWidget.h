@@ -114,8 +114,14 @@ public:
     const char* GetSource() const { return m_type == kSourceText ? m_text.c_str() : m_file.c_str(); }
     int GetSourceType() const { return m_type; }
 
-    // Changes the source; the same source again only loads the state (null: nothing).
+    // Changes the source; the same source again only loads the state (null: nothing). The new
+    // source is loaded later, from the run loop, when the nested skin is loaded or a script or
+    // action is running; at once otherwise.
     void SetSource(const char* text, int type, const CModelState* state);
+    // Posts a load of the current source to the thread invoker, unless the sub-skin has gone; one
+    // a script asked for counts in the skin's share of the thread.
+    void PostLoad(const std::shared_ptr<bool>& alive, std::shared_ptr<const CModelState> state, bool byScript);
+
     // Clears, then loads the current source with the state (null: the values the nested model
     // holds now, when loaded). True when the source loaded or there is none.
     bool Load(const CModelState* state);
@@ -143,6 +149,8 @@ public:
     std::string MakeFilePath(const char* path) const;
 
 private:
+    // Loads at once, or posts the load once the script or action running now has returned.
+    void LoadWhenSafe(const CModelState* state);
     bool LoadFrom(const std::string& text, int type, const CModelState* state, bool& report);
     // True for an existing file inside the allowed folders; an existing file outside them is
     // refused with an Error in the log.

@@ -27,22 +27,6 @@ namespace Velto::Audio::MIDI
 void SendReleases(const std::uint64_t (&keys)[16][2], std::uint16_t pedals, std::uint16_t allNotesOff,
                   std::uint16_t allSoundOff, double time, IMIDITarget& target);
 
-// A hosted processor that keeps room for the releases its plug-in misses while bypassed only once
-// it knows MIDI reaches it: one whose plug-in does not say it takes MIDI would otherwise hold the
-// room for nothing. Whoever hands it MIDI says so first, off the audio thread, before the first
-// block that does: a plug-in handed MIDI may play it whatever it says, and a note it held when
-// bypassed would sound on once it runs again.
-class IMissedReleasesRoom
-{
-public:
-    // Off the audio thread, also while blocks run: the releases the plug-in misses while bypassed
-    // are followed from the next block on. Allocates the first time; then returns at once.
-    virtual void MakeMissedReleasesRoom() = 0;
-
-protected:
-    ~IMissedReleasesRoom() = default;
-};
-
 class CMissedReleases
 {
 public:

@@ -310,6 +310,8 @@ public:
     void ApplyInputChanges();
     // Off the audio thread: the filter's upkeep with the custom property values stored now.
     void RunFilterUpkeep();
+    // The same for a value just stored, unless a state is being read (it is followed whole).
+    void UpkeepStoredValue();
     // The timer's upkeep: with the values the last upkeep took (a store brings its own upkeep).
     // Nothing while the host renders offline: the blocks run it.
     void RunTimedFilterUpkeep();
@@ -528,7 +530,7 @@ private:
     // value is stored, after a set-up and on the message loop's timer.
     DSP::IFilterUpkeep* m_filterUpkeep = nullptr; // set at construction, cleared by Shutdown; m_upkeepLock
     std::recursive_mutex m_upkeepLock;
-    Core::TCommand<CAudioPluginInternalsBase> m_upkeepCommand{this, &CAudioPluginInternalsBase::RunFilterUpkeep};
+    Core::TCommand<CAudioPluginInternalsBase> m_upkeepCommand{this, &CAudioPluginInternalsBase::UpkeepStoredValue};
     // The custom property values as the last upkeep took them, held between upkeeps so that the
     // timer's runs need not take the objects lock: held by a thread that the system preempts,
     // that lock would keep stored values from the blocks meanwhile. Never changed once taken (a

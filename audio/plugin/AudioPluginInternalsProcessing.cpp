@@ -499,6 +499,14 @@ void CAudioPluginInternalsBase::RunFilterUpkeep()
     UpkeepFilter(true);
 }
 
+void CAudioPluginInternalsBase::UpkeepStoredValue()
+{
+    const std::lock_guard<std::recursive_mutex> upkeep(m_upkeepLock);
+    // A state being read is followed once it is whole (ReadState): no block meets it before.
+    if (!m_loadingState.load(std::memory_order_acquire))
+        UpkeepFilter(true);
+}
+
 void CAudioPluginInternalsBase::RunTimedFilterUpkeep()
 {
     if (!IsOfflineRendering())

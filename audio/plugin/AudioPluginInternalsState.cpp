@@ -388,7 +388,14 @@ bool CAudioPluginInternalsBase::ReadState(const IReadDataStream& stream)
         m_gui->EndStateLoad();
     if (dspStateRead && m_onInputsChanged != nullptr)
         m_onInputsChanged->Execute();
-    m_loadingState.store(false, std::memory_order_release);
+    {
+        // The filter's upkeep meets the state's values whole, before the first block after the
+        // load takes them: one value at a time, it would prepare for pairings no block meets (a
+        // chain's slots restored under the routing table of before).
+        const std::lock_guard<std::recursive_mutex> upkeep(m_upkeepLock);
+        UpkeepFilter(true);
+        m_loadingState.store(false, std::memory_order_release);
+    }
     return applied;
 }
 

@@ -451,24 +451,14 @@ void CVSTAudioProcessor::Init(double sampleRate, const DSP::CProcessSetup& setup
     // Resumed first: the latency many effects set only then sizes the bypass delay.
     Start();
     AllocateChannelBuffers();
-    // An effect that said it takes MIDI when it was made is not asked again; one that did not may
-    // have started since.
-    if (GetMissedReleasesCapacity() == 0 && (m_midiInputCapacity == kMaxMIDIEvents || TakesMIDI(m_effect)))
-        ReserveMissedReleases();
 }
 
 void CVSTAudioProcessor::MakeMissedReleasesRoom()
 {
-    if (GetMissedReleasesCapacity() > 0)
+    if (m_softBypass || GetMissedReleasesCapacity() > 0)
         return;
     const std::lock_guard<std::mutex> lock(m_setUpLock);
-    ReserveMissedReleases();
-}
-
-void CVSTAudioProcessor::ReserveMissedReleases()
-{
-    // Made once and never given back.
-    if (m_softBypass || GetMissedReleasesCapacity() > 0)
+    if (GetMissedReleasesCapacity() > 0)
         return;
     // Room for what a chain's bus brings besides the releases, whatever the event room: an effect
     // handed MIDI without saying it takes it has lists of the quiet size. Blocks may run meanwhile:

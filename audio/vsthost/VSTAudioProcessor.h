@@ -13,11 +13,10 @@
 // their latency, fed with the last samples of every block while not bypassed so that switching is
 // seamless. Such an effect hears no MIDI while bypassed; the first block it runs again leads with
 // the note-offs and pedal releases it missed (CMissedReleases), so that no note is left sounding.
-// That room (every release and a flood's worth of a block's events, some 150 KB of pages, those
-// of a busy block made resident) is made for an effect that says it takes MIDI, at its set-up
-// (asked again at each, for an effect that starts taking MIDI later), and for any other as soon as
-// its owner hands it MIDI (MakeMissedReleasesRoom, off the audio thread): many effects play MIDI
-// without saying so. An effect that is never handed MIDI holds no room for it.
+// That room (every release and a flood's worth of a block's events, some 145 KiB of pages, those
+// of a busy block made resident) is made as soon as the owner says it hands the effect MIDI
+// (MakeMissedReleasesRoom, off the audio thread), whatever the effect says it takes: many effects
+// play MIDI without saying so, and one that says it takes MIDI but is handed none misses nothing.
 //
 // Latency: the effect's initialDelay is read when the effect is made, right after every resume
 // (many effects set it only then) and whenever the effect announces a change through the host
@@ -51,6 +50,7 @@
 #include "audio/midi/MissedReleases.h"
 #include "audio/plugin/AnnouncedLatency.h"
 #include "audio/plugin/AudioPlugin.h"
+#include "audio/pluginhost/ProcessorMIDIUpkeep.h"
 #include "audio/vsthost/VSTHostParamsAdapter.h"
 #include "core/CriticalSection.h"
 #include "core/Thread.h"
@@ -64,12 +64,12 @@
 namespace Velto::Audio::VSTHost
 {
 
-// Plain (not virtual) bases: both table pointers then sit at the start of the object, in the cache
-// line the block's other fields share.
+// Plain (not virtual) bases: their three table pointers then sit at the start of the object, in
+// the cache line the block's other fields share. (A fourth would push the block's flags into the
+// next line.)
 class alignas(64) CVSTAudioProcessor : public Plugin::IAudioProcessor,
                                        public Plugin::IAnnouncedLatency,
-                                       public Plugin::IProcessorUpkeep,
-                                       public MIDI::IMissedReleasesRoom
+                                       public PluginHost::IProcessorMIDIUpkeep
 {
 public:
     // MIDI room, each way: effects that say they take MIDI (or are instruments), and effects that
@@ -120,7 +120,7 @@ public:
     }
     // Off the audio thread, also while blocks run: the effect is handed MIDI, whatever it says it
     // takes; the releases it misses while bypassed here are followed from the next block on.
-    // Nothing for an effect that bypasses itself (it hears every block).
+    // Nothing for an effect that bypasses itself (it hears every block). Never given back.
     void MakeMissedReleasesRoom() override;
 
     // ---- Host callback side --------------------------------------------------------------
@@ -176,8 +176,6 @@ private:
     void ReadLatency();
     // The block's inputs to its outputs, the rest of the outputs cleared: the effect is not called.
     static void PassThrough(const DSP::CProcessData& data);
-    // Under m_setUpLock: room for the releases missed while bypassed, once.
-    void ReserveMissedReleases();
     void SendSampleRateAndBlockSize();
     void FeedBypassDelay(const DSP::CProcessData& data);
     void FillTimeInfo(const DSP::ITransportInfo* transport);
@@ -199,9 +197,9 @@ private:
     // Under m_lock: into m_effectMIDI, for the next block.
     bool KeepEffectEvents(const VstEvents* events);
 
-    // What every block reads fills the object's first cache line, with its two table pointers (the
-    // object is line-aligned): a chain runs many processors per block, and the first touch of each
-    // one's lines is most of what a slot costs it beyond the effect's own work.
+    // What every block reads fills the object's first two cache lines, the first with the three
+    // table pointers (the object is line-aligned): a chain runs many processors per block, and the
+    // first touch of each one's lines is most of what a slot costs it beyond the effect's own work.
     AEffect* m_effect;
     int m_inputCapacity = 0;
     int m_outputCapacity = 0;
@@ -242,6 +240,14 @@ private:
     int m_pieceOffset = 0;
     // MIDI to the effect: m_midiInputCapacity records per block. Audio thread.
     int m_midiInputCapacity;
+    // What the effect missed while bypassed here (never for one that bypasses itself, nor for one
+    // without room for it). Every block asks whether something is owed: here, its first field
+    // shares the second line with the block's marks. Audio thread; room made under m_setUpLock.
+    MIDI::CMissedReleases m_missedReleases;
+    // The block events m_missedReleases has room for besides the releases, 0 for none: then it is
+    // left alone. Stored (once, under m_setUpLock) after the room was made; read by a bypassed
+    // block.
+    std::atomic<int> m_missedReleasesRoom{0};
     // Sized by the control thread (Init) or, when the effect grew its channels, by Process.
     std::vector<float*> m_inputPointers;
     std::vector<float*> m_outputPointers;
@@ -282,12 +288,6 @@ private:
     };
     // m_midiInputCapacity events. Audio thread.
     CEventRoom m_eventRoom;
-    // What the effect missed while bypassed here (never for one that bypasses itself, nor for one
-    // without room for it). Audio thread; room reserved under m_setUpLock (ReserveMissedReleases).
-    MIDI::CMissedReleases m_missedReleases;
-    // The block events m_missedReleases has room for besides the releases, 0 for none: then it is
-    // left alone. Stored (once, under m_setUpLock) after the room was made; read by Process.
-    std::atomic<int> m_missedReleasesRoom{0};
 
     // The effect has been told a sample rate and a block size. Control thread.
     bool m_settingsSent = false;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/Command.h"
+#include "core/ScriptRun.h"
 #include "gui/UserInput.h"
 #include "gui/mac/RuntimeClassRegistry.h"
 #include "platform/appkit/NSThread.h"
@@ -28,6 +29,8 @@ struct Ticket
 };
 
 void OnCallback(id self, SEL);
+// Posts the run of the record to the thread's run loop.
+void Post(const std::shared_ptr<COSXThreadInvoker::CState>& state, std::uint64_t id, NSThread* thread);
 
 objc_class* CallbackClass()
 {
@@ -53,7 +56,7 @@ objc_class* CallbackClass()
 
 } // namespace
 
-class COSXThreadInvoker::CState
+class COSXThreadInvoker::CState : public std::enable_shared_from_this<COSXThreadInvoker::CState>
 {
 public:
     struct SyncWait
@@ -76,6 +79,7 @@ public:
     std::uint64_t nextId = 1;                // guarded by pendingLock
     NSThread* thread = nullptr;              // guarded by pendingLock
     std::chrono::milliseconds syncTimeout{10000};
+    std::shared_ptr<Core::CSkinActivity> gate; // target thread only
 
     static void Discard(Record& record)
     {
@@ -105,6 +109,19 @@ public:
             executionLock.Unlock();
             return;
         }
+        // Posted work of a skin whose script or action is on the stack waits for it to return.
+        if (it->second.wait == nullptr && gate != nullptr && gate->HoldsItsWork())
+        {
+            pendingLock.Unlock();
+            executionLock.Unlock();
+            gate->WhenIdle(
+                [weak = weak_from_this(), id]
+                {
+                    if (const std::shared_ptr<CState> state = weak.lock())
+                        state->Repost(id);
+                });
+            return;
+        }
         Record record = it->second;
         pending.erase(it);
         pendingLock.Unlock();
@@ -114,6 +131,16 @@ public:
         }
         Discard(record);
         executionLock.Unlock();
+    }
+
+    // Posts a held record again, unless it was cancelled meanwhile.
+    void Repost(std::uint64_t id)
+    {
+        pendingLock.Lock();
+        NSThread* target = pending.count(id) != 0 ? thread : nullptr;
+        pendingLock.Unlock();
+        if (target != nullptr)
+            Post(shared_from_this(), id, target);
     }
 
     void CancelAll()
@@ -168,6 +195,21 @@ void OnCallback(id self, SEL)
     self->release();
 }
 
+void Post(const std::shared_ptr<COSXThreadInvoker::CState>& state, std::uint64_t id, NSThread* thread)
+{
+    NSObject* callback = class_createInstance(CallbackClass(), 0);
+    object_setInstanceVariable(callback, kCallbackIvar, new Ticket{state, id});
+    if (thread == NSThread::currentThread() && thread->isMain())
+    {
+        NSPerformSelector(callback, sel_registerName("OnCallback"), thread, nullptr, false,
+                          {NSDefaultRunLoopMode, NSModalPanelRunLoopMode});
+    }
+    else
+    {
+        NSPerformSelector(callback, sel_registerName("OnCallback"), thread, nullptr, false);
+    }
+}
+
 } // namespace
 
 COSXThreadInvoker::COSXThreadInvoker() : m_state(std::make_shared<CState>()) {}
@@ -191,6 +233,11 @@ bool COSXThreadInvoker::IsCurrentThreadRealTime()
 void COSXThreadInvoker::SetSyncTimeout(std::chrono::milliseconds timeout)
 {
     m_state->syncTimeout = timeout;
+}
+
+void COSXThreadInvoker::SetGate(std::shared_ptr<Core::CSkinActivity> skin)
+{
+    m_state->gate = std::move(skin);
 }
 
 void COSXThreadInvoker::SetThread(NSThread* thread)
@@ -281,17 +328,7 @@ bool COSXThreadInvoker::InvokeAsync(Core::ICommand* command, bool owned)
     const std::uint64_t id = m_state->nextId++;
     m_state->pending.emplace(id, CState::Record{command, owned, nullptr});
     m_state->pendingLock.Unlock();
-    NSObject* callback = class_createInstance(CallbackClass(), 0);
-    object_setInstanceVariable(callback, kCallbackIvar, new Ticket{m_state, id});
-    if (thread == NSThread::currentThread() && thread->isMain())
-    {
-        NSPerformSelector(callback, sel_registerName("OnCallback"), thread, nullptr, false,
-                          {NSDefaultRunLoopMode, NSModalPanelRunLoopMode});
-    }
-    else
-    {
-        NSPerformSelector(callback, sel_registerName("OnCallback"), thread, nullptr, false);
-    }
+    Post(m_state, id, thread);
     return true;
 }
 

@@ -10,6 +10,10 @@
 // audio thread must never wait on the user interface), and it gives up after a time-out when the
 // command has not started by then (the command is then never run).
 //
+// An invoker that serves a skin's window holds the work posted to it while that skin's script or
+// action is on the stack (a modal run it opened turns the loop inside it), and posts it again, in
+// its order, once the skin's work has returned. Synchronous calls are not held: their callers wait.
+//
 // Threads: InvokeSync / InvokeAsync / IsInvokerThread from any thread; SetThread and CancelAll on
 // the target thread. Locks, always in this order: execution, then pending set.
 
@@ -21,6 +25,11 @@
 #include "core/ThreadInvoker.h"
 
 class NSThread;
+
+namespace Velto::Core
+{
+class CSkinActivity;
+}
 
 namespace Velto::GUI
 {
@@ -45,6 +54,8 @@ public:
     std::size_t GetPendingCount() const;
 
     void SetSyncTimeout(std::chrono::milliseconds timeout);
+    // The skin whose work the posted work waits for (null: none). Target thread.
+    void SetGate(std::shared_ptr<Core::CSkinActivity> skin);
 
     // Marks the calling thread as real-time (the audio thread) or not: InvokeSync refuses there.
     static void SetCurrentThreadRealTime(bool realTime);

@@ -1,6 +1,7 @@
 #include "gui/mac/OSXTimerProvider.h"
 
 #include "core/Command.h"
+#include "core/ScriptRun.h"
 #include "gui/UserInput.h"
 #include "platform/appkit/NSThread.h"
 
@@ -12,11 +13,12 @@ namespace
 
 void Fire(CFRunLoopTimerRef, void* info)
 {
-    if (info != nullptr)
-    {
-        COutsideUserInputScope notTheUser;
-        static_cast<Core::ICommand*>(info)->Execute();
-    }
+    const auto* fire = static_cast<const std::pair<COSXTimerProvider*, Core::ICommand*>*>(info);
+    if (fire == nullptr || !fire->first->MayTick())
+        return;
+    COutsideUserInputScope notTheUser;
+    // The command may remove its own timer: nothing of it is touched after it ran.
+    fire->second->Execute();
 }
 
 const CFRunLoopMode* Modes()
@@ -29,13 +31,18 @@ const CFRunLoopMode* Modes()
 
 COSXTimerProvider::~COSXTimerProvider()
 {
-    for (auto& [command, timer] : m_timers)
+    for (auto& [command, entry] : m_timers)
     {
-        Unschedule(timer);
-        CFRunLoopTimerInvalidate(timer);
-        CFRelease(timer);
+        Unschedule(entry.timer);
+        CFRunLoopTimerInvalidate(entry.timer);
+        CFRelease(entry.timer);
     }
     m_timers.clear();
+}
+
+bool COSXTimerProvider::MayTick() const
+{
+    return m_gate == nullptr || !m_gate->HoldsItsWork();
 }
 
 void COSXTimerProvider::Schedule(CFRunLoopTimerRef timer) const
@@ -70,11 +77,13 @@ void COSXTimerProvider::AddTimer(std::int32_t milliseconds, Core::ICommand* comm
     }
     RemoveTimer(command, false);
     const double interval = milliseconds * 0.001;
-    CFRunLoopTimerContext context{0, command, nullptr, nullptr, nullptr};
-    CFRunLoopTimerRef timer =
+    STimer entry;
+    entry.fire = std::make_unique<std::pair<COSXTimerProvider*, Core::ICommand*>>(this, command);
+    CFRunLoopTimerContext context{0, entry.fire.get(), nullptr, nullptr, nullptr};
+    entry.timer =
         CFRunLoopTimerCreate(nullptr, CFAbsoluteTimeGetCurrent() + interval, interval, 0, 0, &Fire, &context);
-    Schedule(timer);
-    m_timers[command] = timer;
+    Schedule(entry.timer);
+    m_timers[command] = std::move(entry);
 }
 
 void COSXTimerProvider::RemoveTimer(Core::ICommand* command, bool deleteCommand)
@@ -82,7 +91,7 @@ void COSXTimerProvider::RemoveTimer(Core::ICommand* command, bool deleteCommand)
     auto it = m_timers.find(command);
     if (it != m_timers.end())
     {
-        CFRunLoopTimerRef timer = it->second;
+        CFRunLoopTimerRef timer = it->second.timer;
         Unschedule(timer);
         m_timers.erase(it);
         CFRunLoopTimerInvalidate(timer);
@@ -100,14 +109,14 @@ void COSXTimerProvider::SetRunLoop(CFRunLoopRef loop)
     {
         return;
     }
-    for (auto& [command, timer] : m_timers)
+    for (auto& [command, entry] : m_timers)
     {
-        Unschedule(timer);
+        Unschedule(entry.timer);
     }
     m_loop = loop;
-    for (auto& [command, timer] : m_timers)
+    for (auto& [command, entry] : m_timers)
     {
-        Schedule(timer);
+        Schedule(entry.timer);
     }
 }
 

@@ -3,13 +3,21 @@
 // Periodic timers on a thread's run loop, one per command, in the default, modal-panel and
 // event-tracking modes, so they keep firing while a menu is tracked or a modal panel runs.
 // Timers survive an unbind of the run loop and resume when one is bound again.
+// A provider that serves a skin's window holds its ticks while that skin's script or action is on
+// the stack (a modal run it opened turns the loop inside it): they come again once it returns.
 // Threads: the thread of the bound run loop only.
 
+#include <memory>
 #include <unordered_map>
 
 #include "core/TimerProvider.h"
 #include "gui/mac/RuntimeClassRegistry.h"
 #include "platform/corefoundation/CFRunLoop.h"
+
+namespace Velto::Core
+{
+class CSkinActivity;
+}
 
 namespace Velto::GUI
 {
@@ -31,6 +39,10 @@ public:
     void StopTimer(Core::ICommand* command, bool deleteCommand) { RemoveTimer(command, deleteCommand); }
 
     void SetRunLoop(CFRunLoopRef loop);
+    // The skin whose work the ticks wait for (null: none).
+    void SetGate(std::shared_ptr<Core::CSkinActivity> skin) { m_gate = std::move(skin); }
+    // Whether a tick may run now.
+    bool MayTick() const;
     CFRunLoopRef GetRunLoop() const { return m_loop; }
     std::size_t GetTimerCount() const { return m_timers.size(); }
 
@@ -38,8 +50,14 @@ private:
     void Schedule(CFRunLoopTimerRef timer) const;
     void Unschedule(CFRunLoopTimerRef timer) const;
 
+    struct STimer
+    {
+        CFRunLoopTimerRef timer = nullptr;
+        std::unique_ptr<std::pair<COSXTimerProvider*, Core::ICommand*>> fire; // the timer's info
+    };
     CFRunLoopRef m_loop = nullptr;
-    std::unordered_map<Core::ICommand*, CFRunLoopTimerRef, CPointerHash> m_timers;
+    std::unordered_map<Core::ICommand*, STimer, CPointerHash> m_timers;
+    std::shared_ptr<Core::CSkinActivity> m_gate;
 };
 
 } // namespace Velto::GUI

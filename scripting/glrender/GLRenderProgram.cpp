@@ -217,6 +217,15 @@ bool FilterCalls()
     filter.Allow(SYS_set_robust_list);
     filter.Allow(SYS_rseq);
     filter.Allow(SYS_prctl, {Is(0, PR_SET_NAME)});
+    // Mesa's drawing threads ask for their own CPUs by their thread's id (pthread_getaffinity_np),
+    // which no check of the argument can tell from another process's: a mask of CPUs is all it
+    // learns, and refused it ended the renderer as it started on a loaded machine.
+    filter.Allow(SYS_sched_getaffinity);
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitized renderer's run time gives every thread Mesa starts later (a queue that grows as
+    // shaders are compiled) a signal stack of its own.
+    filter.Allow(SYS_sigaltstack);
+#endif
 #if defined(TESSELLAR_RENDERER_WATCHES_MEMORY)
     filter.Allow(SYS_pread64, {Is(0, static_cast<std::uint64_t>(g_statm))});
 #endif

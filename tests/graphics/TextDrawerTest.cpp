@@ -258,6 +258,40 @@ TEST(TextDrawer, SizesItselfToTheTextPerAxis)
     drawer.GetSizeChangedEvent().DetachListener(&resized);
 }
 
+// A label handed a megabyte lays out only its first kMaxLaidOutBytes, cut before a character that
+// would not fit whole: it measures (and draws) as that prefix does, whatever the text's characters.
+TEST(TextDrawer, ALongTextIsLaidOutOnlyAsFarAsTheLimit)
+{
+    const struct
+    {
+        const char* name;
+        const char* unit;
+        std::size_t laidOut; // bytes of the prefix laid out
+    } cases[] = {
+        {"one byte a character", "ab", CTextDrawer::kMaxLaidOutBytes},
+        {"two bytes", "\xC3\xA9", CTextDrawer::kMaxLaidOutBytes},
+        {"three bytes, the limit inside one", "\xE2\x82\xAC", CTextDrawer::kMaxLaidOutBytes - 1},
+        {"four bytes, the limit after one", "\xF0\x9F\x8E\xB5", CTextDrawer::kMaxLaidOutBytes},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string whole;
+        while (whole.size() < (std::size_t{1} << 20))
+            whole += c.unit;
+        CText text(whole.substr(0, c.laidOut).c_str());
+        CTextDrawer drawer(text);
+        drawer.SetFont(LabelFont(15));
+        drawer.SetTextFormat(CTextFormat(0, CTextFormat::kTop, CTextFormat::kLeft));
+        const C2DSize prefix = drawer.MeasureText(0);
+        EXPECT_EQ(drawer.GetSize(), prefix);
+        text.Set(whole.c_str());
+        EXPECT_EQ(drawer.MeasureText(0), prefix);
+        EXPECT_EQ(drawer.GetSize(), prefix) << "sized to what is laid out";
+        EXPECT_TRUE(IsCharacterBoundary(whole, c.laidOut));
+    }
+}
+
 TEST(TextDrawer, ATransparentDrawerPaintsNoBackground)
 {
     CText text("");

@@ -152,6 +152,40 @@ TEST_F(MIDIDistribution, ASlotFollowsTheTableThatReplacedItsDefaultRouting)
     }
 }
 
+// A slot the table gives no route hears nothing and feeds nothing, without a look at the routes;
+// a table that gives it one is followed from its next run on, and one that takes it away again
+// leaves it with nothing.
+TEST_F(MIDIDistribution, ASlotWithoutARouteIsFollowedOnceATableGivesItOne)
+{
+    struct SStep
+    {
+        const char* name;
+        std::vector<CMIDIRoutingTable::MIDIConnection> connections;
+        std::vector<double> times; // of what it hears, -1 for nothing at all
+        bool feedsAPort;
+    };
+    const SStep steps[] = {
+        {"an empty table", {}, {-1}, false},
+        {"another slot's route", {Connection(kPort, 0, kSlot, 4, 0)}, {-1}, false},
+        {"a port to feed", {Connection(kSlot, 3, kPort, 2, 0)}, {-1}, true},
+        {"none again", {}, {-1}, false},
+        {"a channel of the host's", {Connection(kPort, 0, kSlot, 3, 3)}, {2}, false},
+        {"the host's input", {Connection(kPort, 0, kSlot, 3, 0)}, {1, 2}, false},
+    };
+    CHostInput host({MakeNote(1, 1), MakeNote(2, 3)});
+    for (const SStep& step : steps)
+    {
+        table.connections.assign(step.connections.begin(), step.connections.end());
+        midi.SetRoutingTable(&table);
+        midi.RouteSlot(3, &host.Get(), record);
+        if (step.times == std::vector<double>{-1})
+            EXPECT_EQ(record.midiInput, nullptr) << step.name;
+        else
+            EXPECT_EQ(Times(record.midiInput), step.times) << step.name;
+        EXPECT_EQ(record.midiOutput != nullptr, step.feedsAPort) << step.name;
+    }
+}
+
 TEST_F(MIDIDistribution, ChannelFilterAndMerge)
 {
     Connect(kPort, 0, kSlot, 3, 3);

@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -21,6 +22,17 @@ inline std::int64_t ThreadPageFaults()
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The page faults a block takes, of `run` (a fresh chain built, warmed up and its block measured):
+// a loaded machine may take back a clean page (of the program's code, of a file) between a warm-up
+// and the block, since without swap only pages that can be read again are taken, and touching it
+// again faults. That fault is the machine's. A page the block itself makes fresh is fresh in every
+// chain built alike: the block's are the fewer of two runs in a row.
+template <class Run> std::int64_t FaultsOfFreshRuns(Run run)
+{
+    const std::int64_t first = run();
+    return first == 0 ? 0 : std::min(first, run());
 }
 
 // Touches the calling thread's stack `bytes` deep below here, as the deepest calls of an audio

@@ -968,6 +968,99 @@ TEST(TessellarHostedMIDI, WhatASlotSentWhereARoutingChangeNoLongerLetsItGoIsRele
     EXPECT_EQ(ProbeOf(reader).eventCalls, readerCalls) << "the bus still carries the slot's own release";
 }
 
+// A slot holds room for the releases its plug-in misses while bypassed only while the routing hands
+// it MIDI, whatever the plug-in says it takes: with an empty table or one that feeds another slot
+// it holds none (nor hears anything). A table that starts handing it MIDI has
+// the room made by the upkeep, as the core stores the table, before any block meets the table; the
+// first block that hands it MIDI then allocates nothing and touches no fresh page.
+// One block as the audio thread runs it: the page faults it took, with no allocation allowed.
+template <class Rig> std::int64_t PageFaultsOfABlock(Rig& rig, const CEventList* events)
+{
+    Velto::Tests::CRealTimeRegion region;
+    CRealStackFrames realStack;
+    TouchStack();
+    const std::int64_t before = ThreadPageFaults();
+    rig.Process(false, events);
+    const std::int64_t faults = ThreadPageFaults() - before;
+    region.Close();
+    EXPECT_EQ(region.Allocations(), 0);
+    return faults;
+}
+
+TEST(TessellarHostedMIDI, ASlotHoldsRoomForMissedReleasesOnlyOnceTheRoutingHandsItMIDI)
+{
+    using PluginHost::CMIDIRoutingTable;
+    using Connection = CMIDIRoutingTable::MIDIConnection;
+    constexpr int kPort = CMIDIRoutingTable::kMIDIPort;
+    constexpr int kSlot = CMIDIRoutingTable::kPluginSlot;
+    constexpr int kEmptyTable = -1;
+    struct SCase
+    {
+        const char* file;
+        int fed; // the slot the first table feeds, or kEmptyTable
+    };
+    const SCase cases[] = {
+        {"VST2FixtureEffect.so", kEmptyTable}, // says it takes MIDI
+        {"VST2FixtureEffect.so", 8},
+        {"VST2FixtureLateLatency.so", kEmptyTable}, // says nothing
+        {"VST2FixtureLateLatency.so", 8},
+    };
+    CEventList played;
+    played.Add(2.0, 0x90, 60, 100);
+    played.Add(9.0, 0x80, 60, 0);
+    // As the core stores a table: the upkeep learns of it before a block does.
+    const auto route = [&](CHostedChain& chain, int fed)
+    {
+        auto* table = new CMIDIRoutingTable();
+        if (fed >= 0)
+            table->AddConnection(Connection(kPort, 0, kSlot, fed, 0));
+        chain.rig.SetProperty(kRoutingTableProperty, MakeItem(table));
+        chain.Upkeep();
+        chain.rig.Apply();
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.file) + ", first table " + std::to_string(c.fed));
+        {
+            // The code a slot's first MIDI under a new table runs has run once in the process: its
+            // pages are not the chain's to count.
+            CHostedChain warm(64);
+            warm.Arrange(1, 1);
+            route(warm, c.fed);
+            warm.Load(0, c.file);
+            warm.rig.Process(false, &played);
+            route(warm, 0);
+            warm.rig.Process(false, &played);
+        }
+        const auto checked = [&]
+        {
+            CHostedChain chain(64);
+            auto& rig = chain.rig;
+            chain.Arrange(1, 1);
+            route(chain, c.fed);
+            auto& player = chain.Load(0, c.file);
+            const auto& vst = dynamic_cast<const VSTHost::CVSTAudioProcessor&>(
+                *player.GetPlugin()->Get().GetAudioProcessor());
+            for (int b = 0; b < 3; ++b)
+                rig.Process(false, &played);
+            EXPECT_EQ(ProbeOf(player).eventCalls, 0) << "handed no MIDI";
+            EXPECT_EQ(vst.GetMissedReleasesCapacity(), 0) << "handed no MIDI, it holds no room for it";
+
+            auto* table = new CMIDIRoutingTable();
+            table->AddConnection(Connection(kPort, 0, kSlot, 0, 0));
+            rig.SetProperty(kRoutingTableProperty, MakeItem(table));
+            chain.Upkeep();
+            EXPECT_EQ(vst.GetMissedReleasesCapacity(), VSTHost::CVSTAudioProcessor::kMaxMIDIEvents)
+                << "made before a block meets the table";
+            rig.Apply();
+            const std::int64_t faults = PageFaultsOfABlock(rig, &played);
+            EXPECT_EQ(ProbeOf(player).lastEventCount, 2) << "the first block under the table hands it MIDI";
+            return faults;
+        };
+        EXPECT_EQ(FaultsOfFreshRuns(checked), 0);
+    }
+}
+
 // A plug-in that plays the MIDI it is handed without saying it takes MIDI (no "receiveVstEvents",
 // not an instrument; the late-latency fixture) is bypassed in its slot while a note and the sustain
 // pedal are held; their releases come while it is bypassed. The first block it runs again leads
@@ -984,7 +1077,7 @@ TEST(TessellarHostedMIDI, APlugInPlayingMIDIItDoesNotDeclareIsReleasedAfterItsBy
     // One chain's whole cycle, checked when `check` is set. The first block after a bypass runs code
     // that no block ran before, and the first run of code pages faults them in: a chain of its own
     // runs the cycle first, so that the faults counted in the checked one are those of its data.
-    const auto cycle = [&](bool check)
+    const auto cycle = [&](bool check, std::int64_t& faults)
     {
         CHostedChain chain(kBlock);
         auto& rig = chain.rig;
@@ -1034,18 +1127,7 @@ TEST(TessellarHostedMIDI, APlugInPlayingMIDIItDoesNotDeclareIsReleasedAfterItsBy
             rig.Process(false, &next);
             return;
         }
-        std::int64_t faults = 0;
-        {
-            Velto::Tests::CRealTimeRegion region;
-            CRealStackFrames realStack;
-            TouchStack();
-            const std::int64_t before = ThreadPageFaults();
-            rig.Process(false, &next);
-            faults = ThreadPageFaults() - before;
-            region.Close();
-            EXPECT_EQ(region.Allocations(), 0);
-        }
-        EXPECT_EQ(faults, 0);
+        faults = PageFaultsOfABlock(rig, &next);
         const SVST2FixtureProbe& heard = ProbeOf(player);
         ASSERT_EQ(heard.lastEventCount, 3);
         const int expected[3][4] = {{0x80, 60, 0, 0}, {0xB0, 64, 0, 0}, {0x90, 62, 90, 5}};
@@ -1057,8 +1139,15 @@ TEST(TessellarHostedMIDI, APlugInPlayingMIDIItDoesNotDeclareIsReleasedAfterItsBy
             EXPECT_EQ(heard.lastEvents[i].deltaFrames, expected[i][3]);
         }
     };
-    cycle(false);
-    cycle(true);
+    std::int64_t faults = 0;
+    cycle(false, faults);
+    EXPECT_EQ(FaultsOfFreshRuns(
+                  [&]
+                  {
+                      cycle(true, faults);
+                      return faults;
+                  }),
+              0);
 }
 
 } // namespace

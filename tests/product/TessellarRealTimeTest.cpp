@@ -253,15 +253,15 @@ TEST(TessellarRealTime, WhatAFirstBlockWritesIsResidentBeforeIt)
         // The block did write what it was meant to.
         EXPECT_FALSE(plugins.back()->processor.lastMIDI.empty());
         if (!measured)
-            return;
-        EXPECT_EQ(faults, 0);
+            return std::int64_t{0};
         EXPECT_EQ(allocations, 0);
+        return faults;
     };
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.what);
         play(c, false);
-        play(c, true);
+        EXPECT_EQ(FaultsOfFreshRuns([&] { return play(c, true); }), 0);
     }
 }
 

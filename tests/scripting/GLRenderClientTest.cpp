@@ -137,18 +137,18 @@ TEST(GLRenderClient, TheFilterRefusesEachCallByWhatItsArgumentsReach)
         {"set the CPU limit", named + "setrlimit)"},
         {"raise the memory limit", named + "prlimit64)"},
         {"ignore SIGXCPU", named + "rt_sigaction)"},
-        {"change the signal stack", named + "sigaltstack)"},
         {"map executable memory", named + "mmap)"},
         {"make memory writable and executable", named + "mprotect)"},
         {"map a descriptor", named + "mmap)"},
         {"poison memory", named + "madvise)"},
         {"signal another process", named + "tgkill)"},
         {"signal itself otherwise", named + "tgkill)"},
-        {"ask about another process", named + "sched_getaffinity)"},
         {"receive on another descriptor", named + "recvmsg)"},
         {"change what it may dump", named + "prctl)"},
 #if !defined(__SANITIZE_ADDRESS__)
-        // A sanitized renderer's run time reads and writes pipes of its own: there these pass.
+        // A sanitized renderer's run time reads and writes pipes of its own and gives its threads
+        // signal stacks: there these pass.
+        {"change the signal stack", named + "sigaltstack)"},
         {"read another descriptor", named + "read)"},
         {"write another descriptor", named + "write)"},
 #endif

@@ -500,6 +500,51 @@ TEST_F(ScriptBudgetsTest, AQuickRunBetweenSlowOnesKeepsAScriptRunning)
     g_clock = nullptr;
 }
 
+// Whichever budget a run ends on counts: a script that fills its memory and spends its time by
+// turns is stopped after two such runs in a row, as one that spends its time twice is, and what is
+// stopped stays stopped.
+TEST_F(ScriptBudgetsTest, AScriptWhoseRunsEndOnEitherBudgetIsStoppedForGood)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    g_clock = &clock;
+    engine.GetMemoryBudget()->SetLimit(std::size_t{1} << 20);
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void tick()", asFUNCTION(Tick), asCALL_CDECL), 0);
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void counted()", asFUNCTION(CountRun), asCALL_CDECL), 0);
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalProperty("bool slow", &g_slow), 0);
+    const struct
+    {
+        const char* name;
+        std::vector<bool> slowRuns; // a slow run spends the time, another the memory
+        const char* said;
+    } cases[] = {
+        {"memory, then time", {false, true}, "Error: Script stopped: its last 2 runs exceeded the time and memory budgets in timer"},
+        {"time, then memory", {true, false}, "Error: Script stopped: its last 2 runs exceeded the time and memory budgets in timer"},
+        {"memory twice", {false, false}, "Error: Script stopped: its last 2 runs exceeded the memory budget in timer"},
+    };
+    for (const auto& c : cases)
+    {
+        log.Clear();
+        std::unique_ptr<IASScript> script(
+            engine.CompileScript("counted(); if (slow) { while (true) tick(); } array<int> big(1000000);", &log, "timer", 1));
+        ASSERT_NE(script, nullptr) << All();
+        g_runs = 0;
+        for (const bool slow : c.slowRuns)
+        {
+            g_slow = slow;
+            EXPECT_FALSE(script->Execute(&log)) << c.name;
+        }
+        EXPECT_TRUE(Logged(c.said)) << c.name << " " << All();
+        for (const bool slow : {false, true, false})
+        {
+            g_slow = slow;
+            EXPECT_FALSE(script->Execute(&log)) << c.name;
+        }
+        EXPECT_EQ(g_runs, 2) << c.name << ": stopped for good";
+    }
+    g_clock = nullptr;
+}
+
 // The scripts that draw one frame share one time budget from the frame's first run: once it is
 // spent the frame's later runs are left out, and the script whose run ended on it is stopped at
 // once (the window waits for every frame). Outside a frame the same scripts run on their own

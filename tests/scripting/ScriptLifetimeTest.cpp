@@ -157,6 +157,46 @@ TEST(ScriptLifetime, WhatIsRetiredOutsideAScriptGoesAtOnceAndInsideOneAfterIt)
     EXPECT_STREQ(place, "");
 }
 
+// Once the model's teardown has begun, none of its scripts runs, whatever reaches them: a callback
+// a script added to an event, a parameter's change script, a script action, a timer's trigger, a
+// text handed to the engine.
+TEST(ScriptLifetime, NoScriptRunsOnceItsModelsTeardownHasBegun)
+{
+    System::CManualTimeSource clock;
+    const System::CScopedTimeSource scopedClock(clock);
+    const CScriptFile script("void Listen() { gain.value_changed += function() { count += 1; }; }\n");
+    CScriptedSkin skin;
+    ASSERT_TRUE(skin.Load(R"(
+<PARAM id="gain" min="0" max="100" exposed="true"/>
+<PARAM id="count" min="0" max="100" exposed="true"/>
+<PARAM id="level" min="0" max="100" on_value_changed_script="count += 1;" exposed="true"/>
+<ACTION id="act" type="Script" script="count += 1;" requires="count" exposed="true"/>
+<TIMER id="tick" refresh_time_ms="10"/>
+<ACTION_TRIGGER event_id="tick.elapsed" script="count += 1;"/>
+<EXPOSED_OBJECTS object_ids="gain.value_changed"/>)" + script.Element(skin)))
+        << testing::PrintToString(Texts(skin.log));
+    ASSERT_TRUE(skin.Run("Listen();")) << testing::PrintToString(Texts(skin.log));
+    auto* gain = skin.Find<DataModel::ICaptureParam>("gain");
+    auto* level = skin.Find<DataModel::ICaptureParam>("level");
+    auto* count = skin.Find<DataModel::ICaptureParam>("count");
+    auto* act = skin.Find<DataModel::IConstAction>("act");
+    ASSERT_TRUE(gain != nullptr && level != nullptr && count != nullptr && act != nullptr);
+    const auto touch = [&]
+    {
+        gain->SetValue(gain->GetValue() + 1);
+        level->SetValue(level->GetValue() + 1);
+        act->Execute();
+        skin.timers.TickAll();
+        skin.invoker.RunAll();
+    };
+    touch();
+    EXPECT_EQ(count->GetValue(), 4.0) << "each ran once " << testing::PrintToString(Texts(skin.log));
+    skin.model.PeekScriptEngine()->BeginTeardown();
+    touch();
+    EXPECT_FALSE(skin.Run("count = 50;"));
+    EXPECT_EQ(count->GetValue(), 4.0) << testing::PrintToString(Texts(skin.log));
+}
+
 // The module's globals go at the engine's end while the proxies they name are bound to the skin's
 // objects, and no script code runs then: a class with a destructor (one that would read and write
 // the skin's objects, one that would never return) is refused, and the skin does not load.

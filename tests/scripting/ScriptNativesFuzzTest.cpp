@@ -2,14 +2,25 @@
 // random and extreme arguments, from scripts whose callbacks (constructors, copies, opCmp,
 // opEquals, opAssign, sort functions, the change scripts of the skin's objects) change the
 // containers and the objects the native is walking: no call ends the process, every run ends, and
-// what the scripts held is given back to the budget when their engine goes. Seeded, so a failing
-// run is repeated by its seed (printed). TESSELLAR_SCRIPT_NATIVES_FUZZ_SECONDS runs the two tests
-// for that long in all, instead of the quick round CTest runs; TESSELLAR_SCRIPT_NATIVES_FUZZ_SEED
+// what the scripts held is given back to the budget when their engine goes. In a skin shown in a
+// window, the scripts also switch a nested skin to other sources (whose own scripts do the same as
+// they load and from their timers) and open message boxes whose buttons run actions, one of them
+// the box itself, while the skins' timers and posted reloads come due. Seeded, so a failing run is
+// repeated by its seed (printed). TESSELLAR_SCRIPT_NATIVES_FUZZ_SECONDS runs the three tests for
+// that long in all, instead of the quick round CTest runs; TESSELLAR_SCRIPT_NATIVES_FUZZ_SEED
 // starts from another seed; TESSELLAR_SCRIPT_NATIVES_FUZZ_SHOW prints each script before it runs,
 // and TESSELLAR_SCRIPT_NATIVES_FUZZ_REPLAY runs the module and runs of a file instead (the
 // settings, then a line "----", then one run a line), to narrow a failure down.
 
 #include "ScriptingTestSupport.h"
+#include "appengine/parser/SkinLoadingReport.h"
+#include "appengine/ui/GUISkinWidget.h"
+#include "gui/CustomWidget.h"
+#include "gui/mac/Window.h"
+#include "platform/appkit/AppKit.h"
+#include "platform/appkit/NSApplication.h"
+#include "platform/corefoundation/CFRunLoop.h"
+#include "platform/foundation/NSAutoreleasePool.h"
 #include "scripting/ASEngine.h"
 #include "scripting/ScriptMemory.h"
 #include "scripting/ScriptStringType.h"
@@ -125,6 +136,24 @@ void Hook(int where) {
   }
 }
 void Changed(int where) { Act(12 + where); }
+)";
+
+// What the scripts of a skin shown in a window do besides: switch its nested skin to another source
+// (another file, a missing one, inline markup whose script does the same), open a message box whose
+// button runs an action, or one whose button runs the box again; its timer does so now and then.
+constexpr const char* kWindowHook = R"(
+void Window(int n) {
+  switch (n % 7) {
+    case 0: sub.src = "a.xml"; break;
+    case 1: sub.src = "b.xml"; break;
+    case 2: sub.src = "missing.xml"; break;
+    case 3: sub.innerVUIML = "<SKIN><MODEL><SCRIPT src='b.as' requires='sub.src;sub.innerVUIML;gain'/></MODEL></SKIN>"; break;
+    case 4: box(); break;
+    case 5: loop(); break;
+    default: sub.src = ""; break;
+  }
+}
+void Ticked() { if (Next() % 3 == 0) Window(Next()); }
 )";
 
 // The skin's objects: parameters whose change scripts call back (not the collection's items: what a
@@ -528,12 +557,30 @@ private:
         }
     }
 
+    // The nested skin and the message boxes of a skin shown in a window.
+    std::string WindowStatement()
+    {
+        switch (Pick(0, 3))
+        {
+        case 0:
+            return "Window(" + std::to_string(Pick(0, 6)) + ");";
+        case 1:
+            return "Window(Next()); gain = Next() % 11;";
+        case 2:
+            return "for (int w = 0; w < 3; w++) Window(Next());";
+        default:
+            return "box(); Window(Next()); loop();";
+        }
+    }
+
     // In a block of its own: statements may declare the same names.
     std::string Statement()
     {
-        const int kind = Pick(0, m_skin ? 52 : 40);
+        const int kind = Pick(0, m_window ? 58 : m_skin ? 52 : 40);
         if (kind == 0)
             return "{ " + EngineStatement() + " }";
+        if (kind > 52)
+            return "{ " + WindowStatement() + " }";
         if (kind > 40)
             return "{ " + ModelStatement() + " }";
         return "{ " +
@@ -544,11 +591,17 @@ private:
     }
 
 public:
-    void SetSkin(bool skin) { m_skin = skin; }
+    void SetSkin(bool skin, bool window)
+    {
+        m_skin = skin;
+        m_window = window;
+    }
+    int PickSeed() { return Pick(1, 1 << 30); }
 
 private:
     std::mt19937_64 m_random;
     bool m_skin = false;
+    bool m_window = false;
 };
 
 double FuzzSeconds()
@@ -572,6 +625,11 @@ public:
     virtual ~CFuzzTarget() = default;
     virtual bool Load(const std::string& module, CMemMessageLog& log) = 0;
     virtual CASEngine& Engine() = 0;
+    // Between runs: what the run loop does meanwhile.
+    virtual void Turn() {}
+    // Whether a run the fuzz did not start itself (a nested skin's, a timer's) went beyond the
+    // memory budget.
+    virtual bool ExceededElsewhere() const { return false; }
 };
 
 class CEngineTarget final : public CFuzzTarget
@@ -616,8 +674,138 @@ private:
     ScriptingTest::CScriptedSkin m_skin;
 };
 
-void Fuzz(bool inSkin, double seconds, int quickSeeds)
+// A skin shown in a headless window, with the skin target's objects and script, a nested skin of
+// one of two files whose scripts switch it (as they load, from a timer) and open message boxes, and
+// message boxes of its own; between runs the run loop turns for a few of the timers' periods.
+class CWindowTarget final : public CFuzzTarget
 {
+public:
+    CWindowTarget(const std::filesystem::path& folder, int seed) : m_folder(folder)
+    {
+        Reports().clear();
+        // Nested skins get their engines from the program's factory, as in the product.
+        m_previousEngines = Velto::AppEngine::CSkinModelFactory::GetApplicationScriptEngineFactory();
+        Velto::AppEngine::CSkinModelFactory::SetApplicationScriptEngineFactory(&m_engines);
+        m_engines.SetRunLog(&m_problems.log);
+        m_skin = std::make_unique<Velto::AppEngine::CGUISkinWidget>();
+        m_skin->GetLoader().GetHandler().GetParser().SetSkinFolders({folder.string()});
+        for (const char* name : {"a", "b"})
+        {
+            const std::string box = std::string(name) + "box";
+            Write(std::string(name) + ".xml",
+                  std::string("<SKIN><MODEL><TIMER id=\"tock\" refresh_time_ms=\"10\"/>") +
+                      "<ACTION id=\"" + box + "\" type=\"DisplayMessageBox\" title=\"t\" button0=\"OK\" "
+                      "close_button=\"button0\" button0_action_id=\"" + box + "\"/>" +
+                      "<SCRIPT src=\"" + name + ".as\" requires=\"sub.src;sub.innerVUIML;gain;" + box + "\"/>" +
+                      "<ACTION_TRIGGER event_id=\"tock.elapsed\" script=\"Tick();\"/></MODEL>" +
+                      "<BOX color=\"#00FF00\" width=\"10\" height=\"10\"/></SKIN>");
+            Write(std::string(name) + ".as",
+                  "uint n = " + std::to_string(seed) + (name[0] == 'a' ? "" : " + 7") + ";\n"
+                  "uint Next() { n = n * 1103515245 + 12345; return (n >> 8) & 0xffff; }\n"
+                  "void Switch(uint w) { switch (w % 6) { case 0: sub.src = \"a.xml\"; break; case 1: sub.src = \"b.xml\"; break;\n"
+                  "  case 2: sub.innerVUIML = \"<SKIN><MODEL><SCRIPT src='a.as' requires='sub.src;sub.innerVUIML;gain'/></MODEL></SKIN>\"; break;\n"
+                  "  case 3: " + box + "(); break; case 4: gain = Next() % 11; break; default: break; } }\n"
+                  "int Start() { if (Next() % 3 == 0) Switch(Next()); return 1; }\nint started = Start();\n"
+                  "void Tick() { if (Next() % 4 == 0) Switch(Next()); }\n");
+        }
+    }
+    ~CWindowTarget() override
+    {
+        m_skin.reset();
+        Velto::AppEngine::CSkinModelFactory::SetApplicationScriptEngineFactory(m_previousEngines);
+        Velto::AppEngine::SetReportBoxPresenter(m_previous);
+        m_pool->drain();
+    }
+
+    bool Load(const std::string& module, CMemMessageLog& log) override
+    {
+        Write("fuzz.as", module + kSkinHook + kWindowHook);
+        const std::string path = Write(
+            "main.xml", std::string("<SKIN background_color=\"#000000\"><MODEL>") + kSkinObjects +
+                            R"(<TIMER id="tick" refresh_time_ms="10"/>
+<ACTION id="box" type="DisplayMessageBox" title="t" button0="OK" close_button="button0" button0_action_id="touch"/>
+<ACTION id="loop" type="DisplayMessageBox" title="t" button0="OK" close_button="button0" button0_action_id="loop"/>
+<EXPOSED_OBJECTS object_ids="sub.src;sub.innerVUIML;box;loop"/>
+<SCRIPT src="fuzz.as"/>
+<ACTION_TRIGGER event_id="tick.elapsed" script="Ticked();"/>
+</MODEL><ROW><BOX color="#FF0000" width="10" height="10"/><VUIML_WIDGET id="sub" src="a.xml"/></ROW></SKIN>)");
+        m_window.SetSize(Velto::Core::C2DSize(100, 60 + 22));
+        m_window.Create(nullptr);
+        m_content.SetSize(Velto::Core::C2DSize(100, 60));
+        m_content.Create(m_window);
+        m_window.SetVisible(true);
+        const bool opened = m_skin->Open(m_content, path.c_str(), true);
+        for (const std::string& report : m_reports)
+            log.Log(Velto::Core::kSeverityInfo, report.c_str(), 0);
+        return opened && Peek() != nullptr;
+    }
+    bool ExceededElsewhere() const override
+    {
+        for (const std::string& text : ScriptingTest::Texts(m_problems.log))
+            if (text.find(kMemoryBudgetException) != std::string::npos)
+                return true;
+        for (const std::string& report : m_reports)
+            if (report.find(kMemoryBudgetException) != std::string::npos)
+                return true;
+        return false;
+    }
+    // A skin that did not load has no engine: the runs go to one of nothing.
+    CASEngine& Engine() override { return Peek() != nullptr ? Peek()->GetEngine() : m_none; }
+    void Turn() override
+    {
+        // Real time: the skins' 10 ms timers come due, posted reloads run.
+        for (int turn = 0; turn < 3; ++turn)
+        {
+            CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.01, false);
+            NSApp->standInRunPending();
+        }
+    }
+
+private:
+    Velto::AppEngineAngelScript::CASAppScriptEngine* Peek()
+    {
+        return dynamic_cast<Velto::AppEngineAngelScript::CASAppScriptEngine*>(
+            m_skin->GetSkinUI().GetSkinModel().PeekScriptEngine());
+    }
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(m_folder / name, std::ios::binary) << text;
+        return (m_folder / name).string();
+    }
+    static void Record(Velto::AppEngine::EReportBoxStyle, void*, const char* detail, const char*)
+    {
+        Reports().push_back(detail != nullptr ? detail : "");
+    }
+    static std::vector<std::string>& Reports()
+    {
+        static std::vector<std::string> reports;
+        return reports;
+    }
+
+    std::filesystem::path m_folder;
+    // Reports and refused actions are kept, not shown.
+    ScriptingTest::CRunLogCapture m_problems;
+    std::vector<std::string>& m_reports = Reports();
+    Velto::AppEngine::ReportBoxPresenter m_previous = Velto::AppEngine::SetReportBoxPresenter(&Record);
+    NSAutoreleasePool* m_pool = new NSAutoreleasePool();
+    Velto::AppEngineAngelScript::CASAppScriptEngineFactory m_engines;
+    Velto::AppEngine::IAppScriptEngineFactory* m_previousEngines = nullptr;
+    Velto::GUI::CFrameWindow m_window;
+    Velto::GUI::CCustomWidget m_content{false};
+    std::unique_ptr<Velto::AppEngine::CGUISkinWidget> m_skin;
+    CASEngine m_none;
+};
+
+enum class ETarget
+{
+    kEngine,
+    kSkin,
+    kWindow,
+};
+
+void Fuzz(ETarget kind, double seconds, int quickSeeds)
+{
+    const bool inSkin = kind != ETarget::kEngine;
     const std::uint64_t seed = FuzzSeed();
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     const bool show = std::getenv("TESSELLAR_SCRIPT_NATIVES_FUZZ_SHOW") != nullptr;
@@ -652,7 +840,7 @@ void Fuzz(bool inSkin, double seconds, int quickSeeds)
                               : seeds >= quickSeeds)
             break;
         CScriptMaker maker(seed + round);
-        maker.SetSkin(inSkin);
+        maker.SetSkin(inSkin, kind == ETarget::kWindow);
         const std::string module = (replay != nullptr ? replaySettings : maker.Settings()) + kPrelude;
         CMemMessageLog log;
         bool exceeded = false;
@@ -660,7 +848,9 @@ void Fuzz(bool inSkin, double seconds, int quickSeeds)
         const auto started = std::chrono::steady_clock::now();
         {
             std::unique_ptr<CFuzzTarget> target;
-            if (inSkin)
+            if (kind == ETarget::kWindow)
+                target = std::make_unique<CWindowTarget>(folder, maker.PickSeed());
+            else if (inSkin)
                 target = std::make_unique<CSkinTarget>(folder);
             else
                 target = std::make_unique<CEngineTarget>();
@@ -689,6 +879,7 @@ void Fuzz(bool inSkin, double seconds, int quickSeeds)
                     std::fprintf(stderr, "seed %llu run %d: %s\n",
                                  static_cast<unsigned long long>(seed + round), run, code.c_str());
                 engine.ExecuteString(code.c_str(), &log);
+                target->Turn();
                 ++runsDone;
                 for (const std::string& text : ScriptingTest::Texts(log))
                     exceeded = exceeded || text.find(kMemoryBudgetException) != std::string::npos;
@@ -703,6 +894,7 @@ void Fuzz(bool inSkin, double seconds, int quickSeeds)
                     << "seed " << seed + round << "\n"
                     << code;
             }
+            exceeded = exceeded || target->ExceededElsewhere();
             // The callbacks rest while the engine goes, with room in the budget: what an engine's end
             // does with the destructors of what a skin left behind is tested apart.
             engine.ExecuteString("hookMask = 0;", &log);
@@ -735,15 +927,21 @@ void Fuzz(bool inSkin, double seconds, int quickSeeds)
     EXPECT_GT(builtSeeds, seeds / 2) << "modules built";
 }
 
-// Half of the time asked for each: the containers on their own, then in a skin.
+// A third of the time asked for each: the containers on their own, in a skin, in a skin shown in
+// a window.
 TEST(ScriptNativesFuzzTest, RandomCallsWithHostileCallbacksNeitherCrashNorHang)
 {
-    Fuzz(false, FuzzSeconds() / 2, 40);
+    Fuzz(ETarget::kEngine, FuzzSeconds() / 3, 40);
 }
 
 TEST(ScriptNativesFuzzTest, RandomCallsOnTheSkinsObjectsNeitherCrashNorHang)
 {
-    Fuzz(true, FuzzSeconds() / 2, 10);
+    Fuzz(ETarget::kSkin, FuzzSeconds() / 3, 10);
+}
+
+TEST(ScriptNativesFuzzTest, RandomCallsInAShownSkinWithNestedSkinsBoxesAndTimersNeitherCrashNorHang)
+{
+    Fuzz(ETarget::kWindow, FuzzSeconds() / 3, 6);
 }
 
 } // namespace ScriptNativesFuzzTest

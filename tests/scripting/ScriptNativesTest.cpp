@@ -647,15 +647,16 @@ TEST(ScriptNatives, ALongNativeEndsOnTheTimeBudgetInsideTheCall)
 }
 
 // The skin's own objects call back into script through the model: a parameter's change script
-// that changes the parameter again, an action whose script runs the action, an event whose callback
-// adds to it. Each nests as deep as runs may nest and ends there; the process goes on.
+// that changes the parameter again nests as deep as runs may nest and ends there; an action whose
+// script runs the action is refused as it starts again, with a reason. The process goes on.
 TEST(ScriptNatives, ChangeScriptsThatChangeTheirOwnObjectsEnd)
 {
+    const ScriptingTest::CRunLogCapture problems;
     ScriptingTest::CScriptedSkin skin;
     ASSERT_TRUE(skin.Load(R"~(
 <PARAM id="echo" min="0" max="1000" exposed="true" on_value_changed_script="echo += 1;"/>
 <PARAM id="gain" min="0" max="10" exposed="true"/>
-<ACTION id="again" type="Script" script="gain += 1; again();" requires="again,gain" exposed="true"/>
+<ACTION id="again" type="Script" script="gain += 1; again();" requires="again;gain" exposed="true"/>
 )~")) << All(skin.log);
     ASSERT_NE(skin.Engine(), nullptr);
     skin.log.Clear();
@@ -667,9 +668,9 @@ TEST(ScriptNatives, ChangeScriptsThatChangeTheirOwnObjectsEnd)
     const double echo = skin.Find<Velto::DataModel::ICaptureParam>("echo")->GetValue();
     EXPECT_GE(echo, 2.0) << All(skin.log);
     EXPECT_LE(echo, 1.0 + CASEngine::kMaxNestedRuns + 1) << All(skin.log);
-    const double gain = skin.Find<Velto::DataModel::ICaptureParam>("gain")->GetValue();
-    EXPECT_GE(gain, 1.0) << All(skin.log);
-    EXPECT_LE(gain, CASEngine::kMaxNestedRuns + 1.0) << All(skin.log);
+    EXPECT_EQ(skin.Find<Velto::DataModel::ICaptureParam>("gain")->GetValue(), 1.0) << All(skin.log);
+    EXPECT_TRUE(ScriptingTest::AnyStartsWith(problems.log, "Error: Action 'again' not run: it was started again while it ran"))
+        << All(problems.log);
     EXPECT_LT(seconds, 30);
     EXPECT_TRUE(skin.Run("echo = 5; print(\"alive\");")) << All(skin.log);
 }

@@ -5,6 +5,7 @@
 // checker look at of the processes it starts.
 
 #include "appengine/factory/SkinModelFactory.h"
+#include "appengine/model/SkinLoadingReports.h"
 #include "appengine/model/SkinModel.h"
 #include "appengine/parser/SkinParser.h"
 #include "core/FakeTimerProvider.h"
@@ -100,6 +101,35 @@ inline bool AnyStartsWith(const CMemMessageLog& log, const std::string& prefix)
             return true;
     return false;
 }
+
+// What running skins report through the program's log (an action refused), while one lives.
+class CRunLogCapture
+{
+public:
+    CRunLogCapture()
+    {
+        Current() = &log;
+        Velto::AppEngine::CSkinLoadingReportOutlets outlets;
+        outlets.getLog = [] { return static_cast<Velto::Core::IMessageLog*>(Current()); };
+        Velto::AppEngine::ConnectSkinLoadingReports(outlets);
+    }
+    ~CRunLogCapture()
+    {
+        Velto::AppEngine::DisconnectSkinLoadingReports();
+        Current() = nullptr;
+    }
+    CRunLogCapture(const CRunLogCapture&) = delete;
+    CRunLogCapture& operator=(const CRunLogCapture&) = delete;
+
+    CMemMessageLog log;
+
+private:
+    static CMemMessageLog*& Current()
+    {
+        static CMemMessageLog* current = nullptr;
+        return current;
+    }
+};
 
 // A skin model with the AngelScript engine of the product.
 class CScriptedSkin

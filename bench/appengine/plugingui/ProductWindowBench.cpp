@@ -1,29 +1,35 @@
-// The product's window as the bundle shows it, off-screen: the effect's plug-in core with its
-// skinned GUI, the factory skin opened in a borderless window of the skin's size (as the Pro Tools
-// view helper opens it over the host's window), the GUI's timers on a manual clock.
+// The product's window as the bundle shows it, off-screen.
 //
+// In this program, the effect's plug-in core with its skinned GUI, the factory skin opened in a
+// borderless window of the skin's size (as the Pro Tools view helper opens it over the host's
+// window), the GUI's timers on a manual clock:
 // - One control after a value change: the In Gain slider's parameter moves (as a drag moves it,
 //   through the skin's copy) and the window draws what changed: the slider and its value text.
 //   Goal: within 50 microseconds. The counters give the pixels drawn per change, which show that
 //   only what changed was drawn.
-// - The tick that shows a host's change, as the live window runs it: the host moves In Gain
-//   through the plug-in's parameter, the insert renders a tick's worth of audio (its blocks, and a
-//   sweep of memory the size of the second-level cache, as a chain of plug-ins leaves it), then
-//   one tick of the GUI thread is timed: the timers that publish the change (their clock advanced
-//   by one period) and the display of what changed. Goal: within 50 microseconds.
 // - A whole redraw of the window against one plain cairo paint of an image of the same size,
 //   timed in alternation (bench/BenchAlternation.h). Goal: within 10 times the paint. Beside it,
 //   the same with every widget drawing all of its picture anew (the most a redraw can cost).
-// - From the GUI's open to its first frame (the skin's load included), the window made and the
-//   GUI closed again outside the time, and the process's first open apart (fonts, images and the
-//   skin engine new to it, as in a host that has just loaded the bundle). Goal: under 150 ms.
-// - A warm reopen: the same instance's GUI closed and opened again in the window the host keeps,
-//   to its first frame, as a user closes the plug-in's window and opens it again.
+//
+// Through the host, as a user meets the window: the product bundle's stereo insert in a session
+// of the host stand-in, its view opened as the host opens it (host/InsertView.h: the host asks for
+// the view's size, makes its window and port, the plug-in puts its window over it), the bundle's
+// own timers on the real clock:
+// - The first open: from the host's question for the view's size to the first frame drawn, in a
+//   process that has loaded the bundle and made the insert but never shown a window (fonts,
+//   images and the skin engine new to it). Each sample is a fresh process: this program run
+//   again (kFirstOpenChild). Goal: under 150 ms.
+// - A reopen: the window closed through the host and opened again to its first frame, as a user
+//   closes the plug-in's window and opens it again.
+// - The tick that shows a host's change, as the live window runs it: the host moves In Gain
+//   through its control, the insert renders a tick's worth of audio through the host's render
+//   call (and a sweep of memory the size of the second-level cache, as a chain of plug-ins leaves
+//   it), the real clock reaches the window's next timer, then one run of the window is timed (the
+//   timers that publish the change and the display of what changed). Goal: within 50 microseconds.
 
-#include "audio/dsp/AudioStreams.h"
-#include "audio/dsp/ProcessData.h"
-#include "audio/plugin/AudioPluginFromCore.h"
 #include "bench/BenchAlternation.h"
+#include "host/InsertView.h"
+#include "host/ProToolsSession.h"
 #include "platform/corefoundation/CFRunLoop.h"
 #include "platform/corefoundation/CoreFoundationTesting.h"
 #include "platform/foundation/NSAutoreleasePool.h"
@@ -32,15 +38,28 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -55,13 +74,6 @@ double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_c
     return std::chrono::duration<double>(to - from).count();
 }
 
-[[gnu::noinline]] std::unique_ptr<CProductWindow> OpenToFirstFrame(Audio::Plugin::CAudioPluginSkinGUI& gui)
-{
-    return std::make_unique<CProductWindow>(gui);
-}
-
-// The process's first open, as a host's is: the fonts, the images and the skin engine's tables
-// are all new to it.
 double ThreadCpuSeconds()
 {
     timespec t{};
@@ -78,41 +90,15 @@ long PageFaults()
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-struct CFirstOpen
-{
-    double seconds = -1.0;
-    double cpuSeconds = -1.0;
-    long pageFaults = -1;
-};
-
-[[gnu::noinline]] CFirstOpen FirstOpen(CProductPlugin& product)
-{
-    CFirstOpen first;
-    const long faults = PageFaults();
-    const double cpu = ThreadCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<CProductWindow> shown = OpenToFirstFrame(*product.gui);
-    const auto end = std::chrono::steady_clock::now();
-    if (shown->opened)
-    {
-        first.seconds = Seconds(start, end);
-        first.cpuSeconds = ThreadCpuSeconds() - cpu;
-        first.pageFaults = PageFaults() - faults;
-    }
-    return first;
-}
-
 struct CScene
 {
     CScene()
     {
         setenv("TESSELLAR_HEADLESS", "1", 1);
         CFStandIn::SetManualClock(true, 1000.0);
-        firstOpen = FirstOpen(product);
     }
     NSAutoreleasePool* pool = new NSAutoreleasePool();
     CProductPlugin product;
-    CFirstOpen firstOpen;
 };
 
 CScene& Scene()
@@ -186,111 +172,6 @@ void ProductWindowOneControl(benchmark::State& state)
     state.counters["displays_per_change"] = drawn.displays / n;
 }
 BENCHMARK(ProductWindowOneControl)->Unit(benchmark::kMicrosecond)->Iterations(500);
-
-// What the audio thread leaves behind between two ticks of the window: the insert's blocks of one
-// timer period, and the second-level cache filled with other data, as a chain of plug-ins fills it.
-class CAudioBetweenTicks
-{
-public:
-    explicit CAudioBetweenTicks(Audio::Plugin::CAudioPluginFromCore::CAudioProcessor& processor)
-        : m_processor(processor), m_other(kOtherBytes / sizeof(std::uint64_t), 1)
-    {
-        Audio::DSP::CProcessSetup setup;
-        setup.maxBlockSize = kFrames;
-        m_processor.Init(kSampleRate, setup);
-        for (int k = 0; k < 2; ++k)
-        {
-            m_inputs.GetStream(k).Set(m_in + kFrames * k, kFrames, 0, 1, false);
-            m_outputs.GetStream(k).Set(m_out + kFrames * k, kFrames, 0, 1, false);
-        }
-        m_data.inputs = &m_inputs;
-        m_data.outputs = &m_outputs;
-        m_data.sampleCount = kFrames;
-    }
-
-    void Render()
-    {
-        for (int block = 0; block < kBlocksPerTick; ++block)
-        {
-            for (int i = 0; i < 2 * kFrames; ++i)
-                m_in[i] = 0.25f * static_cast<float>((m_phase + i) % 97) / 97.0f;
-            m_phase += kFrames;
-            m_processor.Process(m_data);
-        }
-        for (std::uint64_t& word : m_other)
-            word = word * 6364136223846793005u + 1442695040888963407u;
-        benchmark::DoNotOptimize(m_other.data());
-    }
-
-private:
-    static constexpr int kFrames = 32;
-    static constexpr double kSampleRate = 48000.0;
-    static constexpr int kBlocksPerTick = 75; // 50 ms
-    static constexpr std::size_t kOtherBytes = 1u << 20;
-
-    Audio::Plugin::CAudioPluginFromCore::CAudioProcessor& m_processor;
-    float m_in[2 * kFrames] = {};
-    float m_out[2 * kFrames] = {};
-    Audio::DSP::CAudioStreams m_inputs{2};
-    Audio::DSP::CAudioStreams m_outputs{2};
-    Audio::DSP::CProcessData m_data;
-    int m_phase = 0;
-    std::vector<std::uint64_t> m_other;
-};
-
-[[gnu::noinline]] void GUITick(NSWindow& window)
-{
-    CFStandIn::AdvanceManualClock(0.05);
-    NSApp->standInRunPending();
-    window.displayIfNeeded();
-}
-
-void ProductWindowHostChangeTick(benchmark::State& state)
-{
-    CScene& scene = Scene();
-    CProductWindow shown(*scene.product.gui);
-    auto* gain = scene.product.Find<DataModel::ICaptureParam>("dsp.input4");
-    auto& processor = scene.product.plugin.GetProcessor();
-    constexpr int kGainIndex = 4;
-    if (!shown.opened || gain == nullptr || processor.GetParams().GetCount() <= kGainIndex)
-    {
-        state.SkipWithError("the factory skin did not open with its In Gain parameter");
-        return;
-    }
-    CAudioBetweenTicks audio(processor);
-    GUITick(*shown.Handle());
-    const DataModel::Objects::IConstParamInfo& info = processor.GetParams().GetAt(kGainIndex).GetInfo();
-    const double low = info.GetMin();
-    const double high = info.GetMax();
-    CDrawnArea drawn;
-    int step = 0;
-    int shownChanges = 0;
-    std::vector<double> ticks;
-    ticks.reserve(static_cast<std::size_t>(state.max_iterations));
-    for (auto _ : state)
-    {
-        step = (step + 1) % 10;
-        const double value = low + (high - low) * (0.05 + 0.09 * step);
-        processor.SetParameterValue(kGainIndex, value);
-        audio.Render();
-        const auto start = std::chrono::steady_clock::now();
-        GUITick(*shown.Handle());
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(Seconds(start, end));
-        ticks.push_back(Seconds(start, end));
-        shownChanges += gain->GetValue() == processor.GetParams().GetAt(kGainIndex).GetValue() ? 1 : 0;
-    }
-    const double n = static_cast<double>(state.iterations());
-    if (shownChanges != state.iterations() || drawn.displays == 0)
-        state.SkipWithError("the window did not take the host's change at every tick");
-    // The median: a shared machine's other tenants move a few ticks, not the figure.
-    state.counters["tick_median_us"] = 1e6 * Bench::Median(ticks);
-    state.counters["pixels_per_change"] = drawn.pixels / n;
-    state.counters["displays_per_change"] = drawn.displays / n;
-}
-BENCHMARK(ProductWindowHostChangeTick)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
-
-// `fromScratch`: every widget draws all of its picture anew, as after everything changed;
 // otherwise the window is drawn again as it is shown (the widgets' kept pictures copied).
 void WholeRedrawAgainstPaint(benchmark::State& state, bool fromScratch)
 {
@@ -337,61 +218,355 @@ void ProductWindowRedrawFromScratchAgainstPaint(benchmark::State& state)
 }
 BENCHMARK(ProductWindowRedrawFromScratchAgainstPaint)->Iterations(30);
 
+// ---- through the host ----------------------------------------------------------------------------
+
+using OfflineHost::CInsertView;
+using OfflineHost::CProToolsSession;
+
+constexpr double kSampleRate = 48000.0;
+constexpr int kQuantum = 32;
+// What this program is given to make one first open in a fresh process of its own.
+constexpr const char* kFirstOpenChild = "--first-open-in-a-fresh-process";
+
+// The product bundle's stereo insert in a session of the host stand-in, rendered once with the
+// transport stopped as the host's engine does before playback, and its view as the host opens it.
+class CHostedWindow
+{
+public:
+    bool Open(std::string& error)
+    {
+        setenv("TESSELLAR_HEADLESS", "1", 1);
+        if (!m_session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", kSampleRate, kQuantum, error))
+            return false;
+        m_insert = m_session.Insert(2, 2, error);
+        if (m_insert < 0)
+            return false;
+        const void* worker = m_session.GetWorker(m_insert);
+        if (worker == nullptr || !m_session.GetHost().FindWorkerCall(worker, m_call))
+        {
+            error = "the insert publishes no render call";
+            return false;
+        }
+        m_in.assign(static_cast<std::size_t>(kQuantum), 0.0f);
+        m_out.assign(static_cast<std::size_t>(2 * kQuantum), 0.0f);
+        m_block.frames = kQuantum;
+        m_block.inputs.assign(static_cast<std::size_t>(m_session.GetInputPorts(m_insert)), m_in.data());
+        m_block.outputs = {m_out.data(), m_out.data() + kQuantum};
+        if (!m_session.GetHost().RenderWorker(m_call, m_block))
+        {
+            error = "the host could not render the insert";
+            return false;
+        }
+        m_view = std::make_unique<CInsertView>(m_session, m_insert);
+        return true;
+    }
+    CProToolsSession& Session() { return m_session; }
+    int GetInsert() const { return m_insert; }
+    CInsertView& View() { return *m_view; }
+    // `blocks` blocks of a quiet signal through the host's render call.
+    bool Render(int blocks)
+    {
+        bool ok = true;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int f = 0; f < kQuantum; ++f)
+                m_in[static_cast<std::size_t>(f)] = 0.25f * static_cast<float>((m_phase + f) % 97) / 97.0f;
+            m_phase += kQuantum;
+            ok = m_session.GetHost().RenderWorker(m_call, m_block) && ok;
+        }
+        return ok;
+    }
+
+private:
+    CProToolsSession m_session;
+    int m_insert = -1;
+    ProToolsStandIn::SHostWorkerCall m_call;
+    ProToolsStandIn::SHostRenderBlock m_block;
+    std::vector<float> m_in;
+    std::vector<float> m_out;
+    int m_phase = 0;
+    std::unique_ptr<CInsertView> m_view;
+};
+
+// What each timed path runs, kept out of line so that an instruction count can name it
+// (valgrind --tool=callgrind --toggle-collect=<name>, with --trace-children=yes for the first
+// open). Not folded together either: the first open and the reopen run the same call.
+[[gnu::noipa]] bool OpenToFirstFrame(CInsertView& view, std::string& error)
+{
+    return view.Open(error);
+}
+
+[[gnu::noipa]] bool Reopen(CInsertView& view, std::string& error)
+{
+    return view.Open(error);
+}
+
+[[gnu::noinline]] void CloseThroughTheHost(CInsertView& view)
+{
+    view.Close();
+}
+
+[[gnu::noinline]] void GUITick(CInsertView& view)
+{
+    view.Run();
+}
+
+// The first open in this process, its figures to the standard output, one "name value" a line.
+int RunFirstOpen()
+{
+    CHostedWindow hosted;
+    std::string error;
+    if (!hosted.Open(error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const long faults = PageFaults();
+    const double cpu = ThreadCpuSeconds();
+    if (!OpenToFirstFrame(hosted.View(), error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::printf("first_frame_seconds %.9f\ncpu_seconds %.9f\npage_faults %ld\n",
+                hosted.View().GetFirstFrameSeconds(), ThreadCpuSeconds() - cpu, PageFaults() - faults);
+    std::fflush(stdout);
+    return 0;
+}
+
+struct CFirstOpen
+{
+    double seconds = -1.0;
+    double cpuSeconds = -1.0;
+    double pageFaults = -1.0;
+};
+
+// This program run again for one first open; false, with why, when it did not report one.
+bool FirstOpenInAFreshProcess(CFirstOpen& open, std::string& error)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+    {
+        error = "no pipe for the first open's process";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, channel[0]);
+    posix_spawn_file_actions_addclose(&actions, channel[1]);
+    // The link's target, not the link: under valgrind --trace-children the link names valgrind's
+    // own tool, the target this program.
+    std::error_code failed;
+    std::string program = std::filesystem::read_symlink("/proc/self/exe", failed).string();
+    if (failed)
+        program = "/proc/self/exe";
+    std::string mode = kFirstOpenChild;
+    char* const argv[] = {program.data(), mode.data(), nullptr};
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(channel[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof(buffer))) != 0;)
+        if (n > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        else if (errno != EINTR)
+            break;
+    close(channel[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+        error = "the first open's process failed";
+        return false;
+    }
+    std::istringstream lines(text);
+    std::string name;
+    double value = 0.0;
+    while (lines >> name >> value)
+    {
+        if (name == "first_frame_seconds")
+            open.seconds = value;
+        else if (name == "cpu_seconds")
+            open.cpuSeconds = value;
+        else if (name == "page_faults")
+            open.pageFaults = value;
+    }
+    if (open.seconds < 0.0)
+        error = "the first open's process reported no first frame";
+    return open.seconds >= 0.0;
+}
+
+double Smallest(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+double Largest(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
 void ProductWindowOpenToFirstFrame(benchmark::State& state)
 {
-    CScene& scene = Scene();
-    double seconds = 0.0;
+    std::vector<double> seconds;
+    std::vector<double> cpu;
+    std::vector<double> faults;
+    for (auto _ : state)
+    {
+        CFirstOpen open;
+        std::string error;
+        if (!FirstOpenInAFreshProcess(open, error))
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(open.seconds);
+        seconds.push_back(open.seconds);
+        cpu.push_back(open.cpuSeconds);
+        faults.push_back(open.pageFaults);
+    }
+    state.counters["first_open_ms"] = 1e3 * Bench::Median(seconds);
+    state.counters["first_open_min_ms"] = 1e3 * Smallest(seconds);
+    state.counters["first_open_max_ms"] = 1e3 * Largest(seconds);
+    state.counters["first_open_cpu_ms"] = 1e3 * Bench::Median(cpu);
+    state.counters["first_open_page_faults"] = Bench::Median(faults);
+}
+BENCHMARK(ProductWindowOpenToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+
+void ProductWindowWarmReopen(benchmark::State& state)
+{
+    CHostedWindow hosted;
+    std::string error;
+    if (!hosted.Open(error) || !hosted.View().Open(error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<double> reopens;
+    std::vector<double> closes;
     bool ok = true;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        auto shown = OpenToFirstFrame(*scene.product.gui);
-        const auto end = std::chrono::steady_clock::now();
-        ok = shown->opened && ok;
-        seconds += Seconds(start, end);
-        state.PauseTiming();
-        shown.reset();
-        state.ResumeTiming();
+        CloseThroughTheHost(hosted.View());
+        closes.push_back(Seconds(start, std::chrono::steady_clock::now()));
+        ok = Reopen(hosted.View(), error) && ok;
+        const double reopen = hosted.View().GetFirstFrameSeconds();
+        state.SetIterationTime(reopen);
+        reopens.push_back(reopen);
     }
     if (!ok)
-        state.SkipWithError("the factory skin did not open");
-    state.counters["open_to_first_frame_ms"] = 1000.0 * seconds / static_cast<double>(state.iterations());
-    state.counters["first_open_in_process_ms"] = 1000.0 * scene.firstOpen.seconds;
-    state.counters["first_open_cpu_ms"] = 1000.0 * scene.firstOpen.cpuSeconds;
-    state.counters["first_open_page_faults"] = static_cast<double>(scene.firstOpen.pageFaults);
-}
-BENCHMARK(ProductWindowOpenToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-[[gnu::noinline]] bool Reopen(Audio::Plugin::CAudioPluginSkinGUI& gui, CProductWindow& shown)
-{
-    GUI::CWidgetBase* content = shown.window.GetContentWidget();
-    const bool opened = gui.Open(content) && gui.GetSkinWidget().IsLoaded();
-    gui.Show(true);
-    content->SetSize(gui.GetSize());
-    shown.Handle()->displayIfNeeded();
-    return opened;
-}
-
-void ProductWindowWarmReopen(benchmark::State& state)
-{
-    CScene& scene = Scene();
-    CProductWindow shown(*scene.product.gui);
-    bool ok = shown.opened;
-    std::vector<double> reopens;
-    for (auto _ : state)
-    {
-        scene.product.gui->Close();
-        NSApp->standInRunPending();
-        const auto start = std::chrono::steady_clock::now();
-        ok = Reopen(*scene.product.gui, shown) && ok;
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(Seconds(start, end));
-        reopens.push_back(Seconds(start, end));
-    }
-    if (!ok)
-        state.SkipWithError("the factory skin did not open again");
+        state.SkipWithError(("the window did not open again: " + error).c_str());
     state.counters["reopen_median_ms"] = 1e3 * Bench::Median(reopens);
+    state.counters["close_median_ms"] = 1e3 * Bench::Median(closes);
 }
 BENCHMARK(ProductWindowWarmReopen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
+// What a chain of plug-ins leaves in the caches between two ticks of the window: the second-level
+// cache filled with other data.
+class CCacheSweep
+{
+public:
+    void Run()
+    {
+        for (std::uint64_t& word : m_other)
+            word = word * 6364136223846793005u + 1442695040888963407u;
+        benchmark::DoNotOptimize(m_other.data());
+    }
+
+private:
+    std::vector<std::uint64_t> m_other = std::vector<std::uint64_t>((1u << 20) / sizeof(std::uint64_t), 1);
+};
+
+// The host control of the insert named `name`, or -1.
+int FindControl(CProToolsSession& session, int insert, const char* name)
+{
+    for (const OfflineHost::CProToolsControl& control : session.GetControls(insert))
+        if (control.name == name)
+            return control.index;
+    return -1;
+}
+
+void ProductWindowHostChangeTick(benchmark::State& state)
+{
+    // The window's timers publish the plug-in's values every 50 ms.
+    constexpr double kTimerPeriod = 0.05;
+    constexpr int kBlocksPerTick = static_cast<int>(kTimerPeriod * kSampleRate) / kQuantum;
+    CHostedWindow hosted;
+    std::string error;
+    if (!hosted.Open(error) || !hosted.View().Open(error))
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const int gain = FindControl(hosted.Session(), hosted.GetInsert(), "In Gain");
+    const auto shown = [&]
+    {
+        std::string text;
+        double value = 0.0;
+        return hosted.View().ReadObject("dsp.input4", text, value) == CInsertView::EObject::kParam ? value : -1.0;
+    };
+    if (gain < 0 || shown() < 0.0)
+    {
+        state.SkipWithError("the factory skin did not open with its In Gain parameter, or the host has no such control");
+        return;
+    }
+    CCacheSweep sweep;
+    GUITick(hosted.View());
+    auto lastTick = std::chrono::steady_clock::now();
+    double before = shown();
+    int step = 0;
+    int shownChanges = 0;
+    bool rendered = true;
+    std::vector<double> ticks;
+    ticks.reserve(static_cast<std::size_t>(state.max_iterations));
+    for (auto _ : state)
+    {
+        // Ten positions across the range, each a change from the last.
+        step = (step + 1) % 10;
+        const double position = 0.05 + 0.09 * step;
+        hosted.Session().SetControlValue(hosted.GetInsert(), gain,
+                                         static_cast<std::int32_t>(-2147483648.0 + position * 4294967295.0));
+        rendered = hosted.Render(kBlocksPerTick) && rendered;
+        sweep.Run();
+        // A timer that fired during the last tick is due again within a period of its end, on the
+        // clock the window runs by.
+        std::this_thread::sleep_until(lastTick + std::chrono::duration<double>(kTimerPeriod * 1.02));
+        const auto start = std::chrono::steady_clock::now();
+        GUITick(hosted.View());
+        const auto end = std::chrono::steady_clock::now();
+        lastTick = end;
+        state.SetIterationTime(Seconds(start, end));
+        ticks.push_back(Seconds(start, end));
+        const double now = shown();
+        shownChanges += now != before ? 1 : 0;
+        before = now;
+    }
+    if (!rendered)
+        state.SkipWithError("the host could not render the insert");
+    else if (shownChanges != state.iterations())
+        state.SkipWithError(("the window showed the host's change at " + std::to_string(shownChanges) + " ticks of " +
+                             std::to_string(state.iterations()))
+                                .c_str());
+    // The median: a shared machine's other tenants move a few ticks, not the figure.
+    state.counters["tick_median_us"] = 1e6 * Bench::Median(ticks);
+}
+BENCHMARK(ProductWindowHostChangeTick)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(100);
+
 } // namespace
+
+// A first open in a fresh process (kFirstOpenChild) is this program run again with that word
+// alone; otherwise the benchmarks run as Google Benchmark's own main runs them.
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], kFirstOpenChild) == 0)
+        return RunFirstOpen();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -13,15 +13,18 @@
 // with the host's transport playing. "automation" is the signal with the host moving the Mix
 // control every block and a note on and off every block on the host's MIDI node; the direct host
 // sends the same notes to every effect and mixes with its own ramp, so its output is not compared
-// (its work is the same).
+// (its work is the same). "notes" is the signal with a note on and off every block on the host's
+// MIDI node, which the direct host sends every effect that the insert's routing hands MIDI.
 //
 // "InsertDemoChain": the demo's preset as shipped (host/presets/DemoChain.xml). "InsertEmptyChain":
 // the insert as made, meters on, against a copy of the block; with "automation" it times the value
 // plumbing alone (its output is not compared either). "InsertPassThroughGrid": all 64 slots
-// hold our pass-through fixture, eight powered rows averaged, against 64 direct calls in the same
-// topology. "InsertEqualiserGrid": eight columns by two powered rows, averaged, of 3 Band EQ, each
-// slot with settings of its own, against 16 direct calls in the same topology: the cost of each
-// slot's own work where a real effect runs in it. "DirectDemoAgainstItself": the demo's direct
+// hold our pass-through fixture (which says it takes MIDI), eight powered rows averaged, against 64
+// direct calls in the same topology; with "midi" 1 under the insert's default routing (the host's
+// MIDI to every slot), with 0 under a routing table that hands no slot any.
+// "InsertEqualiserGrid": eight columns by two powered rows, averaged, of 3 Band EQ, each slot with
+// settings of its own, against 16 direct calls in the same topology: the cost of each slot's own
+// work where a real effect runs in it. "DirectDemoAgainstItself": the demo's direct
 // host against a second one, the floor of the measurement on the machine it runs on.
 //
 // Before timing, every benchmark checks that each slot it means to time holds its plug-in, loaded,
@@ -74,13 +77,14 @@ enum EInput
     kSignal = 0,
     kSilence = 1,
     kTail = 2,
-    kAutomation = 3
+    kAutomation = 3,
+    kNotes = 4
 };
 
 const char* InputName(int input)
 {
-    static const char* const kNames[] = {"signal", "silence", "tail", "automation"};
-    return kNames[std::clamp(input, 0, 3)];
+    static const char* const kNames[] = {"signal", "silence", "tail", "automation", "notes"};
+    return kNames[std::clamp(input, 0, 4)];
 }
 
 // Blocks of the input, two channels each, cycled by both hosts.
@@ -104,7 +108,7 @@ public:
                 {
                     const double t = (static_cast<double>(b) * frames + f) / kRate;
                     float x = 0.0f;
-                    if (input == kSignal || input == kAutomation)
+                    if (input == kSignal || input == kAutomation || input == kNotes)
                         x = noise();
                     else if (input == kTail && t < 3.0)
                         x = noise() * static_cast<float>(std::exp(-t * std::log(1000.0) / 2.0));
@@ -443,10 +447,12 @@ void Report(benchmark::State& state, const Velto::Bench::CAlternated& times, con
 
 // Times the insert on the ring's blocks against a reference that runs block by block, alternating
 // warm stretches of each, and reports the two.
-// With `automation`, the host moves the Mix and sends the notes with every block of the insert.
+// With `automation`, the host moves the Mix and sends the notes with every block of the insert;
+// else it sends `notes` (when not null) with every block.
 template <class Reference>
 void TimeInsertAgainst(benchmark::State& state, CInsertHost& insert, CInputRing& ring, const Reference& runReference,
-                       const char* reference, const CAutomation* automation = nullptr)
+                       const char* reference, const CAutomation* automation = nullptr,
+                       const std::vector<SFicMIDIPacket>* notes = nullptr)
 {
     int insertBlock = 0;
     int referenceBlock = 0;
@@ -455,9 +461,9 @@ void TimeInsertAgainst(benchmark::State& state, CInsertHost& insert, CInputRing&
         state, kStretchBlocks,
         [&]
         {
-            const std::vector<SFicMIDIPacket>* notes =
-                automation != nullptr ? automation->Move(insert, insertBlock) : nullptr;
-            ok = insert.Render(ring, insertBlock, notes) && ok;
+            const std::vector<SFicMIDIPacket>* sent =
+                automation != nullptr ? automation->Move(insert, insertBlock) : notes;
+            ok = insert.Render(ring, insertBlock, sent) && ok;
             insertBlock = (insertBlock + 1) % ring.GetBlocks();
         },
         [&]
@@ -803,20 +809,22 @@ public:
     CDirectEffect& GetEffect(int slot) { return *m_effects[static_cast<std::size_t>(slot)]; }
     // Leaves slot `slot` out of every later block (-1: none), to show what it adds.
     void Skip(int slot) { m_skip = slot; }
-    void Run(const float* left, const float* right)
+    // `events` (may be null) go to every effect just before it runs, as the chain hands a slot its
+    // MIDI.
+    void Run(const float* left, const float* right, VstEvents* events = nullptr)
     {
         const Velto::Audio::DSP::CDenormalsGuard denormals;
         const std::size_t bytes = static_cast<std::size_t>(m_frames) * sizeof(float);
         std::memcpy(m_work.Channel(0), left, bytes);
         std::memcpy(m_work.Channel(1), right, bytes);
         for (int r = 0; r < m_rows; ++r)
-            RunEffect(r, m_work);
+            RunEffect(r, m_work, events);
         std::fill(m_sum.samples.begin(), m_sum.samples.end(), 0.0f);
         for (int r = 0; r < m_rows; ++r)
         {
             m_row.From(m_work);
             for (int c = 1; c <= 6; ++c)
-                RunEffect(8 * c + r, m_row);
+                RunEffect(8 * c + r, m_row, events);
             for (std::size_t i = 0; i < m_sum.samples.size(); ++i)
                 m_sum.samples[i] += m_row.samples[i];
         }
@@ -824,15 +832,19 @@ public:
         for (float& x : m_sum.samples)
             x *= scale;
         for (int r = 0; r < m_rows; ++r)
-            RunEffect(56 + r, m_sum);
+            RunEffect(56 + r, m_sum, events);
     }
     CStereo& GetOutput() { return m_sum; }
 
 private:
-    void RunEffect(int slot, CStereo& buffer)
+    void RunEffect(int slot, CStereo& buffer, VstEvents* events)
     {
-        if (slot != m_skip)
-            m_effects[static_cast<std::size_t>(slot)]->Run(buffer.Channels(), m_frames);
+        if (slot == m_skip)
+            return;
+        CDirectEffect& effect = *m_effects[static_cast<std::size_t>(slot)];
+        if (events != nullptr)
+            effect.SendEvents(events);
+        effect.Run(buffer.Channels(), m_frames);
     }
 
     int m_rows;
@@ -842,10 +854,28 @@ private:
     int m_skip = -1;
 };
 
+// How many connections the routing table in the insert's state holds (-1: the state names none).
+int RoutingConnections(CInsertHost& insert)
+{
+    std::string text;
+    int size = 0;
+    if (!insert.GetSession().GetState(insert.GetInsert(), text, size))
+        return -1;
+    const std::size_t table = text.find(Velto::Bench::kRoutingTableType);
+    const std::size_t count = table == std::string::npos ? table : text.find("cCount=\"", table);
+    return count == std::string::npos ? -1 : std::atoi(text.c_str() + count + std::strlen("cCount=\""));
+}
+
+// Every slot holds the pass-through fixture, which says it takes MIDI. With "midi" the routing is
+// the insert's default (the host's MIDI to every slot); without, a routing table with no connection,
+// so that no slot is handed any: the two apart are what a slot's MIDI costs while no event comes
+// ("signal", "silence", "tail") and while a note on and off comes every block ("notes", which the
+// direct host then sends every effect before it runs, as the chain does, or none without MIDI).
 void BM_InsertPassThroughGrid(benchmark::State& state)
 {
     const int frames = static_cast<int>(state.range(0));
     const int input = static_cast<int>(state.range(1));
+    const bool midi = state.range(2) != 0;
     const std::string plugin = std::string(TESSELLAR_VST2_FIXTURES_DIR) + "/VST2FixturePassThrough.so";
     CDirectGrid direct(plugin, 8, frames);
     if (!direct.IsOpen())
@@ -856,17 +886,33 @@ void BM_InsertPassThroughGrid(benchmark::State& state)
     CInsertHost insert;
     std::string error;
     std::vector<Velto::Audio::Plugin::IAudioPlugin*> plugins;
-    if (!insert.Open(frames, Velto::Bench::WholeGridPreset(Velto::Bench::StoredPluginPath(plugin)), error) ||
-        !insert.GetRunningPlugins(direct.GetSlots(), plugins, error) || !EachSlotProcesses(insert, plugins, frames, error))
+    const std::string stored = Velto::Bench::StoredPluginPath(plugin);
+    const std::string preset =
+        Velto::Bench::WholeGridPreset(stored, midi ? std::string() : Velto::Bench::NoMIDIRouting());
+    if (!insert.Open(frames, preset, error) || !insert.GetRunningPlugins(direct.GetSlots(), plugins, error) ||
+        !EachSlotProcesses(insert, plugins, frames, error))
     {
         state.SkipWithError(error.c_str());
         return;
     }
+    // The default table routes the host's MIDI to each of the 64 slots.
+    const int connections = RoutingConnections(insert);
+    if (connections != (midi ? 64 : 0))
+    {
+        state.SkipWithError(("the insert's routing table holds " + std::to_string(connections) + " connections, not " +
+                             std::to_string(midi ? 64 : 0))
+                                .c_str());
+        return;
+    }
     CInputRing ring(input, frames);
-    const auto runDirect = [&](int block) { direct.Run(ring.At(block, 0), ring.At(block, 1)); };
+    CNotes notes(frames);
+    VstEvents* sent = midi && input == kNotes ? &notes.list : nullptr;
+    const auto runDirect = [&](int block) { direct.Run(ring.At(block, 0), ring.At(block, 1), sent); };
     if (!Note(state, Compare(insert, ring, runDirect, direct.GetOutput(), 64)))
         return;
-    TimeInsertAgainst(state, insert, ring, runDirect, "direct_us");
+    TimeInsertAgainst(state, insert, ring, runDirect, "direct_us", nullptr,
+                      input == kNotes ? &notes.packets : nullptr);
+    state.SetLabel(std::string(InputName(input)) + (midi ? ", MIDI to every slot" : ", no MIDI"));
 }
 
 // 3 Band EQ in every slot of eight columns by two rows, each slot with settings of its own (lows
@@ -1010,8 +1056,8 @@ BENCHMARK(BM_InsertEmptyChain)
     ->ArgNames({"frames", "input"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertPassThroughGrid)
-    ->ArgsProduct({{64}, {kSignal, kSilence, kTail}})
-    ->ArgNames({"frames", "input"})
+    ->ArgsProduct({{64}, {kSignal, kSilence, kTail, kNotes}, {1, 0}})
+    ->ArgNames({"frames", "input", "midi"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertEqualiserGrid)
     ->ArgsProduct({{32, 512}, {kSignal, kSilence}})

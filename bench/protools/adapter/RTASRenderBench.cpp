@@ -35,7 +35,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,6 +258,38 @@ std::size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+// The anonymous memory mapped outside the allocator (the rooms of events a slot maps as pages of
+// its own, touched or not): every mapping that has no file nor name behind it, less the blocks the
+// allocator maps for itself. This counts room reserved and never touched as well.
+std::size_t MappedOutsideTheHeap()
+{
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (maps == nullptr)
+        return 0;
+    char line[512];
+    std::size_t bytes = 0;
+    while (std::fgets(line, sizeof(line), maps) != nullptr)
+    {
+        unsigned long start = 0;
+        unsigned long end = 0;
+        char permissions[8] = {};
+        unsigned long offset = 0;
+        char device[16] = {};
+        unsigned long inode = 1;
+        int consumed = 0;
+        if (std::sscanf(line, "%lx-%lx %7s %lx %15s %lu %n", &start, &end, permissions, &offset, device, &inode,
+                        &consumed) < 6)
+            continue;
+        const char* name = line + consumed;
+        // Reserved and inaccessible (an allocator's arena beyond its heap, guard pages) holds nothing.
+        if (inode == 0 && (*name == '\n' || *name == '\0') && permissions[0] == 'r')
+            bytes += end - start;
+    }
+    std::fclose(maps);
+    const std::size_t allocators = mallinfo2().hblkhd;
+    return bytes > allocators ? bytes - allocators : 0;
+}
+
 // The process's anonymous memory in pages it has touched (heap, mapped blocks, stacks), after the
 // allocator has handed every whole free page back: what a new object then touches counts, room it
 // reserves and leaves untouched does not.
@@ -334,7 +365,8 @@ private:
 // The memory an empty insert keeps, made as CMemorySession makes it. "insert_MiB" is the resident
 // memory (pages touched) each further insert adds, the mean over kMoreInserts; "first_insert_MiB"
 // the first one's, which also holds what the bundle sets up once for all its inserts; "heap_MiB"
-// the heap each further insert holds, room reserved and never touched included.
+// the heap each further insert holds and "mapped_MiB" the pages it maps outside the heap (the
+// MIDI buses' rooms), room reserved and never touched included.
 void InsertMemory(benchmark::State& state)
 {
     constexpr int kMoreInserts = 4;
@@ -342,6 +374,7 @@ void InsertMemory(benchmark::State& state)
     double first = 0.0;
     double resident = 0.0;
     double heap = 0.0;
+    double mapped = 0.0;
     for (auto _ : state)
     {
         CMemorySession session;
@@ -356,6 +389,7 @@ void InsertMemory(benchmark::State& state)
         }
         const std::size_t afterFirst = ResidentBytes();
         const std::size_t heapBefore = HeapInUse();
+        const std::size_t mappedBefore = MappedOutsideTheHeap();
         for (int i = 0; i < kMoreInserts; ++i)
             if (session.MakeInsert(std::string(), error) < 0)
             {
@@ -364,39 +398,40 @@ void InsertMemory(benchmark::State& state)
             }
         const std::size_t afterMore = ResidentBytes();
         const std::size_t heapAfter = HeapInUse();
+        const std::size_t mappedAfter = MappedOutsideTheHeap();
         const auto difference = [](std::size_t after, std::size_t before)
         { return after > before ? static_cast<double>(after - before) : 0.0; };
         first = difference(afterFirst, beforeFirst);
         resident = difference(afterMore, afterFirst) / kMoreInserts;
         heap = difference(heapAfter, heapBefore) / kMoreInserts;
+        mapped = difference(mappedAfter, mappedBefore) / kMoreInserts;
     }
     state.counters["insert_MiB"] = resident / kMiB;
     state.counters["first_insert_MiB"] = first / kMiB;
     state.counters["heap_MiB"] = heap / kMiB;
+    state.counters["mapped_MiB"] = mapped / kMiB;
 }
 
-// The memory one slot keeps: an insert whose 64 slots all hold one plug-in against an empty
-// insert, each made as CMemorySession makes it, after a first grid has paid for what the bundle
-// and the plug-in's library set up once. The second argument picks the plug-in: 0 our
-// pass-through fixture, which takes and sends MIDI; 1 Debian's 3 Band EQ, which takes none (a
-// slot's MIDI room depends on it). "slot_KB" is the resident memory (pages touched) each slot
-// adds, "slot_heap_KB" the heap it holds, room reserved and never touched included: the two apart
-// are room a slot reserves and does not use.
+// The memory one slot keeps: an insert whose 64 slots all hold our pass-through fixture (which
+// says it takes and sends MIDI) against an empty insert, each made as CMemorySession makes it,
+// after a first grid has paid for what the bundle and the plug-in's library set up once. The
+// second argument takes MIDI away: with "no_midi" the grid's routing table has no connection, so
+// that no slot is handed any, and the two cases apart are the room a slot's MIDI takes.
+// "slot_KB" is the resident memory (pages touched) each slot adds; "slot_heap_KB" the heap it
+// holds and "slot_mapped_KB" the pages it maps outside the heap (rooms of events), room reserved
+// and never touched included: the resident and the reserved apart are room a slot reserves and
+// does not use.
 void SlotMemory(benchmark::State& state)
 {
     constexpr int kSlots = 64;
     const int frames = static_cast<int>(state.range(0));
-    const bool takesNoMIDI = state.range(1) != 0;
-    const std::string plugin = takesNoMIDI ? std::string("/usr/lib/vst/3BandEQ-vst.so")
-                                           : std::string(TESSELLAR_VST2_FIXTURES_DIR) + "/VST2FixturePassThrough.so";
-    if (takesNoMIDI && !std::filesystem::exists(plugin))
-    {
-        state.SkipWithError("3 Band EQ is missing: install Debian's dpf-plugins-vst");
-        return;
-    }
-    const std::string grid = Velto::Bench::WholeGridPreset(Velto::Bench::StoredPluginPath(plugin));
+    const bool noMIDI = state.range(1) != 0;
+    const std::string plugin = std::string(TESSELLAR_VST2_FIXTURES_DIR) + "/VST2FixturePassThrough.so";
+    const std::string grid = Velto::Bench::WholeGridPreset(Velto::Bench::StoredPluginPath(plugin),
+                                                           noMIDI ? Velto::Bench::NoMIDIRouting() : std::string());
     double resident = 0.0;
     double heap = 0.0;
+    double mapped = 0.0;
     for (auto _ : state)
     {
         CMemorySession session;
@@ -425,30 +460,35 @@ void SlotMemory(benchmark::State& state)
             state.SkipWithError(("the host could not make or render a grid: " + error).c_str());
             return;
         }
-        const std::size_t residentBefore = ResidentBytes();
-        const std::size_t heapBefore = HeapInUse();
+        struct SMeasure
+        {
+            std::size_t resident = ResidentBytes();
+            std::size_t heap = HeapInUse();
+            std::size_t mapped = MappedOutsideTheHeap();
+        };
+        const SMeasure before;
         const bool madeEmpty = makeInsert(std::string(), 0);
-        const std::size_t residentEmpty = ResidentBytes();
-        const std::size_t heapEmpty = HeapInUse();
+        const SMeasure empty;
         const bool madeGrid = madeEmpty && makeInsert(grid, kSlots);
-        const std::size_t residentGrid = ResidentBytes();
-        const std::size_t heapGrid = HeapInUse();
+        const SMeasure full;
         if (!madeGrid)
         {
             state.SkipWithError(("the host could not make or render an insert: " + error).c_str());
             return;
         }
-        const auto perSlot = [](std::size_t before, std::size_t empty, std::size_t full)
+        const auto perSlot = [&](std::size_t SMeasure::*what)
         {
-            const double emptyInsert = static_cast<double>(empty) - static_cast<double>(before);
-            const double gridInsert = static_cast<double>(full) - static_cast<double>(empty);
+            const double emptyInsert = static_cast<double>(empty.*what) - static_cast<double>(before.*what);
+            const double gridInsert = static_cast<double>(full.*what) - static_cast<double>(empty.*what);
             return std::max(gridInsert - emptyInsert, 0.0) / kSlots;
         };
-        resident = perSlot(residentBefore, residentEmpty, residentGrid);
-        heap = perSlot(heapBefore, heapEmpty, heapGrid);
+        resident = perSlot(&SMeasure::resident);
+        heap = perSlot(&SMeasure::heap);
+        mapped = perSlot(&SMeasure::mapped);
     }
     state.counters["slot_KB"] = resident / 1024.0;
     state.counters["slot_heap_KB"] = heap / 1024.0;
+    state.counters["slot_mapped_KB"] = mapped / 1024.0;
 }
 
 } // namespace

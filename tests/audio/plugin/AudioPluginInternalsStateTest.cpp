@@ -1,5 +1,7 @@
 #include "AudioPluginTestSupport.h"
+#include "TestProperty.h"
 
+#include "audio/dsp/FilterUpkeep.h"
 #include "audio/plugin/AudioPluginFromCore.h"
 #include "audio/plugin/HostingMessageLog.h"
 #include "core/MessageLog.h"
@@ -10,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Velto::Audio::Plugin::Test
 {
@@ -287,6 +292,70 @@ TEST_F(AudioPluginInternalsState, ABlockDuringAStateReadTakesNoneOfItAndTheNextT
     EXPECT_EQ(variations->GetEndProperties().GetParamValues().GetValue(0), 0.75);
     Core().CommitVariations();
     Core().EndProcessing();
+}
+
+// A filter with two custom properties and an upkeep that notes the pair of values (their first
+// numbers) each upkeep is given.
+class CPairUpkeepFilter final : public CTestFilter, public DSP::IFilterUpkeep
+{
+public:
+    using SPair = std::pair<double, double>;
+    CPairUpkeepFilter() { m_inputCustomPropertyInfos.GetVector().SetSize(2, true); }
+    IFilter* Clone() const override { return new CPairUpkeepFilter(); }
+    int Upkeep(const DSP::IConstCustomPropertyItems& values) override
+    {
+        const auto first = [&](int index)
+        {
+            const auto* item = values.GetCount() > index ? values.GetValue(index) : nullptr;
+            const auto* property = item != nullptr ? static_cast<const PluginTest::CTestProperty*>(
+                                                         item->Get().GetInterface(PluginTest::CTestProperty::kTypeId))
+                                                   : nullptr;
+            return property != nullptr ? property->a : -1.0;
+        };
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_seen.emplace_back(first(0), first(1));
+        return 0;
+    }
+    // What the upkeeps were given since the last call.
+    std::vector<SPair> Take()
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        return std::exchange(m_seen, {});
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<SPair> m_seen;
+};
+
+// A state being read reaches the blocks whole (above), and so the filter's upkeep: never the
+// values of one property from the state with those of another from before (a chain would
+// prepare for a pairing no block meets), and once whole before a block can take them.
+TEST_F(AudioPluginInternalsState, TheFiltersUpkeepMeetsAStatesValuesWhole)
+{
+    auto* pairs = new CPairUpkeepFilter();
+    filter = pairs;
+    CPluginInternalsParams params = MakeParams(pairs);
+    auto* core = new CAudioPluginInternalsBase(params, settings);
+    plugin = std::make_unique<CAudioPluginFromCore>("test", params, core);
+    auto& properties = Core().GetInputCustomProperties();
+    const auto store = [&](double a)
+    {
+        for (int i = 0; i < 2; ++i)
+            properties.GetFactory(i).AdoptValue(*new PluginTest::CTestProperty(a, 0.0));
+    };
+    store(1.0);
+    const std::string saved = Write();
+    store(2.0);
+    ASSERT_EQ(pairs->Take().back(), CPairUpkeepFilter::SPair(2.0, 2.0)) << "a store's own upkeep sees it";
+
+    ASSERT_TRUE(Read(saved));
+    const std::vector<CPairUpkeepFilter::SPair> seen = pairs->Take();
+    ASSERT_FALSE(seen.empty());
+    for (const CPairUpkeepFilter::SPair& pair : seen)
+        EXPECT_TRUE(pair == CPairUpkeepFilter::SPair(2.0, 2.0) || pair == CPairUpkeepFilter::SPair(1.0, 1.0))
+            << pair.first << ", " << pair.second;
+    EXPECT_EQ(seen.back(), CPairUpkeepFilter::SPair(1.0, 1.0)) << "the read ends with an upkeep of the state";
 }
 
 } // namespace

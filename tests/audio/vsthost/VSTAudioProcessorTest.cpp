@@ -271,8 +271,8 @@ TEST(VSTProcessor, IsMadeAtTheChainsRateWhenItIsKnown)
 }
 
 // Room for MIDI follows what the effect says it takes and sends: an effect that says nothing still
-// gets the host's few events, without thousands of records per slot, nor room for the releases
-// it would miss while bypassed.
+// gets the host's few events, without thousands of records per slot. Room for the releases it
+// would miss while bypassed waits for its owner to hand it MIDI, whatever it says it takes.
 TEST(VSTProcessor, SizesItsMIDIRoomByWhatTheEffectTakes)
 {
     struct SCase
@@ -283,7 +283,7 @@ TEST(VSTProcessor, SizesItsMIDIRoomByWhatTheEffectTakes)
     };
     using Velto::Audio::VSTHost::CVSTAudioProcessor;
     for (const SCase& c :
-         {SCase{"VST2FixtureEffect.so", CVSTAudioProcessor::kMaxMIDIEvents, CVSTAudioProcessor::kMaxMIDIEvents},
+         {SCase{"VST2FixtureEffect.so", CVSTAudioProcessor::kMaxMIDIEvents, 0},
           SCase{"VST2FixtureLateLatency.so", CVSTAudioProcessor::kQuietMIDIEvents, 0}})
     {
         SLoaded loaded = LoadFixture(c.file);
@@ -578,6 +578,8 @@ TEST(VSTProcessor, GivesAnEffectTheReleasesItMissedWhileBypassedHere)
     auto& processor = loaded.Processor();
     ASSERT_FALSE(processor.HasSoftBypass());
     processor.Init(48000.0, MakeSetup(256));
+    // As a chain does for a slot its routing hands MIDI.
+    processor.MakeMissedReleasesRoom();
     const SVST2FixtureProbe& probe = loaded.Probe();
     CBlock block(2, 2, 256);
     CEventList events;
@@ -702,10 +704,10 @@ struct CMIDIAnsweringEffect
     }
 };
 
-// The releases an effect missed while bypassed here are followed for an effect that says it takes
-// MIDI, and for one its owner hands MIDI (as a chain does, whatever the effect says): any other
-// holds no room for them, and the first block it runs after a bypass reaches it as it comes, every
-// event of its own included. An effect that starts taking MIDI is followed from its next set-up.
+// The releases an effect missed while bypassed here are followed once its owner says it hands it
+// MIDI (as a chain does for the slots its routing feeds), whatever the effect says it takes: until
+// then it holds no room for them, and the first block it runs after a bypass reaches it as it
+// comes, every event of its own included. A set-up, before or after, changes neither.
 TEST(VSTProcessor, FollowsTheReleasesItMissesWhenItTakesOrIsHandedMIDI)
 {
     using Velto::Audio::VSTHost::CVSTAudioProcessor;
@@ -731,8 +733,10 @@ TEST(VSTProcessor, FollowsTheReleasesItMissesWhenItTakesOrIsHandedMIDI)
     const std::vector<std::vector<int>> released = {{0, 0x80, 60}, {0, 0xB0, 64}, {5, 0x90, 64}};
     // Each run of steps goes to one effect, in order.
     const std::vector<std::vector<SStep>> runs = {
-        {{"takes no MIDI", false, false, 0, {{5, 0x90, 64}}},
-         {"took MIDI by its next set-up", true, false, CVSTAudioProcessor::kMaxMIDIEvents, released}},
+        {{"takes no MIDI, handed none", false, false, 0, {{5, 0x90, 64}}},
+         {"took MIDI by its next set-up, handed none", true, false, 0, {{5, 0x90, 64}}},
+         {"then handed MIDI", true, true, CVSTAudioProcessor::kMaxMIDIEvents, released},
+         {"set up again", true, false, CVSTAudioProcessor::kMaxMIDIEvents, released}},
         {{"says it takes none and is handed MIDI", false, true, CVSTAudioProcessor::kMaxMIDIEvents, released}},
     };
     for (const std::vector<SStep>& run : runs)

@@ -75,6 +75,8 @@ TEST(VSTRealTime, BypassingNeitherAllocatesNorWaits)
     SLoaded loaded = LoadFixture("VST2FixtureLatent.so");
     ASSERT_TRUE(loaded);
     loaded.Processor().Init(48000.0, MakeSetup(512));
+    // Handed MIDI, as a chain's routing hands it.
+    loaded.Processor().MakeMissedReleasesRoom();
     CBlock block(2, 2, 512);
     // Releases missed while bypassed lead the next block.
     CEventList events;

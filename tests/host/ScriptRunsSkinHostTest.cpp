@@ -1,0 +1,355 @@
+// Hostile skins as the product's factory skin, through the program a user runs, about when a skin's
+// script code may run: a nested skin that changes its own source while its script runs (as it
+// loads, or before a message box), a skin's timers, posted work and nested skins inside a message
+// box its own script or action opened, actions that lead back to themselves, and skins whose
+// scripts would hold the window run after run. Each ends with the skin's message or none, no
+// signal, the window drawn and the render written, in seconds.
+
+#include "HostTestSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+// Other host tests of hostile skins share this program's batches of files: these names are kept apart.
+namespace script_runs_skin_host
+{
+
+namespace fs = std::filesystem;
+using HostTest::CScratch;
+using HostTest::Says;
+
+struct SRunsSkin
+{
+    const char* name;
+    std::string skin;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> said;    // in the host's output
+    std::vector<std::string> notSaid; // nowhere in it
+};
+
+// The skin's frame around its model (with the attributes given) and its content, with a 20 ms timer.
+std::string Skin(const std::string& model, const std::string& content = "", const std::string& modelAttributes = "")
+{
+    return R"(<SKIN width="240" height="80" background_color="#203040"><MODEL)" + modelAttributes +
+           R"(><TIMER id="tick" refresh_time_ms="20"/>)" + model + R"(</MODEL><ROW>)" + content +
+           R"(<TEXT value="runs" width="60" height="20"/></ROW></SKIN>)";
+}
+
+// A nested skin of its own file, with the id "sub".
+const char* const kSubSkin = R"(<VUIML_WIDGET id="sub" src="sub.xml"/>)";
+
+// A message box with one button, which the host closes at once (a window without a user), and
+// whose close counts as its button.
+std::string Box(const char* id, const char* button = nullptr)
+{
+    return std::string("<ACTION id=\"") + id + "\" type=\"DisplayMessageBox\" title=\"t\" message=\"m\" button0=\"OK\"" +
+           " close_button=\"button0\"" + (button != nullptr ? std::string(" button0_action_id=\"") + button + "\"" : "") +
+           "/>";
+}
+
+// The exception a script raises to show it got somewhere (the report shows exceptions, not what a
+// script prints); a second kind for another place.
+const char* const kProofs = "void Proof() { array<int> a; a[1] = 0; }\n"
+                            "class P { int v; }\nvoid OtherProof() { P@ p; p.v = 1; }\n";
+const char* const kProof = "Exception: Index out of bounds";
+const char* const kOtherProof = "Exception: Null pointer access";
+
+// The skin a nested skin is switched to: its global raises the proof as it loads.
+const std::pair<std::string, std::string> kOther{
+    "other.xml", R"(<SKIN width="100" height="20"><MODEL><SCRIPT src="other.as"/></MODEL><TEXT value="other" width="100" height="20"/></SKIN>)"};
+const std::pair<std::string, std::string> kOtherScript{"other.as", std::string(kProofs) + "int loaded = Load();\n"
+                                                                   "int Load() { Proof(); return 1; }\n"};
+
+double WindowWorkMs(const std::string& said)
+{
+    std::smatch match;
+    static const std::regex work("the window's work took ([0-9.]+) ms");
+    return std::regex_search(said, match, work) ? std::stod(match[1]) : -1.0;
+}
+
+double FirstFrameMs(const std::string& said)
+{
+    std::smatch match;
+    static const std::regex frame("first frame ([0-9.]+) ms after the host opened it");
+    return std::regex_search(said, match, frame) ? std::stod(match[1]) : -1.0;
+}
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Runs the host on the case's skin as the factory skin; answers what it said.
+std::string RunSkin(const SRunsSkin& c)
+{
+    SCOPED_TRACE(c.name);
+    CScratch scratch;
+    const auto started = std::chrono::steady_clock::now();
+    const HostTest::CRun run = HostTest::RunWithSkin(scratch, c.skin, c.files);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    const std::string said = run.out + run.err;
+    EXPECT_EQ(run.signal, 0) << said;
+    EXPECT_GE(run.status, 0) << said;
+    EXPECT_LE(run.status, 1) << said;
+    for (const std::string& part : c.said)
+        EXPECT_TRUE(Says(said, part)) << part << "\n" << said;
+    for (const std::string& part : c.notSaid)
+        EXPECT_FALSE(Says(said, part)) << part << "\n" << said;
+    EXPECT_FALSE(Says(said, "AddressSanitizer")) << said;
+    EXPECT_TRUE(fs::exists(scratch.File("window.png")));
+    EXPECT_TRUE(fs::exists(scratch.File("output.wav"))) << said;
+    // Generous: what these skins did held the host for minutes, or ended it.
+    EXPECT_LT(seconds, 90);
+    return said;
+}
+
+// A nested skin whose own script changes its source while it runs: the reload destroyed the engine
+// running the script (as the nested skin loaded, its global's initialiser), or a message box the
+// script opened then let the posted reload run inside the script. The new source loads once the
+// script has returned (its global's proof shows it did), and nothing is pulled from under a run.
+TEST(ScriptRunsSkinHost, NothingARunStandsOnGoesBeforeItReturns)
+{
+    const std::string inline_ = "<SKIN width=\\\"100\\\" height=\\\"20\\\"><MODEL><SCRIPT src=\\\"other.as\\\"/></MODEL></SKIN>";
+    const auto sub = [](const std::string& model, const std::string& script)
+    {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"sub.xml", R"(<SKIN width="100" height="20"><MODEL>)" + model +
+                            R"(</MODEL><TEXT value="sub" width="100" height="20"/></SKIN>)"},
+            {"sub.as", script},
+            kOther,
+            kOtherScript};
+    };
+    const std::string onTick = R"(<TIMER id="tock" refresh_time_ms="20"/><ACTION_TRIGGER event_id="tock.elapsed" script="Main();"/>)";
+    const std::string once = "bool done = false;\nvoid Main() { if (done) return; done = true; ";
+    const SRunsSkin cases[] = {
+        {"a nested skin's global initialiser sets its own src as it loads", Skin("", kSubSkin),
+         sub(R"(<SCRIPT src="sub.as" requires="sub.src"/>)",
+             "bool Init() { sub.src = \"other.xml\"; return true; }\nbool initialised = Init();\n"),
+         {"other.as(", kProof},
+         {}},
+        {"a nested skin's global initialiser sets its own innerVUIML as it loads", Skin("", kSubSkin),
+         sub(R"(<SCRIPT src="sub.as" requires="sub.innerVUIML"/>)",
+             "bool Init() { sub.innerVUIML = \"" + inline_ + "\"; return true; }\nbool initialised = Init();\n"),
+         {"innerVUIML", kProof},
+         {}},
+        {"a nested skin's timer sets its own src, then opens a message box", Skin("", kSubSkin),
+         sub(Box("box") + R"(<SCRIPT src="sub.as" requires="sub.src;box"/>)" + onTick,
+             once + "sub.src = \"other.xml\"; box(); }\n"),
+         {"other.as(", kProof},
+         {}},
+        {"a nested skin's timer sets its own innerVUIML, then opens a message box", Skin("", kSubSkin),
+         sub(Box("box") + R"(<SCRIPT src="sub.as" requires="sub.innerVUIML;box"/>)" + onTick,
+             once + "sub.innerVUIML = \"" + inline_ + "\"; box(); }\n"),
+         {"innerVUIML", kProof},
+         {}},
+        {"a collection item's script empties its collection, then opens a message box",
+         Skin(Box("box") + R"(<SCRIPT src="main.as"/><ACTION_TRIGGER event_id="tick.elapsed" script="Main();"/>
+<COLLECTION id="voices" count="3" max_count="8" exposed="true">
+  <PARAM id="$item_id$.level" min="0" max="1" exposed="true"/>
+  <ACTION id="$item_id$.clear" type="Script" script="voices.count = 0; for (int i = 0; i &lt; 8; i++) { Wait(); box(); } $item_id$.level = 1;" requires="box" exposed="true"/>
+</COLLECTION>)"),
+         {{"main.as", std::string(kProofs) + "int ticks = 0;\nvoid Wait() { for (int i = 0; i < 2000000; i++) {} }\n"
+                                             "void Main() { if (++ticks > 3) return; "
+                                             "if (voices.count == 0) voices.count = 3; else voices[1].clear(); }\n"}},
+         {},
+         {}},
+    };
+    for (const SRunsSkin& c : cases)
+        RunSkin(c);
+}
+
+// A message box (or another modal run) that a skin's script or action opens turns the run loop
+// inside that script: the skin's own timers, its posted work and the timers of its nested skins
+// and collection items fired there, on the state the script was in the middle of changing. They wait for the script to
+// return now: a trigger that finds the skin inside its own box raises the proof; one that finds it
+// outside, once, raises the other proof. Actions that lead back to themselves through message
+// boxes (no script at all) recursed until the stack ended; they are refused with a reason.
+TEST(ScriptRunsSkinHost, ASkinsOwnWorkWaitsForTheModalRunsOfItsScripts)
+{
+    // Before each box the script takes a while, so that the skin's timers are due as the box opens
+    // (a box without a user closes at once, after one turn of the loop).
+    const std::string inBox = std::string(kProofs) +
+                              "bool inBox = false;\nbool told = false;\nint boxes = 0;\n"
+                              "void Wait() { for (int i = 0; i < 2000000; i++) {} }\n"
+                              "void Watch() { if (inBox) Proof(); else if (!told && boxes > 0) { told = true; OtherProof(); } }\n";
+    const std::string boxOnce =
+        "void Main() { if (boxes >= 3) return; boxes++; poke = poke + 1; inBox = true; Wait(); box(); inBox = false; }\n";
+    const std::string model = Box("box") + R"(<PARAM id="poke" min="0" max="100" exposed="true"/>)"
+                                           R"(<PARAM id="inside" min="0" max="1" exposed="true"/>)"
+                                           R"(<SCRIPT src="main.as" requires="box;poke;inside"/>)"
+                                           R"(<ACTION_TRIGGER event_id="tick.elapsed" script="Main();"/>)";
+    const SRunsSkin cases[] = {
+        {"the skin's timer inside its script's message box",
+         Skin(model + R"(<TIMER id="watch" refresh_time_ms="10"/><ACTION_TRIGGER event_id="watch.elapsed" script="Watch();"/>)"),
+         {{"main.as", inBox + boxOnce}},
+         {kOtherProof},
+         {kProof}},
+        // The skin's model thread runs what its triggers post; here it turns at every tick.
+        {"work the script posted before its message box",
+         Skin(model + R"(<ACTION_TRIGGER event_id="poke.value_changed" async="true" script="Watch();"/>)", "",
+              R"( veltoUI.model_thread_refresh_time="10")"),
+         {{"main.as", inBox + boxOnce}},
+         {kOtherProof},
+         {kProof}},
+        {"a nested skin's timer inside the skin's message box",
+         Skin(model, kSubSkin),
+         {{"main.as", inBox + "void Main() { if (boxes >= 3) return; boxes++; inside = 1; Wait(); box(); inside = 0; }\n"},
+          {"sub.xml", R"(<SKIN width="100" height="20"><MODEL><SCRIPT src="sub.as" requires="inside"/><TIMER id="tock" refresh_time_ms="10"/>)"
+                      R"(<ACTION_TRIGGER event_id="tock.elapsed" script="Watch();"/></MODEL></SKIN>)"},
+          {"sub.as", std::string(kProofs) + "bool told = false;\nvoid Watch() { if (inside == 1) Proof(); "
+                                            "else if (!told) { told = true; OtherProof(); } }\n"}},
+         {kOtherProof},
+         {kProof}},
+        {"a collection item's timer inside the skin's message box",
+         Skin(model + R"(<COLLECTION id="voices" count="2" max_count="4" exposed="true">
+  <TIMER id="$item_id$.tock" refresh_time_ms="10"/>
+  <ACTION_TRIGGER event_id="$item_id$.tock.elapsed" script="if (inside == 1) Proof();" requires="inside"/>
+</COLLECTION>)"),
+         {{"main.as", inBox + "void Main() { if (boxes >= 3) return; boxes++; inside = 1; Wait(); box(); inside = 0; "
+                              "if (boxes == 3) OtherProof(); }\n"}},
+         {kOtherProof},
+         {kProof}},
+        {"a 3D view drawn inside the skin's message box",
+         Skin(Box("box") + R"(<SCRIPT src="main.as" requires="box;gl.Invalidate"/>)"
+                           R"(<ACTION_TRIGGER event_id="tick.elapsed" script="Main();"/>)",
+              R"(<VIEW_3D width="40" height="30"><GL_OBJECT_3D id="gl" render_script="Watch();"/></VIEW_3D>)"),
+         {{"main.as", inBox + "void Main() { if (boxes >= 3) return; boxes++; inBox = true; gl.Invalidate(); box(); inBox = false; "
+                              "gl.Invalidate(); }\n"}},
+         {kOtherProof},
+         {kProof}},
+        {"a message box whose button runs the box again, from a timer",
+         Skin(Box("box", "box") + R"(<ACTION_TRIGGER event_id="tick.elapsed" action_id="box"/>)"),
+         {},
+         {"Error: Action 'box' not run: it was started again while it ran"},
+         {}},
+        {"two message boxes whose buttons run each other, from a timer",
+         Skin(Box("first", "second") + Box("second", "first") + R"(<ACTION_TRIGGER event_id="tick.elapsed" action_id="first"/>)"),
+         {},
+         {"Error: Action 'first' not run: it was started again while it ran"},
+         {}},
+        {"a script action that runs itself",
+         Skin(R"(<ACTION id="again" type="Script" script="count += 1; again();" requires="again;count"/>)"
+              R"(<PARAM id="count" min="0" max="1000" exposed="true"/><ACTION_TRIGGER event_id="tick.elapsed" action_id="again"/>)"),
+         {},
+         {"Error: Action 'again' not run: it was started again while it ran"},
+         {}},
+    };
+    for (const SRunsSkin& c : cases)
+    {
+        const std::string said = RunSkin(c);
+        // Said once, however often a timer starts the chain again.
+        EXPECT_LE(Count(said, "not run: it was started again"), 1u) << c.name << "\n" << said;
+    }
+}
+
+// Skins whose scripts each keep within their own budgets but together held the window: twenty
+// timers each spending its budget (a render of 3 s took 56 s), fifty triggers of one timer, the
+// timers of sixteen collection items, nested skins each spending the budget as it loads, nested
+// skins that switch to each other at every load (a load a script asks for is the skin's work), a
+// script that fills its memory and spends its time by turns. The skin's scripts together get half of the
+// window's time over four seconds (two seconds before the first frame): past it all of them stop
+// with one reason, and the window's work (the processor time its thread spent while the render
+// played) stays a few seconds, however loaded the machine.
+TEST(ScriptRunsSkinHost, ASkinsScriptsTogetherTakeAShareOfTheWindow)
+{
+    const std::string spin = "int n = 0;\nvoid Spin() { while (true) { n++; } }\n";
+    std::string timers;
+    for (int i = 0; i < 20; ++i)
+        timers += "<TIMER id=\"t" + std::to_string(i) + "\" refresh_time_ms=\"20\"/><ACTION_TRIGGER event_id=\"t" +
+                  std::to_string(i) + ".elapsed\" script=\"Spin();\"/>";
+    std::string triggers;
+    for (int i = 0; i < 50; ++i)
+        triggers += R"(<ACTION_TRIGGER event_id="tick.elapsed" script="Spin();"/>)";
+    std::string nested;
+    std::vector<std::pair<std::string, std::string>> nestedFiles = {
+        {"spin.as", "int n = 0;\nint Spin() { while (true) { n++; } return n; }\nint spun = Spin();\n"}};
+    for (int i = 0; i < 16; ++i)
+    {
+        const std::string name = "sub" + std::to_string(i) + ".xml";
+        nested += "<VUIML_WIDGET id=\"sub" + std::to_string(i) + "\" src=\"" + name + "\"/>";
+        nestedFiles.emplace_back(name, R"(<SKIN width="4" height="4"><MODEL><SCRIPT src="spin.as"/></MODEL></SKIN>)");
+    }
+    const std::string stopped = "Error: Script stopped: the skin's scripts took more than 2000 ms of the window's time";
+    struct SShare
+    {
+        SRunsSkin skin;
+        bool beforeFirstFrame;
+    };
+    const SShare cases[] = {
+        {{"twenty timers each spending its budget", Skin(R"(<SCRIPT src="main.as"/>)" + timers), {{"main.as", spin}},
+          {stopped + " in 4000 ms"}, {}},
+         false},
+        {{"fifty triggers of one timer", Skin(R"(<SCRIPT src="main.as"/>)" + triggers), {{"main.as", spin}},
+          {stopped + " in 4000 ms"}, {}},
+         false},
+        {{"the timers of sixteen collection items",
+          Skin(R"(<COLLECTION id="items" count="16" max_count="16" exposed="true">
+  <TIMER id="$item_id$.tock" refresh_time_ms="20"/>
+  <ACTION_TRIGGER event_id="$item_id$.tock.elapsed" script="int n = 0; while (true) { n++; }"/>
+</COLLECTION>)"),
+          {},
+          {stopped + " in 4000 ms"},
+          {}},
+         false},
+        {{"sixteen nested skins each spending its budget as it loads", Skin("", nested), nestedFiles,
+          {stopped + " before its first frame"}, {}},
+         true},
+        {{"two nested skins whose globals switch to each other as they load", Skin("", kSubSkin),
+          {{"sub.xml", R"(<SKIN width="4" height="4"><MODEL><SCRIPT src="sub.as" requires="sub.src"/></MODEL></SKIN>)"},
+           {"sub.as", "bool Switch() { sub.src = \"other.xml\"; return true; }\nbool switched = Switch();\n"},
+           {"other.xml", R"(<SKIN width="4" height="4"><MODEL><SCRIPT src="other.as" requires="sub.src"/></MODEL></SKIN>)"},
+           {"other.as", "bool Switch() { sub.src = \"sub.xml\"; return true; }\nbool switched = Switch();\n"}},
+          {stopped + " in 4000 ms"},
+          {}},
+         false},
+        {{"a script that fills its memory and spends its time by turns",
+          Skin(R"(<SCRIPT src="main.as"/><ACTION_TRIGGER event_id="tick.elapsed" script="Main();"/>)"),
+          {{"main.as", "int run = 0;\nvoid Main() { if (++run % 2 == 1) { array<int> big(40000000); } "
+                       "else { int n = 0; while (true) { n++; } } }\n"}},
+          {"Error: Script stopped: "},
+          {}},
+         false},
+    };
+    for (const SShare& c : cases)
+    {
+        const std::string said = RunSkin(c.skin);
+        EXPECT_LE(Count(said, "Error: Script stopped: "), 1u) << c.skin.name << "\n" << said;
+        // Processor time, not the wall clock: a loaded machine gives the thread less of it, not more.
+        if (c.beforeFirstFrame)
+            EXPECT_LT(FirstFrameMs(said), 20000.0) << c.skin.name << "\n" << said;
+        else
+            EXPECT_LT(WindowWorkMs(said), 10000.0) << c.skin.name << "\n" << said;
+    }
+}
+
+// A label handed megabytes (here in the skin itself, where a file may hold 16 MB) was measured
+// whole before the first frame: seconds and a gigabyte for ten megabytes. Only its start is laid
+// out now, so it shows about as soon as a short one, measured beside it on the same machine.
+TEST(ScriptRunsSkinHost, ALabelOfMegabytesShowsAboutAsSoonAsAShortOne)
+{
+    const auto label = [](const std::string& value)
+    { return SRunsSkin{"a label", Skin("", "<TEXT value=\"" + value + "\" width=\"120\" height=\"20\"/>"), {}, {}, {}}; };
+    std::string megabytes;
+    for (int i = 0; i < 1024 * 1024; ++i)
+        megabytes += "w\xC3\xA9rds ";
+    const double reference = FirstFrameMs(RunSkin(label("words")));
+    ASSERT_GT(reference, 0.0);
+    const double shown = FirstFrameMs(RunSkin(label(megabytes)));
+    EXPECT_GT(shown, 0.0);
+    EXPECT_LT(shown, 3.0 * reference + 2000.0) << "ms to the first frame, against " << reference << " for a short label";
+}
+
+} // namespace script_runs_skin_host
+} // namespace
