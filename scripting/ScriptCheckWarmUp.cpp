@@ -1,8 +1,8 @@
 #include "scripting/ScriptCheckWarmUp.h"
 
 #include "scripting/ASAppScriptEngine.h"
-#include "scripting/ASEngine.h"
-#include "scripting/ScriptCheckProtocol.h"
+#include "scripting/engine/ASEngine.h"
+#include "scripting/checker/ScriptCheckProtocol.h"
 
 #include <angelscript.h>
 
