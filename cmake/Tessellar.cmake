@@ -106,6 +106,13 @@ function(tessellar_library name)
   tessellar_link(${name} PRIVATE ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
+# tessellar_room(<library>): the sources of the calling folder join the library of the subsystem
+# it is a room of (a subsystem whose folders part what it holds: see scripting/CMakeLists.txt).
+function(tessellar_room library)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  target_sources(${library} PRIVATE ${sources})
+endfunction()
+
 # tessellar_testing_library(<name> SOURCES files... [DEPENDS libs...])
 # A stand-in's test hooks (the seams that change what it does, and what tests read back of it),
 # for test programs, benchmarks and build tools: the programs and bundles we ship never link it,
@@ -145,7 +152,7 @@ function(tessellar_shipped_symbols_test)
 endfunction()
 
 # tessellar_place_script_checker(<target>): the program finds the script checker and its keeper
-# beside itself, as a bundle's executable does (scripting/ScriptChecker.h): links to them in the
+# beside itself, as a bundle's executable does (scripting/checker/ScriptChecker.h): links to them in the
 # program's folder.
 # A program and its _threads twin share a folder and may be linked at once: ln replaces a link
 # already there in one step, where CMake's create_symlink removes it first and then fails when the

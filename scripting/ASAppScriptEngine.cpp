@@ -7,14 +7,14 @@
 #include "datamodel/CaptureObject.h"
 #include "datamodel/Collection.h"
 #include "datamodel/wrappers/EventProviderTypeInfo.h"
-#include "scripting/ASCaptureProxies.h"
-#include "scripting/ASCollectionProxy.h"
-#include "scripting/ASCommand.h"
-#include "scripting/ASEventProviderProxy.h"
-#include "scripting/ASObjectNode.h"
-#include "scripting/ASProxy.h"
-#include "scripting/ScriptCheckProtocol.h"
-#include "scripting/ScriptChecker.h"
+#include "scripting/proxies/ASCaptureProxies.h"
+#include "scripting/proxies/ASCollectionProxy.h"
+#include "scripting/proxies/ASCommand.h"
+#include "scripting/proxies/ASEventProviderProxy.h"
+#include "scripting/proxies/ASObjectNode.h"
+#include "scripting/proxies/ASProxy.h"
+#include "scripting/checker/ScriptCheckProtocol.h"
+#include "scripting/checker/ScriptChecker.h"
 
 #include <algorithm>
 #include <memory>

@@ -15,7 +15,7 @@
 #include "appengine/model/AppScriptEngine.h"
 #include "core/Command.h"
 #include "core/DynamicObjectsDictionary.h"
-#include "scripting/ASEngine.h"
+#include "scripting/engine/ASEngine.h"
 
 #include <memory>
 #include <string>

@@ -9,8 +9,8 @@
 // read; SkinScriptsLoadNewWarmChecker keeps the checker between loads, as later windows meet it.
 
 #include "scripting/ASAppScriptEngine.h"
-#include "scripting/ASEngine.h"
-#include "scripting/ScriptChecker.h"
+#include "scripting/engine/ASEngine.h"
+#include "scripting/checker/ScriptChecker.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "datamodel/CaptureParam.h"
 #include "datamodel/ParamInfo.h"
 #include "scripting/ASAppScriptEngine.h"
-#include "scripting/ASEngine.h"
+#include "scripting/engine/ASEngine.h"
 
 #include <angelscript.h>
 #include <benchmark/benchmark.h>

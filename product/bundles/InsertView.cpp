@@ -18,7 +18,7 @@
 #include "protools/library/entry/PlugInEntry.h"
 #include "protools/library/group/ProcessGroup.h"
 #include "protools/library/process/ProcessType.h"
-#include "scripting/ScriptChecker.h"
+#include "scripting/checker/ScriptChecker.h"
 #include "scripting/glrender/GLRenderClient.h"
 
 #include <algorithm>

@@ -12,8 +12,8 @@
 #include "protools/library/entry/PlugInEntry.h"
 #include "protools/library/group/ProcessGroup.h"
 #include "protools/library/process/ProcessType.h"
-#include "scripting/ContainedProcess.h"
-#include "scripting/ScriptChecker.h"
+#include "scripting/contained/ContainedProcess.h"
+#include "scripting/checker/ScriptChecker.h"
 #include "scripting/glrender/GLRenderClient.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "scripting/glrender/GLRenderClient.h"
 
 #include "core/TimeSource.h"
-#include "scripting/ContainedProcess.h"
-#include "scripting/FramedSocket.h"
-#include "scripting/SkinFileScan.h"
+#include "scripting/contained/ContainedProcess.h"
+#include "scripting/contained/FramedSocket.h"
+#include "scripting/contained/SkinFileScan.h"
 #include "scripting/glrender/GLCommandStream.h"
 #include "scripting/glrender/GLRecorder.h"
 #include "scripting/glrender/GLRenderProtocol.h"

@@ -9,7 +9,7 @@
 // picture back through memory shared with the host.
 //
 // The renderer is contained as the script checker is: it runs under the keeper
-// (scripting/ContainedProcess.h), in a PID and user namespace of its own where the kernel allows
+// (scripting/contained/ContainedProcess.h), in a PID and user namespace of its own where the kernel allows
 // one and otherwise as the subreaper of what it starts, so that nothing it starts outlives it or
 // the host; it is spawned with an argument vector, an empty environment, its socket as input and
 // output, /dev/null for errors and no other descriptor of the host's, in a process group of its
@@ -26,7 +26,7 @@
 // is ended. Making a view's context (once for each size) has a budget of its own, and a start the
 // patience of kStartPatience (a process start, whose time the machine's load decides).
 //
-// Starts are bounded as the checker's are (scripting/RestartHold.h): after renderers ended on
+// Starts are bounded as the checker's are (scripting/contained/RestartHold.h): after renderers ended on
 // drawings in quick succession, new starts are held back, longer each time up to kMaxHold, and
 // views are refused with the reason meanwhile, so that a skin that ends the renderer on every view
 // cannot keep the host starting processes.
@@ -38,7 +38,7 @@
 //
 // Threads: any, one call at a time (every view draws on the GUI thread; a skin may load elsewhere).
 
-#include "scripting/RestartHold.h"
+#include "scripting/contained/RestartHold.h"
 #include "scripting/glrender/GLRecorder.h"
 
 #include <chrono>

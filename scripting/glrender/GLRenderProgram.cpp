@@ -30,8 +30,8 @@
 
 #include "scripting/glrender/GLRenderProgram.h"
 
-#include "scripting/ContainedProgram.h"
-#include "scripting/FramedSocket.h"
+#include "scripting/contained/ContainedProgram.h"
+#include "scripting/contained/FramedSocket.h"
 #include "scripting/glrender/GLCommandStream.h"
 #include "scripting/glrender/GLRenderProtocol.h"
 

@@ -2,7 +2,7 @@
 
 // What the host's render client (GLRenderClient.h) and the render process (GLRenderProgram.h)
 // say to each other over one stream socket, in the frames every contained program's socket
-// carries (scripting/FramedSocket.h): the first byte of a message names it. A message may carry
+// carries (scripting/contained/FramedSocket.h): the first byte of a message names it. A message may carry
 // one descriptor (a view's shared picture memory). Every length read is checked against what is
 // left, and the host reads at most kMaxAnswerBytes of an answer: neither side trusts the other to
 // be sound.

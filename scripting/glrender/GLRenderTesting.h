@@ -2,7 +2,7 @@
 
 // The probe of the renderer, for the test build of the renderer only: a probe request makes the
 // call it names itself, as a driver gone astray would (any of the calls every contained program's
-// probe makes, scripting/testing/ContainedProbes.h, by the arguments its filter refuses), and the
+// probe makes, scripting/contained/testing/ContainedProbes.h, by the arguments its filter refuses), and the
 // call named by the program's "--on-frame=NAME" is made before each frame is played (the renderer
 // then fails on a skin's drawing in a way a test chooses). Besides those, the renderer's own:
 //   "hang"                   never answers

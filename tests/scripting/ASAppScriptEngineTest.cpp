@@ -6,10 +6,10 @@
 #include "datamodel/Collection.h"
 #include "datamodel/ParamInfo.h"
 #include "math/FunctionInterfaces.h"
-#include "scripting/ASCaptureProxies.h"
-#include "scripting/ASEventProviderProxy.h"
-#include "scripting/ASProxy.h"
-#include "scripting/ScriptMemory.h"
+#include "scripting/proxies/ASCaptureProxies.h"
+#include "scripting/proxies/ASEventProviderProxy.h"
+#include "scripting/proxies/ASProxy.h"
+#include "scripting/budgets/ScriptMemory.h"
 
 #include <gtest/gtest.h>
 

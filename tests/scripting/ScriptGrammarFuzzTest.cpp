@@ -20,8 +20,8 @@
 #include "ScriptingTestSupport.h"
 #include "core/ManualTimeSource.h"
 #include "core/TimeSource.h"
-#include "scripting/ASEngine.h"
-#include "scripting/ScriptNesting.h"
+#include "scripting/engine/ASEngine.h"
+#include "scripting/checker/ScriptNesting.h"
 
 #include <angelscript.h>
 #include <sys/wait.h>

@@ -18,9 +18,9 @@
 #include "ScriptingTestSupport.h"
 #include "core/ManualTimeSource.h"
 #include "core/TimeSource.h"
-#include "scripting/ASEngine.h"
-#include "scripting/ScriptChecker.h"
-#include "scripting/ScriptMemory.h"
+#include "scripting/engine/ASEngine.h"
+#include "scripting/checker/ScriptChecker.h"
+#include "scripting/budgets/ScriptMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "scripting/glrender/GLRenderTesting.h"
 
-#include "scripting/FramedSocket.h"
-#include "scripting/testing/ContainedProbes.h"
+#include "scripting/contained/FramedSocket.h"
+#include "scripting/contained/testing/ContainedProbes.h"
 
 #include <unistd.h>
 

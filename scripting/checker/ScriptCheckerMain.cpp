@@ -1,8 +1,0 @@
-// The checking process of skin scripts each bundle carries beside its executable.
-
-#include "scripting/checker/ScriptCheckerProgram.h"
-
-int main(int argc, char** argv)
-{
-    return Velto::AngelScriptEngine::ScriptCheck::RunScriptChecker(argc, argv, nullptr);
-}
