@@ -11,6 +11,7 @@
 #include "scripting/ASAppScriptEngine.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/checker/ScriptChecker.h"
+#include "bench/scripting/SkinScriptSection.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,19 +23,10 @@ namespace
 
 using namespace Velto;
 
-// A section of the kind skins hold: a few globals and functions that use them.
+// A skin's section, made new by `salt` (a comment), so that no answer kept can answer it.
 std::string Section(int n, std::uint64_t salt)
 {
-    const std::string id = std::to_string(n);
-    return "// " + std::to_string(salt) + "\n"
-           "double level" + id + " = 0;\n"
-           "array<double> history" + id + ";\n"
-           "void Update" + id + "(double value) {\n"
-           "    level" + id + " = level" + id + " * 0.9 + value * 0.1;\n"
-           "    history" + id + ".insertLast(level" + id + ");\n"
-           "    if (history" + id + ".length() > 64) history" + id + ".removeAt(0);\n"
-           "}\n"
-           "string Describe" + id + "() { return \"level \" + formatFloat(level" + id + ", \"\", 0, 2); }\n";
+    return "// " + std::to_string(salt) + "\n" + ScriptingBench::SkinScriptSection(n);
 }
 
 enum class EChecker

@@ -11,6 +11,7 @@
 // folder, to measure it alike.
 
 #include "bench/BenchAlternation.h"
+#include "bench/scripting/SkinScriptSection.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,19 +52,6 @@ std::string ReadAll(const fs::path& path)
     return text.str();
 }
 
-// A section of the kind skins hold: a few globals and functions that use them.
-std::string Section(int n)
-{
-    const std::string id = std::to_string(n);
-    return "double level" + id + " = 0;\n"
-           "array<double> history" + id + ";\n"
-           "void Update" + id + "(double value) {\n"
-           "    level" + id + " = level" + id + " * 0.9 + value * 0.1;\n"
-           "    history" + id + ".insertLast(level" + id + ");\n"
-           "    if (history" + id + ".length() > 64) history" + id + ".removeAt(0);\n"
-           "}\n"
-           "string Describe" + id + "() { return \"level \" + formatFloat(level" + id + ", \"\", 0, 2); }\n";
-}
 
 // Two copies of the effect bundle in a folder of the benchmark's own: `plain` with the factory
 // skin, `scripted` with the sections added to its model. Whole copies, the programs beside the
@@ -95,7 +83,7 @@ public:
         std::string scripts;
         for (int n = 0; n < kSections; ++n)
         {
-            std::ofstream(skins / ("skin" + std::to_string(n) + ".as"), std::ios::binary) << Section(n);
+            std::ofstream(skins / ("skin" + std::to_string(n) + ".as"), std::ios::binary) << ScriptingBench::SkinScriptSection(n);
             scripts += "<SCRIPT src=\"skin" + std::to_string(n) + ".as\"/>";
         }
         skin.insert(model + 7, scripts);
