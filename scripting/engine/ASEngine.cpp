@@ -1097,6 +1097,26 @@ void CASEngine::ReleaseContext(asIScriptContext* context, bool pushed, bool crea
 // ---------------------------------------------------------------------------------------------
 // Modules
 
+template <class FCall> bool CASEngine::CallBuilder(const char* section, FCall&& call)
+{
+    try
+    {
+        return call() >= 0;
+    }
+    catch (const std::exception& thrown)
+    {
+        m_builderThrew = true;
+        if (m_log != nullptr)
+        {
+            std::string text = std::string("Error: Script text could not be read (") + thrown.what() + ")";
+            if (section != nullptr && section[0] != '\0')
+                text += std::string(" in ") + section;
+            m_log->Log(Core::kSeverityError, text.c_str(), 0);
+        }
+        return false;
+    }
+}
+
 bool CASEngine::StartNewModule(const char* name, Core::IMessageLog* log)
 {
     CLogScope scope(*this, log);
@@ -1106,7 +1126,8 @@ bool CASEngine::StartNewModule(const char* name, Core::IMessageLog* log)
     m_moduleTokens = 0;
     m_moduleInitialValues = 0;
     m_moduleClasses.classes.clear();
-    if (m_builder->StartNewModule(m_engine, name) < 0)
+    m_builderThrew = false;
+    if (!CallBuilder(name, [&] { return m_builder->StartNewModule(m_engine, name); }))
         return false;
     m_moduleSections.clear();
     NoteInterface(EInterfaceStep::kModule, 0, {name != nullptr ? name : ""});
@@ -1146,7 +1167,8 @@ bool CASEngine::AddSection(const char* section, std::string_view code)
     // Noted before the builder reads it: the includes it names come after it, as the builder adds them.
     NoteInterface(EInterfaceStep::kSection, 0, {section, code});
     m_moduleSections.emplace_back(section);
-    return m_builder->AddSectionFromMemory(section, code.data(), static_cast<unsigned>(code.size()), 0) >= 0;
+    return CallBuilder(section, [&]
+                       { return m_builder->AddSectionFromMemory(section, code.data(), static_cast<unsigned>(code.size()), 0); });
 }
 
 bool CASEngine::BuildModule(Core::IMessageLog* log)
@@ -1176,7 +1198,8 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
         return false;
     // A skin with script snippets but no script file still gets a module to compile them in:
     // AngelScript refuses to build a module without any code.
-    if (m_builder->AddSectionFromMemory("_Module_", "void _Module_() {}", 0, 0) < 0)
+    if (m_builderThrew ||
+        !CallBuilder("_Module_", [&] { return m_builder->AddSectionFromMemory("_Module_", "void _Module_() {}", 0, 0); }))
         return false;
     std::uint64_t start = System::GetTimeSource().GetAbsoluteTime();
     const std::size_t recorded = m_interface ? m_interface->size() : 0;
@@ -1202,7 +1225,7 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
         // The build gives no global its value (asEP_INIT_GLOBAL_VARS_AFTER_BUILD is off): no
         // code of the module runs before its classes are looked at.
         const CScriptCompileScope compiling;
-        built = m_builder->BuildModule() >= 0;
+        built = CallBuilder(nullptr, [&] { return m_builder->BuildModule(); });
     }
     const bool withinBudgets = CheckCompiled(start, nullptr);
     if (wasExceeded)

@@ -279,6 +279,9 @@ private:
     // Has the memory budget count the classes' objects with the handles they hold.
     void WeighClasses(const std::vector<AngelScript::asITypeInfo*>& classes);
     void ReportDestructor(const AngelScript::asITypeInfo& type, const AngelScript::asIScriptFunction& destructor);
+    // Calls the script builder, which reads a text's directives with string calls that throw on
+    // some malformed texts: a throw refuses the module with the reason. False when the call failed.
+    template <class FCall> bool CallBuilder(const char* section, FCall&& call);
     // Gives the module's global variables their values, in a run with the budgets of any other.
     bool InitializeGlobals();
     AngelScript::asIScriptFunction* CompileLocal(std::string_view code, int returnTypeId, const char* section,
@@ -313,6 +316,8 @@ private:
     AngelScript::asIScriptModule* m_module = nullptr;
     AngelScript::CScriptBuilder* m_builder = nullptr;
     Core::IMessageLog* m_log = nullptr;
+    // The builder threw while it read a section of the module being made: the module is not built.
+    bool m_builderThrew = false;
     bool m_openGLLoaded = false;
     int m_anyHandleTypeId = 0;
     Core::CRandomGenerator m_random;

@@ -880,7 +880,9 @@ public:
 // Seeds whose texts the script library compiles, or the engine's own scan refuses, in this very
 // process (each was run with TESSELLAR_SCRIPT_GRAMMAR_FUZZ_IN_PROCESS): they end no process whether
 // or not a checking process compiles the texts first.
-constexpr std::uint32_t kSeeds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+// And seeds a long run found: 2797872592 made the script builder throw (ASEngineTest has its text).
+constexpr std::uint32_t kSeeds[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,        11,
+                                    12, 13, 14, 15, 16, 17, 18, 19, 20, 2797872592};
 
 TEST(ScriptGrammarFuzz, GeneratedTextsOfTheWholeGrammarNeverEndTheProcess)
 {

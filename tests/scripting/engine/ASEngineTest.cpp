@@ -288,6 +288,21 @@ TEST_F(ASEngineTest, ModuleSectionsBuildWithoutUnsafeReferences)
     EXPECT_TRUE(AnyStartsWith(log, "Error: ")) << testing::PrintToString(Texts(log));
 }
 
+// The script builder reads a section's directives with string calls that throw on some malformed
+// texts (a namespace whose name is an unended comment: the grammar fuzz found it): the section and
+// its module are refused with the reason, and a module made afterwards builds.
+TEST_F(ASEngineTest, ATextTheBuilderCannotReadRefusesItsModule)
+{
+    ASSERT_TRUE(engine.StartNewModule("broken", &log));
+    log.Clear();
+    EXPECT_FALSE(engine.AddScriptSection("broken.as", "namespace/*", &log));
+    EXPECT_TRUE(AnyStartsWith(log, "Error: Script text could not be read (")) << testing::PrintToString(Texts(log));
+    EXPECT_FALSE(engine.BuildModule(&log));
+    ASSERT_TRUE(engine.StartNewModule("after", &log));
+    ASSERT_TRUE(engine.AddScriptSection("after.as", "int Three() { return 3; }", &log));
+    EXPECT_TRUE(engine.BuildModule(&log)) << testing::PrintToString(Texts(log));
+}
+
 TEST_F(ASEngineTest, IncludesStayInTheFolderOfTheirFile)
 {
     namespace fs = std::filesystem;
