@@ -8,6 +8,7 @@
 #include "host/SoundFile.h"
 #include "support/LinkOrCopy.h"
 #include "support/XvfbServer.h"
+#include "support/ProcessStates.h"
 
 #include <gtest/gtest.h>
 
@@ -40,32 +41,7 @@ const std::string kTail = R"(</MODEL><TEXT value="scripted" width="200" height="
 
 const fs::path kShippedMacOS = fs::path(TESSELLAR_BUNDLES_DIR) / "TessellarFx.dpm" / "Contents" / "MacOS";
 
-// A file of /proc as it reads now: empty when its process is gone, also while it is read.
-std::string ReadProcFile(const std::string& path)
-{
-    std::string text;
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return text;
-    char buffer[4096];
-    for (ssize_t got = 0; (got = ::read(file, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    ::close(file);
-    return text;
-}
 
-char ProcessState(int pid)
-{
-    const std::string text = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t paren = text.rfind(')');
-    return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
-}
-
-bool Gone(int pid)
-{
-    const char state = ProcessState(pid);
-    return state == 0 || state == 'Z';
-}
 
 // The effect bundle with the skin, whose executable is its own file (not a link to the built one),
 // so that the checker it finds beside itself is `checker`, a shell script (the keeper it runs under
@@ -88,23 +64,7 @@ std::string ProbeChecker()
     return (fs::canonical("/proc/self/exe").parent_path() / "tessellar-script-check-probe").string();
 }
 
-// How many processes run `sleep` with this argument (zombies left out), whatever namespace they
-// run in.
-int Sleepers(const std::string& argument)
-{
-    int found = 0;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string line = ReadProcFile(entry.path().string() + "/cmdline");
-        if (line.find(std::string("sleep") + '\0' + argument + '\0') != std::string::npos && !Gone(std::stoi(name)))
-            ++found;
-    }
-    return found;
-}
+using TessellarTest::Sleepers;
 
 
 // How many times `part` occurs in `text`.

@@ -12,6 +12,7 @@
 #include "core/MessageLog.h"
 #include "datamodel/wrappers/TypedObjectLookup.h"
 #include "scripting/ASAppScriptEngine.h"
+#include "support/ProcessStates.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -39,46 +40,9 @@ inline std::vector<std::string> Texts(const CMemMessageLog& log)
     return texts;
 }
 
-// A file of /proc as it reads now: empty when its process is gone, also while it is read.
-inline std::string ReadProcFile(const std::string& path)
-{
-    std::string text;
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return text;
-    char buffer[4096];
-    for (ssize_t got = 0; (got = ::read(file, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    ::close(file);
-    return text;
-}
-
-// The state letter of a process (R, S, Z...), or 0 once it is gone.
-inline char ProcessState(int pid)
-{
-    const std::string text = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t paren = text.rfind(')');
-    return paren != std::string::npos && paren + 2 < text.size() ? text[paren + 2] : 0;
-}
-
-// How many processes run `sleep` with this argument (zombies left out), whatever namespace they
-// run in: what a checker started, whatever it knows itself as.
-inline int Sleepers(const std::string& argument)
-{
-    int found = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string line = ReadProcFile(entry.path().string() + "/cmdline");
-        const char state = ProcessState(std::stoi(name));
-        if (line.find(std::string("sleep") + '\0' + argument + '\0') != std::string::npos && state != 0 && state != 'Z')
-            ++found;
-    }
-    return found;
-}
+using TessellarTest::ProcessState;
+using TessellarTest::ReadProcFile;
+using TessellarTest::Sleepers;
 
 // Whether `done` answers true within the limit, asked every few milliseconds.
 template <typename Done>
