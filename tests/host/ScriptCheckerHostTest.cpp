@@ -323,8 +323,9 @@ TEST(ScriptCheckerHost, TheWaitForTheCheckerCountsAsTheWindowsWork)
     double milliseconds = 0.0;
     ASSERT_EQ(std::sscanf(run.out.c_str() + line, "gui: the window's work took %lf ms", &milliseconds), 1)
         << run.out.substr(line, 200);
-    // At least the first two starts were waited for whole.
-    EXPECT_GE(milliseconds, 1800.0) << run.out.substr(line, 200);
+    // The start after the first was waited for whole: the first begins as the bundle loads, before
+    // the window opens, and the skin's scripts may stop on their share of the window before a third.
+    EXPECT_GE(milliseconds, 950.0) << run.out.substr(line, 200);
 }
 
 } // namespace script_checker_host
