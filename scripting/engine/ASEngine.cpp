@@ -255,7 +255,9 @@ private:
     void CountRunOverTime(bool drawing)
     {
         const bool over = m_engine.m_overTime || m_engine.m_overMemory;
-        const int memory = m_engine.m_overMemory ? 2 : 0;
+        const int memory = !m_engine.m_overMemory                                                  ? 0
+                           : m_engine.m_memory->IsBeyondUnits() || m_engine.HoldsTooManyObjects() ? 4
+                                                                                                    : 2;
         m_runsOverTime = over ? m_runsOverTime + 1 : 0;
         m_overKinds = over ? m_overKinds | (m_engine.m_overTime ? 1 : 0) | memory : 0;
         const bool frameOverTime = drawing && m_engine.m_overTime;
@@ -490,7 +492,7 @@ void CASEngine::ExceptionCallback(asIScriptContext* context, void* self)
     std::string text = "Exception: ";
     const char* what = context->GetExceptionString();
     // An array the budget refused ends with the add-on's "Out of memory": say which memory.
-    text += overMemory ? kMemoryBudgetException : what != nullptr ? what : "";
+    text += overMemory ? engine->DescribeMemoryExcess() : what != nullptr ? what : "";
     const char* section = nullptr;
     int column = 0;
     const int line = context->GetExceptionLineNumber(&column, &section);
@@ -532,7 +534,7 @@ void CASEngine::EndRunOnBudget(asIScriptContext* context, bool overMemory, bool 
     if (report && m_log != nullptr)
     {
         std::string text = "Exception: ";
-        text += overMemory ? kMemoryBudgetException : "Script exceeded its time budget";
+        text += overMemory ? DescribeMemoryExcess() : "Script exceeded its time budget";
         const char* section = nullptr;
         int column = 0;
         const int line = context->GetLineNumber(0, &column, &section);
@@ -665,9 +667,11 @@ bool CASEngine::MayCompile(std::size_t tokens, const char* section, bool held)
     {
         std::string text = tooLarge ? "Error: Script is too large to compile: " + std::to_string(tokens) +
                                           " tokens, more than " + std::to_string(kMaxCompileTokens)
-                           : tooMany ? std::string("Error: ") + kMemoryBudgetException + ": the code of " +
-                                           std::to_string(tokens) + " tokens would hold more than its " +
-                                           std::to_string(CScriptMemoryBudget::kMaxLiveUnits) + " units"
+                           : tooMany ? "Error: Script exceeded its limit of " +
+                                           std::to_string(CScriptMemoryBudget::kMaxLiveUnits) +
+                                           " live objects: the code of " + std::to_string(tokens) +
+                                           " tokens would hold one for each, and " + std::to_string(units) +
+                                           " are held"
                                      : std::string("Error: ") + kMemoryBudgetException + ": compiling " +
                                            std::to_string(tokens) + " tokens may take " + std::to_string(needed) +
                                            " bytes, " + std::to_string(used <= limit ? limit - used : 0) + " are left";
@@ -713,7 +717,7 @@ bool CASEngine::CheckCompiled(std::uint64_t start, const char* section)
     const bool overTime = IsOverTime(m_runDepth > 0 ? m_runStart : start);
     if (!overMemory && !overTime)
         return true;
-    const std::string what = overMemory ? kMemoryBudgetException : "Script exceeded its time budget";
+    const std::string what = overMemory ? DescribeMemoryExcess() : "Script exceeded its time budget";
     m_overTime = m_overTime || !overMemory;
     m_overMemory = m_overMemory || overMemory;
     asIScriptContext* active = asGetActiveContext();
@@ -1619,6 +1623,16 @@ bool CASEngine::HoldsTooManyObjects() const
     return held > kMaxCollectedObjects;
 }
 
+std::string CASEngine::DescribeMemoryExcess() const
+{
+    asUINT held = 0;
+    if (m_engine != nullptr)
+        m_engine->GetGCStatistics(&held);
+    if (held > kMaxCollectedObjects)
+        return "Script exceeded its limit of " + std::to_string(kMaxCollectedObjects) + " live objects (" +
+               std::to_string(held) + " held by the collector)";
+    return m_memory->DescribeExcess();
+}
 
 void CASEngine::CollectAfterRun()
 {

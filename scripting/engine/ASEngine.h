@@ -302,6 +302,9 @@ private:
     void BreakCollectedObjects();
     // Whether the collector holds more objects than a skin's scripts may.
     bool HoldsTooManyObjects() const;
+    // What a run that went beyond the memory budget or a limit of objects is told: which it was,
+    // and what was held.
+    std::string DescribeMemoryExcess() const;
     // The context that runs a nested script of this engine: the active one when it is ours (its
     // state pushed), else the own context, else a new one. Answers whether a state was pushed.
     AngelScript::asIScriptContext* AcquireContext(bool& pushed, bool& created);

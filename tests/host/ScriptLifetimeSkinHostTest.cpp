@@ -129,7 +129,7 @@ TEST(ScriptLifetimeSkinHost, WhatScriptsLeaveEndsWithinSecondsOfTheRender)
          kBuiltOrOverTime},
         {"a million live objects of one type", Skin(R"(<SCRIPT src="main.as"/>)"),
          {{"main.as", "class P { int x; }\narray<P> keep(1050000);\n"}},
-         "Exception: Script exceeded its memory budget"},
+         "Exception: Script exceeded its limit of 500000 live objects ("},
     };
     RunSkins(cases);
 }

@@ -708,6 +708,40 @@ TEST_F(ScriptBudgetsTest, TheTimeAUserReadsABoxIsNoPartOfTheRunsBudget)
     g_clock = nullptr;
 }
 
+// The limit that ended a run of too many live objects is named with what was held, whether it is
+// held still or the script let go of it before its next step: an array of handles grown again
+// within the room it kept (its block's units grow after the block was made) past the limit is
+// refused though it is emptied at once, one grown past it at once is refused before it grows, and
+// a quarter of a million objects of an empty class kept by handle (two units each) reach it.
+TEST_F(ScriptBudgetsTest, TooManyLiveObjectsAreRefusedAsSuch)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    ASSERT_TRUE(engine.AddScriptSection("main", "class E {}", &log));
+    ASSERT_TRUE(engine.BuildModule(&log)) << All();
+    const struct
+    {
+        const char* name;
+        const char* code;
+    } cases[] = {
+        {"an array of handles grown past the limit within its room, and emptied",
+         "array<E@> a; a.resize(400000); a.resize(0); array<E@> b(200000); a.resize(400000); a.resize(0); "
+         "for (int i = 0; i < 10; i++) {}"},
+        {"an array of handles grown past the limit", "array<E@> a; a.resize(600000);"},
+        {"objects of an empty class kept by handle",
+         "array<E@> a; for (int i = 0; i < 260000; i++) a.insertLast(E());"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        EXPECT_FALSE(engine.ExecuteString(c.code, &log)) << All();
+        EXPECT_TRUE(Logged("Exception: Script exceeded its limit of 500000 live objects (")) << All();
+        EXPECT_FALSE(Logged("Exception: Script exceeded its memory budget")) << All();
+        EXPECT_TRUE(engine.ExecuteString("int after = 1;", &log)) << "the next run has room again " << All();
+    }
+}
+
 // The string type is ours (so that it is charged): it answers as AngelScript's standard string
 // add-on does, and formats numbers as printf does in the "C" locale.
 TEST_F(ScriptBudgetsTest, StringsBehaveAsTheStandardAddOn)
