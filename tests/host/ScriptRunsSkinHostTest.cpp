@@ -33,6 +33,9 @@ struct SRunsSkin
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::string> said;    // in the host's output
     std::vector<std::string> notSaid; // nowhere in it
+    // The render does not wait for the window: a skin that needs the window for a while to show
+    // what it does gets a longer input.
+    double inputSeconds = 0.5;
 };
 
 // The skin's frame around its model (with the attributes given) and its content, with a 20 ms timer.
@@ -96,7 +99,7 @@ std::string RunSkin(const SRunsSkin& c)
     SCOPED_TRACE(c.name);
     CScratch scratch;
     const auto started = std::chrono::steady_clock::now();
-    const HostTest::CRun run = HostTest::RunWithSkin(scratch, c.skin, c.files);
+    const HostTest::CRun run = HostTest::RunWithSkin(scratch, c.skin, c.files, c.inputSeconds);
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
     const std::string said = run.out + run.err;
@@ -220,7 +223,8 @@ TEST(ScriptRunsSkinHost, ASkinsOwnWorkWaitsForTheModalRunsOfItsScripts)
          {{"main.as", inBox + "void Main() { if (boxes >= 3) return; boxes++; inside = 1; Wait(); box(); inside = 0; "
                               "if (boxes == 3) OtherProof(); }\n"}},
          {kOtherProof},
-         {kProof}},
+         {kProof},
+         3.0},
         {"a 3D view drawn inside the skin's message box",
          Skin(Box("box") + R"(<SCRIPT src="main.as" requires="box;gl.Invalidate"/>)"
                            R"(<ACTION_TRIGGER event_id="tick.elapsed" script="Main();"/>)",
