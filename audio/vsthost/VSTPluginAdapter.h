@@ -50,7 +50,9 @@ public:
     ~CVSTPluginAdapter() override;
 
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
-    // True when the record was applied whole. A record of another effect changes nothing.
+    // True when the record was applied whole. A record of another effect changes nothing. A
+    // chunk read stays in force: the record's program is selected only where the effect is in
+    // another, and the chunk is then sent again.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
 
     const DSP::IConstFilterProductInfo* GetProductInfo() const override { return &m_productInfo; }
