@@ -104,6 +104,9 @@ CVSTPluginAdapter::~CVSTPluginAdapter()
     m_editor.reset();
     m_ready.store(false, std::memory_order_release);
     m_effect->resvd1 = 0;
+    // An effect is suspended before it is closed, as it would be by any host: many release in
+    // effMainsChanged 0 what they took as they were resumed.
+    m_processor.Stop();
     Dispatch(m_effect, effClose);
     System::ReleaseBundle(m_bundle);
 }

@@ -46,7 +46,7 @@ public:
     CVSTPluginAdapter(AEffect* effect, CFBundleRef bundle, const char* fileName);
     CVSTPluginAdapter(const CVSTPluginAdapter&) = delete;
     CVSTPluginAdapter& operator=(const CVSTPluginAdapter&) = delete;
-    // Closes the effect (effClose) and releases the bundle.
+    // Suspends a resumed effect (effMainsChanged 0), closes it (effClose) and releases the bundle.
     ~CVSTPluginAdapter() override;
 
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;

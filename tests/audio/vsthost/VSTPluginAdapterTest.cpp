@@ -386,4 +386,23 @@ TEST(VSTPluginAdapter, AChunkStaysInForceWhicheverProgramTheRecordNames)
     }
 }
 
+// Whatever a host did with it, an effect is suspended before it is closed.
+TEST(VSTPluginAdapter, SuspendsAResumedEffectBeforeClosingIt)
+{
+    SVST2FixtureEntryLog& log = EntryLog("VST2FixtureEffect.so");
+    for (const bool resumed : {true, false})
+    {
+        const int closes = log.closes;
+        {
+            SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+            ASSERT_TRUE(loaded);
+            if (resumed)
+                loaded.Processor().Init(48000.0, MakeSetup(256));
+            ASSERT_EQ(loaded.Probe().started, resumed);
+        }
+        EXPECT_EQ(log.closes, closes + 1);
+        EXPECT_EQ(log.closedResumed, 0) << "closed while resumed";
+    }
+}
+
 } // namespace
