@@ -1589,9 +1589,9 @@ int main(int argc, char** argv)
         Warn(gap);
     for (CSlotRecord& record : ResolveSlotRecords(job.preset))
     {
-        if (!record.rewritten.empty())
+        if (!record.portable.empty())
             std::printf("  slot %d names \"%s\": read as \"%s\", the form the plug-in keeps\n", record.slot,
-                        record.path.c_str(), record.rewritten.c_str());
+                        record.path.c_str(), record.portable.c_str());
         job.files.records[record.slot] = std::move(record);
     }
     return options.mode == CHostOptions::EMode::kParams ? RunParams(options, job) : RunRender(options, job);

@@ -4,11 +4,17 @@
 
 #include "HostTestSettings.h"
 #include "core/Encodings.h"
+#include "host/PluginListing.h"
+#include "host/ProToolsSession.h"
 #include "host/SoundFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +99,63 @@ TEST(HostState, AChunkPlugInsSoundComesBackAsSaved)
             ASSERT_FLOAT_EQ(one.channels[1][f], input.channels[1][f] * 2.0f * c.release) << f;
         }
     }
+}
+
+// The user's default preset names its plug-ins in any form a preset may (the stored form, a file
+// name with its extension, a whole path, a VST 3 module folder by its name): the insert it opens
+// runs each of them.
+TEST(HostState, TheDefaultPresetsPlugInsAreFoundInEveryFormAPresetMayNameThem)
+{
+    namespace fs = std::filesystem;
+    const char* home = std::getenv("CFFIXED_USER_HOME");
+    ASSERT_NE(home, nullptr) << "the test program has a home of its own";
+    const fs::path vst2 = fs::path(home) / ".vst";
+    const fs::path vst3 = fs::path(home) / ".vst3";
+    fs::create_directories(vst2);
+    fs::create_directories(vst3);
+    fs::create_symlink(FixturePath("VST2FixtureEffect.so"), vst2 / "Effect.so");
+    fs::create_symlink(std::string(TESSELLAR_FIXTURES_DIR) + "/vst3_plugins/VST3FixtureEffect.vst3",
+                       vst3 / "Effect3.vst3");
+    const std::string vst3Class = "54465833454646010000000000000001";
+    struct SCase
+    {
+        const char* kind;
+        std::string path;
+    };
+    const SCase cases[] = {
+        {"VST 2", "Effect"},
+        {"VST 2", "Effect.so"},
+        {"VST 2", (vst2 / "Effect.so").string()},
+        {"VST 3", "Effect3"},
+        {"VST 3", "Effect3.vst3"},
+        {"VST 3", (vst3 / "Effect3.vst3").string()},
+    };
+    std::string records;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        records += FormatSlotRecord(cases[i].kind, static_cast<int>(i), cases[i].path,
+                                    std::string(cases[i].kind) == "VST 2" ? std::to_string(kFixtureEffectID)
+                                                                          : vst3Class);
+    const fs::path presets = fs::path(home) / "Documents/Tarnwick Audio/Tarnwick's Tessellar/Presets";
+    fs::create_directories(presets);
+    std::ofstream(presets / "Default.preset", std::ios::binary)
+        << MakePreset("p1=\"1\" p2=\"" + std::to_string(std::size(cases)) + "\"", records);
+    {
+        CProToolsSession session;
+        std::string error;
+        ASSERT_TRUE(session.Open(std::string(TESSELLAR_BUNDLES_DIR) + "/TessellarFx.dpm", HostTest::kRate, 32, error))
+            << error;
+        const int insert = session.Insert(2, 2, error);
+        ASSERT_GE(insert, 0) << error;
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+        {
+            std::string name;
+            EXPECT_EQ(session.DescribeSlot(insert, static_cast<int>(i), name), ESlot::kLoaded)
+                << cases[i].kind << " " << cases[i].path << ": " << name;
+        }
+    }
+    fs::remove(presets / "Default.preset");
+    fs::remove_all(vst2);
+    fs::remove_all(vst3);
 }
 
 } // namespace HostStateTests
