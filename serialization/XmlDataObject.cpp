@@ -102,17 +102,6 @@ bool IsXmlName(const char* key)
     return true;
 }
 
-// XML 1.0 cannot carry control characters other than tab, LF and CR, not even as references.
-bool IsXmlText(const char* text)
-{
-    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p)
-    {
-        if (*p < 32 && *p != '\t' && *p != '\n' && *p != '\r')
-            return false;
-    }
-    return true;
-}
-
 constexpr const char* kBoolElement = "BOOL";
 constexpr const char* kIntElement = "INTEGER";
 constexpr const char* kInt64Element = "INTEGER64";
@@ -139,6 +128,8 @@ bool IsBlank(const char* text)
 // are written as character references too, so that every reader reads the value that was written.
 // A text of white space alone is read back as it stands only where no printer makes white space
 // (XmlDocumentReading.h): elsewhere it is written as character references, which are read as text.
+constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";
+
 class CXmlPrinter : public tinyxml2::XMLPrinter
 {
 public:
@@ -149,23 +140,36 @@ public:
     bool IsTooLarge() const { return m_tooLarge; }
 
 protected:
+    // What XML does not carry (StorableText.h) goes out as U+FFFD, whatever node holds it: the
+    // library writes names and texts in runs that end only at ASCII characters, so no character
+    // is cut between two calls.
     void Write(const char* data, std::size_t size) override
     {
         if (!Take(size))
             return;
-        const char* end = data + size;
-        const char* special = m_inAttributes ? "\r\t\n" : "\r";
-        while (data < end)
+        std::string_view rest(data, size);
+        while (!rest.empty())
         {
-            const char* stop = data;
-            while (stop < end && (*stop == '\0' || std::strchr(special, *stop) == nullptr))
-                ++stop;
-            if (stop > data)
-                tinyxml2::XMLPrinter::Write(data, static_cast<std::size_t>(stop - data));
-            if (stop == end)
+            std::size_t run = 0;
+            std::size_t length = 0;
+            while (run < rest.size() && !IsEscaped(rest[run]) && (length = XmlCharacterLength(rest.substr(run))) != 0)
+                run += length;
+            if (run > 0)
+                tinyxml2::XMLPrinter::Write(rest.data(), run);
+            rest.remove_prefix(run);
+            if (rest.empty())
                 break;
-            PutEscaped(*stop);
-            data = stop + 1;
+            if (IsEscaped(rest[0]))
+            {
+                PutEscaped(rest[0]);
+                rest.remove_prefix(1);
+                continue;
+            }
+            tinyxml2::XMLPrinter::Write(kReplacementCharacter, std::strlen(kReplacementCharacter));
+            rest.remove_prefix(1);
+            while (!rest.empty() && (static_cast<unsigned char>(rest[0]) & 0xC0) == 0x80 &&
+                   Utf8CharacterLength(rest) == 0)
+                rest.remove_prefix(1);
         }
     }
 
@@ -173,8 +177,10 @@ protected:
     {
         if (!Take(1))
             return;
-        if (c == '\r' || (m_inAttributes && (c == '\t' || c == '\n')))
+        if (IsEscaped(c))
             PutEscaped(c);
+        else if (XmlCharacterLength(std::string_view(&c, 1)) == 0)
+            tinyxml2::XMLPrinter::Write(kReplacementCharacter, std::strlen(kReplacementCharacter));
         else
             tinyxml2::XMLPrinter::Putc(c);
     }
@@ -210,10 +216,10 @@ protected:
         const char* value = text.Value();
         const bool whole = text.Parent() != nullptr && text.Parent()->FirstChild() == &text &&
                            text.Parent()->LastChild() == &text;
-        // What the library skips as white space (form feeds and vertical tabs too, which XML does
-        // not have) is not read back unless it is XML's, where a reader keeps it.
-        if (!text.CData() && value[0] != '\0' && AllOf(value, " \t\n\r\f\v") &&
-            !(AllOf(value, " \t\n\r") && (m_textCount > 0 || whole)))
+        // White space alone is not read back unless it stands where a reader keeps it. Form feeds
+        // and vertical tabs, which the library takes for white space too, are no characters of
+        // XML at all: such a text goes out as text, they as U+FFFD.
+        if (!text.CData() && value[0] != '\0' && AllOf(value, " \t\n\r") && m_textCount == 0 && !whole)
         {
             // The empty text ends the element's start tag and the indentation, as a text does.
             PushText("", false);
@@ -222,9 +228,7 @@ protected:
                 const char* reference = *c == ' '    ? "&#32;"
                                         : *c == '\t' ? "&#9;"
                                         : *c == '\n' ? "&#10;"
-                                        : *c == '\r' ? "&#xD;"
-                                        : *c == '\f' ? "&#12;"
-                                                     : "&#11;";
+                                                     : "&#xD;";
                 tinyxml2::XMLPrinter::Write(reference, std::strlen(reference));
             }
         }
@@ -239,6 +243,8 @@ protected:
     }
 
 private:
+    bool IsEscaped(char c) const { return c == '\r' || (m_inAttributes && (c == '\t' || c == '\n')); }
+
     static bool AllOf(const char* text, const char* characters)
     {
         return text[std::strspn(text, characters)] == '\0';
@@ -486,7 +492,8 @@ bool CXmlBaseDataObject::ReadString(const char* key, char*& text) const
     const char* value = ValueText(key);
     if (value == nullptr)
         value = "";
-    // The parser lets control characters through; they come out as they would be written.
+    // The parser lets through what XML does not carry (control characters, references to
+    // non-characters); it comes out as it would be written.
     Core::CCharString storable;
     if (!IsXmlText(value))
     {

@@ -12,6 +12,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -188,6 +189,62 @@ TEST(HostRecords, APresetsEncodingAndAWindowsPathComeBackAsTheyWere)
     EXPECT_TRUE(Says(path.first.err, "the preset names \"C:\\VST\\Win.dll\"")) << path.first.err;
     EXPECT_EQ(SlotZeroOf(path.saved), SlotZeroOf(windows)) << path.saved.substr(0, 2000);
     EXPECT_EQ(path.again, path.saved);
+}
+
+// A preset whose bytes are not UTF-8, the encoding it declares or the one a preset declaring none
+// is in, is refused with the reason and where: nothing is rendered, and nothing saved that no XML
+// reader would read.
+TEST(HostRecords, APresetThatIsNotUTF8IsRefusedWithItsReason)
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const struct
+    {
+        const char* what;
+        std::string preset;
+        const char* said;
+    } cases[] = {
+        {"a byte 0xFF", MakePreset("p1=\"1\" p2=\"1\"", MissingVST2(0, "/nonexistent/\xFF", "Gone", "")),
+         "its bytes are not UTF-8 text, which a document that declares no encoding must be (byte %, 0xFF)"},
+        {"a Latin-1 e acute under the UTF-8 declaration",
+         declaration + MakePreset("p1=\"1\" p2=\"1\"", MissingVST2(0, "/nonexistent/Caf\xE9", "Caf\xE9", "")),
+         "its bytes are not UTF-8 text, the encoding it declares (byte %, 0xE9)"},
+        {"a sequence cut short at the end", MakePreset("p1=\"1\" p2=\"1\"", "") + "\xE2\x82",
+         "its bytes are not UTF-8 text, which a document that declares no encoding must be (byte %, 0xE2)"},
+        {"an overlong form", MakePreset("p1=\"1\" p2=\"1\"", MissingVST2(0, "/nonexistent/\xC0\xAF", "Gone", "")),
+         "its bytes are not UTF-8 text, which a document that declares no encoding must be (byte %, 0xC0)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CScratch scratch;
+        std::string error;
+        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.02), error))
+            << error;
+        scratch.Write("preset.xml", c.preset);
+        const CRun run = RunHost({"--save-preset", "saved.xml", "input.wav", "out.wav", "preset.xml"}, scratch.Path());
+        EXPECT_EQ(run.status, 1);
+        // The place is the first byte that is not ASCII, counted from 1.
+        std::string said = c.said;
+        const auto first = std::find_if(c.preset.begin(), c.preset.end(), [](char b) { return (b & 0x80) != 0; });
+        said.replace(said.find('%'), 1, std::to_string(first - c.preset.begin() + 1));
+        EXPECT_TRUE(Says(run.err, "tessellar-host: cannot read the preset preset.xml: " + said)) << run.err;
+        EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"input.wav", "preset.xml"})) << "nothing written";
+    }
+}
+
+// What a preset holds that XML does not carry (control characters, a surrogate and a non-character
+// named by references, in a missing plug-in's record) is saved as U+FFFD: another XML reader reads
+// the preset saved, and saved again it stays the same.
+TEST(HostRecords, WhatXmlDoesNotCarryIsSavedSoThatXmlReadersReadIt)
+{
+    const SSaves saves = SaveTwice(MakePreset(
+        "p1=\"1\" p2=\"1\"",
+        MissingVST2(0, "/nonexistent/Odd", "Odd&#1;", "<plugin42 a=\"&#xD800;\" b=\"x&#xFFFE;\"><t>&#31;\x01</t></plugin42>")));
+    EXPECT_EQ(saves.first.status, 1) << saves.first.err;
+    EXPECT_TRUE(Says(saves.saved, "<plugin42 a=\"\xEF\xBF\xBD\" b=\"x\xEF\xBF\xBD\">")) << saves.saved.substr(0, 3000);
+    EXPECT_TRUE(Says(saves.saved, "<t>\xEF\xBF\xBD\xEF\xBF\xBD</t>")) << saves.saved.substr(0, 3000);
+    EXPECT_TRUE(Says(saves.saved, "pluginName=\"Odd\xEF\xBF\xBD\"")) << saves.saved.substr(0, 3000);
+    EXPECT_EQ(saves.again, saves.saved);
 }
 
 // A record nested deeper than a preset is read keeps what lies within reach and the rest of the
