@@ -190,7 +190,9 @@ protected:
     bool VisitEnter(const XMLElement& element, const tinyxml2::XMLAttribute* attribute) override
     {
         const tinyxml2::XMLElement* parent = element.Parent() != nullptr ? element.Parent()->ToElement() : nullptr;
-        OpenElement(element.Name(), CompactMode(parent != nullptr ? *parent : element));
+        // After text (in the element around, or one around it) a reader keeps white space as text
+        // (XmlDocumentReading.h): no indentation goes there.
+        OpenElement(element.Name(), CompactMode(parent != nullptr ? *parent : element) || m_textCount > 0);
         m_inAttributes = true;
         for (; attribute != nullptr; attribute = attribute->Next())
             PushAttribute(attribute->Name(), attribute->Value());
@@ -202,13 +204,15 @@ protected:
 
     bool VisitExit(const XMLElement& element) override
     {
+        const bool afterText = m_textCount > 0;
         if (!m_textCame.empty())
         {
             if (m_textCame.back())
                 --m_textCount;
             m_textCame.pop_back();
         }
-        return tinyxml2::XMLPrinter::VisitExit(element);
+        CloseElement(CompactMode(element) || afterText);
+        return true;
     }
 
     bool Visit(const tinyxml2::XMLText& text) override
@@ -233,7 +237,11 @@ protected:
             }
         }
         else
+        {
+            m_raw = text.CData();
             tinyxml2::XMLPrinter::Visit(text);
+            m_raw = false;
+        }
         if (!m_textCame.empty() && !m_textCame.back())
         {
             m_textCame.back() = true;
@@ -242,8 +250,41 @@ protected:
         return true;
     }
 
+    // References are not read in comments, instructions and CDATA sections: what they hold goes
+    // out as it is (but for what XML does not carry). After text, no indentation goes before them,
+    // as none goes before an element.
+    bool Visit(const tinyxml2::XMLComment& comment) override
+    {
+        return Raw(comment, "<!--", "-->", [&] { return tinyxml2::XMLPrinter::Visit(comment); });
+    }
+    bool Visit(const tinyxml2::XMLDeclaration& declaration) override
+    {
+        return Raw(declaration, "<?", "?>", [&] { return tinyxml2::XMLPrinter::Visit(declaration); });
+    }
+    bool Visit(const tinyxml2::XMLUnknown& unknown) override
+    {
+        return Raw(unknown, "<!", ">", [&] { return tinyxml2::XMLPrinter::Visit(unknown); });
+    }
+
 private:
-    bool IsEscaped(char c) const { return c == '\r' || (m_inAttributes && (c == '\t' || c == '\n')); }
+    template <class F> bool Raw(const tinyxml2::XMLNode& node, const char* open, const char* close, const F& print)
+    {
+        m_raw = true;
+        bool printed = true;
+        if (m_textCount == 0)
+            printed = print();
+        else
+        {
+            SealElementIfJustOpened();
+            tinyxml2::XMLPrinter::Write(open);
+            Write(node.Value(), std::strlen(node.Value()));
+            tinyxml2::XMLPrinter::Write(close);
+        }
+        m_raw = false;
+        return printed;
+    }
+
+    bool IsEscaped(char c) const { return !m_raw && (c == '\r' || (m_inAttributes && (c == '\t' || c == '\n'))); }
 
     static bool AllOf(const char* text, const char* characters)
     {
@@ -271,6 +312,7 @@ private:
     std::size_t m_bytes = 0;
     bool m_tooLarge = false;
     bool m_inAttributes = false;
+    bool m_raw = false;
     // For each element open, whether a text came in it yet; how many of them saw one.
     std::vector<bool> m_textCame;
     int m_textCount = 0;

@@ -292,8 +292,9 @@ private:
     struct SOpen
     {
         std::string_view name;
-        bool content = false; // something came inside it already
-        bool text = false;    // text came inside it already
+        bool content = false;  // something came inside it already
+        bool text = false;     // text came inside it already
+        bool preserve = false; // xml:space="preserve" holds inside it
     };
 
     std::size_t SkipPast(std::size_t from, std::string_view terminator) const
@@ -330,8 +331,12 @@ private:
                 Content(true);
             return;
         }
+        // A printer's indentation starts each line: white space on a line of its own (between
+        // elements, beside one) is the document's, as it is all white space where the document asks
+        // for it to be kept.
         const bool whole = !m_open.back().content && m_text.substr(to, 2) == "</";
-        if ((m_inText > 0 || whole) && m_keptBytes < m_text.size())
+        const bool onALine = run.find_first_of("\r\n") == std::string_view::npos;
+        if ((m_inText > 0 || whole || onALine || m_open.back().preserve) && m_keptBytes < m_text.size())
         {
             std::string kept = KeptWhiteSpace(run);
             m_keptBytes += kept.size();
@@ -537,8 +542,38 @@ private:
             CountAttributes(name);
         ++m_ordinal;
         if (!closed)
-            m_open.push_back({name});
+        {
+            bool preserve = !m_open.empty() && m_open.back().preserve;
+            if (clean)
+                preserve = SpaceAsked(preserve);
+            m_open.push_back({name, false, false, preserve});
+        }
         return after;
+    }
+
+    // Whether the start tag just read (its attributes) asks for white space to be kept: its
+    // xml:space, else `inherited`.
+    bool SpaceAsked(bool inherited) const
+    {
+        for (const auto& [from, to] : m_attributes)
+        {
+            std::string_view attribute = m_text.substr(from, to - from);
+            while (!attribute.empty() && IsWhite(static_cast<unsigned char>(attribute.front())))
+                attribute.remove_prefix(1);
+            constexpr std::string_view kName = "xml:space";
+            if (!attribute.starts_with(kName) || attribute.size() == kName.size() ||
+                !(attribute[kName.size()] == '=' || IsWhite(static_cast<unsigned char>(attribute[kName.size()]))))
+                continue;
+            const std::size_t open = attribute.find_first_of("\"'");
+            if (open == std::string_view::npos || attribute.size() < open + 2)
+                continue;
+            const std::string_view value = attribute.substr(open + 1, attribute.size() - open - 2);
+            if (value == "preserve")
+                return true;
+            if (value == "default")
+                return false;
+        }
+        return inherited;
     }
 
     void CountAttributes(std::string_view name)

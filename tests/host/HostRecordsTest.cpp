@@ -61,13 +61,16 @@ std::string SlotZeroOf(const std::string& preset)
 }
 
 // What nothing here reads, in a plug-in's state: a remark, repeated elements (also inside another),
-// text, a CDATA section, text of white space alone (an element's whole content, and between
-// elements after text), processing instructions, values with a tab, a line feed and a carriage
-// return, numbers as a user wrote them, and an order of its own.
+// text, a CDATA section, text of white space alone (an element's whole content, between elements
+// after text, on a line between or before elements, and all of it where xml:space="preserve"
+// asks), processing instructions, values with a tab, a line feed and a carriage return, numbers as
+// a user wrote them, and an order of its own.
 const std::string kForeignState =
     "<!-- the user's remark --><zeta/><twin n=\"1\"/><twin n=\"2\"/><alpha>some text</alpha>"
     "<raw><![CDATA[<not markup> & more]]></raw><state><bank i=\"1\"/><bank i=\"2\"/><bank i=\"3\"/></state>"
-    "<sp> </sp><lines>\n\t</lines><mixed>a <b/> <c/></mixed><?app-state  keep me ?><pi><?inner -- x?></pi>";
+    "<sp> </sp><lines>\n\t</lines><mixed>a <b/> <c/></mixed><?app-state  keep me ?><pi><?inner -- x?></pi>"
+    "<between><b>x</b> <i>y</i></between><before> <b/></before>"
+    "<kept xml:space=\"preserve\">\n  <b/>\n  <i> </i>\n</kept>";
 const std::string kForeignValues = "p0=\"0.1\" p1=\"1e-3\" note=\"tab&#9;newline&#10;cr&#xD;end\"";
 // Beside the reference, and in its I/O map.
 const std::string kForeignMap = "<ioMap inputsCount=\"-1\" outputsCount=\"-1\"><routing kind=\"later\"/></ioMap>";
@@ -123,11 +126,23 @@ TEST(HostRecords, AMissingPlugInsRecordIsSavedAsItCameAndStaysSo)
         EXPECT_EQ(SlotZeroOf(saved), SlotZeroOf(input)) << saved;
         // A reader that turns white space in values into spaces reads what was written.
         EXPECT_TRUE(Says(saved, "note=\"tab&#9;newline&#10;cr&#xD;end\"")) << saved;
+        // White space that is no indentation goes as text, which every reader keeps.
+        for (const char* kept : {"<b>x</b>&#32;<i>y</i>", "<before>&#32;<b/></before>",
+                                 "<kept xml:space=\"preserve\">&#10;&#32;&#32;<b/>\n  <i> </i>\n</kept>"})
+            EXPECT_TRUE(Says(saved, kept)) << kept << "\n" << saved;
 
         const CRun second = RunHost({"--save-preset", "again.xml", "input.wav", "out.wav", "saved.xml"}, scratch.Path());
         EXPECT_EQ(second.status, 1) << second.out << second.err;
         EXPECT_EQ(HostTest::ReadText(scratch.File("again.xml")), saved);
     }
+}
+
+// SlotZero with `inObject` after the record, directly in obj0.
+std::string SlotZeroWith(const char* classId, const std::string& attributes, const std::string& content,
+                         const std::string& inObject)
+{
+    const std::string record = SlotZero(classId, attributes, content);
+    return record.substr(0, record.rfind("</obj0>")) + inObject + "</obj0>";
 }
 
 // Saves the state of a run of `preset` and saves what it saved again: the two saves, with the first
@@ -245,6 +260,42 @@ TEST(HostRecords, WhatXmlDoesNotCarryIsSavedSoThatXmlReadersReadIt)
     EXPECT_TRUE(Says(saves.saved, "<t>\xEF\xBF\xBD\xEF\xBF\xBD</t>")) << saves.saved.substr(0, 3000);
     EXPECT_TRUE(Says(saves.saved, "pluginName=\"Odd\xEF\xBF\xBD\"")) << saves.saved.substr(0, 3000);
     EXPECT_EQ(saves.again, saves.saved);
+}
+
+// A comment or a processing instruction that is all a missing plug-in's record holds that nothing
+// here reads, in the record, in its I/O map or directly in the slot's obj0, comes back where it
+// came, as what is kept beside an unknown element does, for every kind of record.
+TEST(HostRecords, ACommentOrInstructionAloneInAMissingPlugInsRecordComesBack)
+{
+    const std::string vst2 =
+        "type=\"vst\" path=\"/nonexistent/Missing\" pluginID=\"42\" savedState=\"1\" pluginName=\"Missing\"";
+    const std::string state = "<plugin42 version=\"2\" bypassed=\"0\" uniqueID=\"42\" p0=\"0.5\"/>";
+    const std::string au = "type=\"au\" pluginName=\"Mac Delay\" pluginID.type=\"1635083896\" "
+                           "pluginID.subType=\"1684368505\" pluginID.manufacturer=\"1634758764\" savedState=\"1\"";
+    const struct
+    {
+        const char* where;
+        std::string record;
+    } cases[] = {
+        {"a comment in the record", SlotZero(kVST2Class, vst2, kForeignMap + state + "<!-- the user's remark -->")},
+        {"an instruction in the record", SlotZero(kVST2Class, vst2, kForeignMap + state + "<?app keep me?>")},
+        {"a comment in the I/O map",
+         SlotZero(kVST2Class, vst2, "<ioMap inputsCount=\"-1\" outputsCount=\"-1\"><!--map--></ioMap>" + state)},
+        {"a comment in obj0", SlotZeroWith(kVST2Class, vst2, kForeignMap + state, "<!--beside the record-->")},
+        {"an instruction and an element in obj0",
+         SlotZeroWith(kVST2Class, vst2, kForeignMap + state, "<?app beside?><later kind=\"2\"/>")},
+        {"a comment in an Audio Unit's obj0",
+         SlotZeroWith(kAUClass, au, kForeignMap + "<plugin1635083896_1634758764_1684368505/>", "<!--beside the unit-->")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        const std::string preset = MakePreset("p1=\"1\" p2=\"1\"", c.record);
+        const SSaves saves = SaveTwice(preset);
+        EXPECT_EQ(saves.first.status, 1) << saves.first.err;
+        EXPECT_EQ(SlotZeroOf(saves.saved), SlotZeroOf(preset)) << saves.saved.substr(0, 3000);
+        EXPECT_EQ(saves.again, saves.saved);
+    }
 }
 
 // A record nested deeper than a preset is read keeps what lies within reach and the rest of the

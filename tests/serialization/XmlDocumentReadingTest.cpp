@@ -62,7 +62,13 @@ TEST(XmlDocumentReading, WhiteSpaceTextAndInstructionsComeBackWhereNoPrinterMade
         {"after text in an element around it", "<R><p>x<q> <r/> </q> </p></R>", ""},
         {"after a CDATA section", "<R><a><![CDATA[x]]> <b/></a></R>", ""},
         {"indentation between elements", "<R>\n    <a/>\n    <b> </b>\n</R>", "<R><a/><b> </b></R>"},
-        {"indentation around a comment", "<R><a> <!--c--> </a></R>", "<R><a><!--c--></a></R>"},
+        {"indentation around a comment", "<R><a>\n  <!--c-->\n</a></R>", "<R><a><!--c--></a></R>"},
+        {"spaces on a line around a comment", "<R><a> <!--c--> </a></R>", "<R><a>&#32;<!--c--> </a></R>"},
+        {"spaces on a line between elements", "<R><m><b>x</b> <i>y</i></m></R>", "<R><m><b>x</b>&#32;<i>y</i></m></R>"},
+        {"a space before an element", "<R><w> <b/></w></R>", "<R><w>&#32;<b/></w></R>"},
+        {"line ends where the document keeps white space",
+         "<R><p xml:space=\"preserve\">\n  <b/>\n<q xml:space=\"default\">\n  <c/>\n</q></p></R>",
+         "<R><p xml:space=\"preserve\">&#10;&#32;&#32;<b/>\n<q xml:space=\"default\"><c/></q></p></R>"},
         {"instructions in elements", "<R><a><?pi some  data ?></a><?b?><c>x<?c -- ?></c></R>", ""},
         {"instructions around the root", "<!--before--><?style a?><R/><?after?>", ""},
         {"the declaration first", std::string(kUtf8Declaration) + "<?pi?><R/>", ""},
@@ -258,7 +264,8 @@ TEST(XmlDocumentReading, ElementsNestedTooDeepAreLeftOutAndTheRestIsRead)
 // Random documents of every kind of markup, some nested too deep, some with wide elements, some
 // with what XML does not carry (control characters, non-characters, bytes that are not UTF-8, as
 // bytes and as references), cut and spliced at random: whatever reads prints a document that reads
-// to the same print, no deeper than the library reads, and that another XML reader (xmllint) reads.
+// to the same print (also saved with the product's indentation), no deeper than the library reads,
+// and that another XML reader (xmllint) reads.
 // TESSELLAR_XML_FUZZ_SECONDS runs longer (a second by default), and TESSELLAR_XML_FUZZ_SEED starts
 // from another seed.
 TEST(XmlDocumentReading, FuzzedDocumentsReadToAStablePrint)
@@ -338,6 +345,9 @@ TEST(XmlDocumentReading, FuzzedDocumentsReadToAStablePrint)
         ASSERT_LE(depth, kMaxElementDepth);
         printedFiles.push_back(folder.File(("printed" + std::to_string(printedFiles.size()) + ".xml").c_str()));
         ASSERT_TRUE(xml.SaveFile(printedFiles.back().c_str()));
+        CXmlDataObject saved("R");
+        ASSERT_TRUE(saved.LoadFile(printedFiles.back().c_str())) << saved.GetReadProblem() << "\nfrom\n" << text;
+        ASSERT_EQ(ToXmlString(saved), printed) << "the indentation a save adds is read as text, from\n" << text;
     }
     // One reader run for them all: it names each file it refuses.
     for (std::size_t from = 0; from < printedFiles.size(); from += 200)
