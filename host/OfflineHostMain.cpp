@@ -438,23 +438,42 @@ void PrintTail(const CProToolsRenderReport& report, const CTailPolicy& policy, d
         Seconds(policy.holdFrames, sampleRate).c_str(), Seconds(policy.maxFrames, sampleRate).c_str());
 }
 
-// Adds the code ranges of the files of the slots that `counts`, each saying which slots' plug-in it
-// is (`whose` after them) and `doing`.
-void AddSlotRanges(std::vector<FatalSignal::CCodeRange>& ranges, const CSlotFiles& files,
-                   const std::function<bool(int)>& counts, const std::string& whose, const std::string& doing)
+// Slots of a document whose plug-ins a fault may lie in: those that `counts`, said of with `whose`
+// after them.
+struct CSlotSource
+{
+    const CSlotFiles& files;
+    std::function<bool(int)> counts;
+    const char* whose;
+};
+
+// Adds the code ranges of the files of the sources' slots, each saying which slots' plug-in it is
+// (of every source that names the file: a file the preset and the default preset both name is the
+// code of both) and `doing`.
+void AddSlotRanges(std::vector<FatalSignal::CCodeRange>& ranges, std::initializer_list<CSlotSource> sources,
+                   const std::string& doing)
 {
     std::map<std::string, std::string> slotsByFile;
-    for (const auto& [slot, record] : files.records)
+    for (const CSlotSource& source : sources)
     {
-        if (record.file.empty() || !counts(slot))
-            continue;
-        std::string& text = slotsByFile[record.file];
-        text += (text.empty() ? "slot " : ", slot ") + std::to_string(slot) + " (" + SlotPlace(slot) + ")";
+        std::map<std::string, std::string> slots;
+        for (const auto& [slot, record] : source.files.records)
+        {
+            if (record.file.empty() || !source.counts(slot))
+                continue;
+            std::string& text = slots[record.file];
+            text += (text.empty() ? "slot " : ", slot ") + std::to_string(slot) + " (" + SlotPlace(slot) + ")";
+        }
+        for (const auto& [file, where] : slots)
+        {
+            std::string& text = slotsByFile[file];
+            text += (text.empty() ? "" : " and of ") + where + source.whose;
+        }
     }
     for (const auto& [file, where] : slotsByFile)
         for (FatalSignal::CCodeRange range : FatalSignal::FindLoadedCode(file))
         {
-            range.line = "in the code of " + file + ", the plug-in of " + where + whose + ", " + doing;
+            range.line = "in the code of " + file + ", the plug-in of " + where + ", " + doing;
             ranges.push_back(range);
         }
 }
@@ -463,6 +482,11 @@ void AddSlotRanges(std::vector<FatalSignal::CCodeRange>& ranges, const CSlotFile
 // later, on the message loop or as the inserts close.
 constexpr const char* kOpenedWith = " of the default preset the insert opened with";
 
+bool EverySlot(int)
+{
+    return true;
+}
+
 // Names the files of the running slots for a fatal signal: a fault in a plug-in's code names its
 // slot and file (or the slot of the default preset it came with), any other the line for what the
 // host is doing.
@@ -470,10 +494,10 @@ void PrepareFatalLines(const CSlotReport& slots, const CSlotFiles& files, const 
                        const std::string& doing)
 {
     std::vector<FatalSignal::CCodeRange> ranges;
-    AddSlotRanges(
-        ranges, files, [&](int slot) { return slots.states[static_cast<std::size_t>(slot)] == ESlot::kLoaded; }, "",
-        doing);
-    AddSlotRanges(ranges, opened, [](int) { return true; }, kOpenedWith, doing);
+    AddSlotRanges(ranges,
+                  {{files, [&](int slot) { return slots.states[static_cast<std::size_t>(slot)] == ESlot::kLoaded; }, ""},
+                   {opened, EverySlot, kOpenedWith}},
+                  doing);
     FatalSignal::SetRanges(ranges);
     FatalSignal::SetLine(doing + "; its plug-ins: " + files.List());
 }
@@ -513,16 +537,41 @@ struct CRenderJob
     bool hasMIDI = false;
 };
 
-// The slots a state chunk names, with their files.
-CSlotFiles SlotFilesOf(const std::string& state)
+// The slots a document names, with their files.
+CSlotFiles SlotFilesOf(const CXmlDataObject& document)
 {
     CSlotFiles files;
-    CXmlDataObject document("Preset");
-    if (state.empty() || !document.Parse(state.c_str(), state.size()))
-        return files;
     for (CSlotRecord& record : ResolveSlotRecords(document))
         files.records[record.slot] = std::move(record);
     return files;
+}
+
+// The same for a state chunk.
+CSlotFiles SlotFilesOf(const std::string& state)
+{
+    CXmlDataObject document("Preset");
+    if (state.empty() || !document.Parse(state.c_str(), state.size()))
+        return CSlotFiles();
+    return SlotFilesOf(document);
+}
+
+// What to say while a new insert opens: its plug-ins are those of the user's default preset of
+// the bundle, when there is one, which the insert reads as it is made.
+std::string OpeningLine(CProToolsSession& session)
+{
+    using GetPackageInfoFunction = const Velto::Audio::Plugin::IPackageInfo* (*)();
+    const auto packageInfo = reinterpret_cast<GetPackageInfoFunction>(session.GetBundleFunction("GetPackageInfo"));
+    const std::string path = packageInfo != nullptr ? GetDefaultPresetPath(packageInfo()) : std::string();
+    struct stat status
+    {
+    };
+    CXmlDataObject preset("Preset");
+    std::string unread;
+    if (path.empty() || stat(path.c_str(), &status) != 0)
+        return "while the insert opened, with no default preset" + (path.empty() ? "" : " (none at " + path + ")");
+    if (!ReadPresetFile(path, preset, unread))
+        return "while the insert opened and read its default preset " + path + ", which it cannot use (" + unread + ")";
+    return "while the insert opened with its default preset " + path + ": " + SlotFilesOf(preset).List();
 }
 
 // What to say while the inserts close: the plug-ins of the preset, and those the inserts opened
@@ -531,8 +580,7 @@ void PrepareClosingLines(const CRenderJob& job)
 {
     const std::string doing = "while closing the inserts";
     std::vector<FatalSignal::CCodeRange> ranges;
-    AddSlotRanges(ranges, job.files, [](int) { return true; }, "", doing);
-    AddSlotRanges(ranges, job.opened, [](int) { return true; }, kOpenedWith, doing);
+    AddSlotRanges(ranges, {{job.files, EverySlot, ""}, {job.opened, EverySlot, kOpenedWith}}, doing);
     FatalSignal::SetRanges(ranges);
     std::string line = doing + ": " + job.files.List();
     if (!job.opened.records.empty())
@@ -752,7 +800,7 @@ int OpenInsert(CProToolsSession& session, CRenderJob& job, double rate, int quan
     for (const CProToolsType& type : session.GetTypes())
         std::printf(" %d/%d", type.inputs, type.outputs);
     std::printf(" (inputs/outputs%s)\n", ExplainRepeatedTypes(session.GetTypes()).c_str());
-    FatalSignal::SetLine("while the insert opened with its default preset");
+    FatalSignal::SetLine(OpeningLine(session));
     const int insert = session.Insert(channels, channels, error);
     if (insert < 0)
         return failed(error);
@@ -760,10 +808,11 @@ int OpenInsert(CProToolsSession& session, CRenderJob& job, double rate, int quan
         job.opened = SlotFilesOf(opened);
     {
         // The preset replaces the plug-ins the insert opened with, which may be released while it
-        // loads: a fault in their code names them.
+        // loads: a fault in their code names them, and the preset's slots that name the same files
+        // (whose code is loaded already).
         const std::string doing = "while the insert loaded the preset's plug-ins";
         std::vector<FatalSignal::CCodeRange> ranges;
-        AddSlotRanges(ranges, job.opened, [](int) { return true; }, kOpenedWith, doing);
+        AddSlotRanges(ranges, {{job.files, EverySlot, ""}, {job.opened, EverySlot, kOpenedWith}}, doing);
         FatalSignal::SetRanges(ranges);
         FatalSignal::SetLine(doing + ": " + job.files.List());
     }
@@ -825,6 +874,7 @@ bool RunChecks(CProToolsSession& session, const CRenderJob& job, IAudioSource& i
         return true;
     };
     std::string error;
+    FatalSignal::SetLine(OpeningLine(session));
     const int second = session.Insert(channels, channels, error);
     const auto failed = [](const std::string& message)
     {
@@ -863,6 +913,7 @@ bool RunChecks(CProToolsSession& session, const CRenderJob& job, IAudioSource& i
         {
             if (!layout.Plays(r))
                 continue;
+            FatalSignal::SetLine(OpeningLine(session));
             const int muted = session.Insert(channels, channels, error);
             if (muted < 0)
                 return failed(error);

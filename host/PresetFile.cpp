@@ -1,6 +1,8 @@
 #include "host/PresetFile.h"
 
 #include "audio/auhost/AUPluginPropertyValue.h"
+#include "audio/plugin/AudioPluginDataPath.h"
+#include "audio/plugin/AudioPluginInternals.h"
 #include "audio/pluginhost/PluginPath.h"
 #include "audio/vst3host/VST3PluginLoader.h"
 #include "audio/vst3host/VST3PluginPropertyValue.h"
@@ -145,6 +147,17 @@ std::string DescribeAudioUnit(const tinyxml2::XMLElement& content)
 }
 
 } // namespace
+
+std::string GetDefaultPresetPath(const Audio::Plugin::IPackageInfo* packageInfo)
+{
+    const Core::CCharString folder =
+        Audio::Plugin::GetUserPresetsFolderOf(Audio::Plugin::GetUserDataFolderOf(packageInfo).GetString());
+    if (folder.IsEmpty())
+        return std::string();
+    System::CPath path(folder.GetString());
+    path.Append(Audio::Plugin::CAudioPluginInternalsBase::kDefaultPresetFileName);
+    return path.GetString();
+}
 
 std::vector<std::string> GetVST2Folders()
 {

@@ -14,6 +14,11 @@ namespace Velto::Serialization
 class CXmlDataObject;
 }
 
+namespace Velto::Audio::Plugin
+{
+class IPackageInfo;
+}
+
 namespace Velto::OfflineHost
 {
 
@@ -50,6 +55,10 @@ struct CSlotRecord
 
 // The preset's slot records in slot order.
 std::vector<CSlotRecord> ResolveSlotRecords(const Serialization::CXmlDataObject& preset);
+
+// The user's default preset of a bundle's package, where every new insert of it looks for the
+// state it opens with (it need not exist); "" when the system names no documents folder.
+std::string GetDefaultPresetPath(const Audio::Plugin::IPackageInfo* packageInfo);
 
 // The plug-in folders of this system that a preset's relative paths are read against, in search
 // order, whether they exist or not.

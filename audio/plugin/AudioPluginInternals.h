@@ -546,6 +546,8 @@ private:
     System::CCriticalSection m_processingLock;
     // Set by set-ups and BeginProcessing; cleared by the watchdog after 1.5 s without processing.
     std::atomic<bool> m_processingActive{true};
+    // Set by the first BeginProcessing (audio thread); read by the thread that reads a state.
+    std::atomic<bool> m_blockBegun{false};
     int m_watchdogCounter = 0; // message-loop thread only
     std::atomic<CHostInputParams*> m_inputParams{nullptr};   // set by Connect; read by the audio thread
     // Set by the owner thread; read by the audio thread.

@@ -326,6 +326,7 @@ bool CAudioPluginInternalsBase::BeginProcessing()
     else if (!m_processingLock.TryLock())
         return false;
     m_processingActive.store(true, std::memory_order_release);
+    m_blockBegun.store(true, std::memory_order_release);
     return true;
 }
 

@@ -285,6 +285,72 @@ TEST(HostProgram, AFaultAsTheDefaultPresetsPlugInIsReleasedNamesIt)
         << ended.err.substr(0, 4000);
 }
 
+// The run's preset is the insert's before any block runs: a plug-in of the default preset that
+// crashes in every block it plays never plays, and the render ends well.
+TEST(HostProgram, TheRunsPresetPlaysFromTheFirstBlockNotTheDefaultPresets)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    CLaunch launch;
+    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    launch.environment = {HomeWithDefaultPreset(
+        scratch, MakePreset("p1=\"1\" p2=\"1\"",
+                            SlotRecord(0, HostFixturePath("HostFixtureCrashInProcess"), kHostFixtureCrashInProcessID, 0.5)))};
+    const CRun ended = HostTest::Run(launch);
+    EXPECT_EQ(ended.signal, 0) << ended.err.substr(0, 4000);
+    EXPECT_EQ(ended.status, 0) << ended.out << ended.err.substr(0, 4000);
+    EXPECT_TRUE(Says(ended.out, "0 plug-ins running, 0 missing")) << ended.out;
+}
+
+// A plug-in of the default preset that faults as the insert opens with it is named with its slot
+// and file, and the preset it came from.
+TEST(HostProgram, AFaultAsTheDefaultPresetOpensNamesItsSlotAndFile)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    CLaunch launch;
+    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    const std::string crashing = HostFixturePath("HostFixtureCrash");
+    launch.environment = {
+        HomeWithDefaultPreset(scratch, MakePreset("p1=\"1\" p2=\"4\"", SlotRecord(3, crashing, 1, 0.5)))};
+    const CRun ended = HostTest::Run(launch);
+    EXPECT_NE(ended.status, 0);
+    const std::string preset = scratch.File("home/Documents/Tarnwick Audio/Tarnwick's Tessellar/Presets/Default.preset");
+    EXPECT_TRUE(Says(ended.err, "tessellar-host: SIGSEGV while the insert opened with its default preset " + preset +
+                                    ": slot 3 (first column, row 4) " + crashing + ".so"))
+        << ended.err.substr(0, 4000);
+}
+
+// While the run's preset loads, the code of a file the default preset loaded is that of the
+// default preset's slot and of the preset's slots naming the same file: a fault in it, as the
+// preset's state reaches its plug-in, names both.
+TEST(HostProgram, AFaultWhileThePresetLoadsInTheCodeOfTheDefaultPresetsPlugInNamesBothSlots)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
+    const std::string crashing = HostFixturePath("HostFixtureCrashOnState");
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"6\"", SlotRecord(5, crashing, kHostFixtureCrashOnStateID, 0.95)));
+    CLaunch launch;
+    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    launch.environment = {HomeWithDefaultPreset(
+        scratch, MakePreset("p1=\"1\" p2=\"4\"", SlotRecord(3, crashing, kHostFixtureCrashOnStateID, 0.5)))};
+    const CRun ended = HostTest::Run(launch);
+    EXPECT_NE(ended.status, 0);
+    EXPECT_TRUE(Says(ended.err, "tessellar-host: SIGSEGV in the code of " + crashing +
+                                    ".so, the plug-in of slot 5 (first column, row 6) and of slot 3 (first column, "
+                                    "row 4) of the default preset the insert opened with, while the insert loaded "
+                                    "the preset's plug-ins"))
+        << ended.err.substr(0, 4000);
+}
+
 // The value of a key of the first element of that name in a saved preset.
 double SavedValue(const std::string& preset, const std::string& element, const std::string& key)
 {
