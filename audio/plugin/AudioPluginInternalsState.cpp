@@ -396,11 +396,6 @@ bool CAudioPluginInternalsBase::ReadState(const IReadDataStream& stream)
         UpkeepFilter(true);
         m_loadingState.store(false, std::memory_order_release);
     }
-    // A state restored before the host ran any block (as a host restores an insert's state before
-    // it plays) is the filter's at once: the first block plays it, not the state it replaced (the
-    // user's default preset, whose plug-ins would otherwise run that block).
-    if (!m_blockBegun.load(std::memory_order_acquire) && m_processingInfoSet.load(std::memory_order_acquire))
-        ApplyInputChanges();
     return applied;
 }
 
