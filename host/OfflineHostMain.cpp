@@ -23,6 +23,7 @@
 #include "host/InsertView.h"
 #include "host/InterruptCleanup.h"
 #include "host/MIDIFile.h"
+#include "host/OutputFile.h"
 #include "host/OfflineRenderer.h"
 #include "host/PluginListing.h"
 #include "host/PresetFile.h"
@@ -502,23 +503,23 @@ void PrepareFatalLines(const CSlotReport& slots, const CSlotFiles& files, const 
     FatalSignal::SetLine(doing + "; its plug-ins: " + files.List());
 }
 
-// Writes the state chunk's text as a preset file: the plug-in's preset files hold the same document.
-bool SavePreset(const std::string& path, const std::string& state, std::string& error)
+// Writes the state chunk's text as a preset file, into the file made for it before the render:
+// the plug-in's preset files hold the same document.
+bool SavePreset(COutputFile& file, const std::string& state, std::string& error)
 {
+    const std::string cannot = "cannot save the preset " + file.GetPath() + ": ";
     CXmlDataObject document("Preset");
+    std::string text;
     if (!document.Parse(state.c_str(), state.size()))
-    {
-        error = "cannot save the preset " + path + ": the insert's state chunk is not a document";
-        return false;
-    }
-    errno = 0;
-    if (!document.SaveFile(path.c_str()))
-    {
-        error = "cannot save the preset " + path + ": " +
-                (errno != 0 ? std::strerror(errno) : "the file could not be written whole");
-        return false;
-    }
-    return true;
+        error = cannot + "the insert's state chunk is not a document";
+    else if (!document.PrintIndented(text))
+        error = cannot + "it is larger than a preset may be";
+    else if (!file.Write(text.data(), text.size()))
+        error = cannot + std::strerror(errno);
+    else
+        return file.Commit(error);
+    file.Abandon();
+    return false;
 }
 
 // Everything one render needs, resolved from the options.
@@ -1063,21 +1064,21 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         return Fail("refusing to write the picture and the render to one file, " + job.output);
     if (oneFile(options.guiPicture, options.savePreset))
         return Fail("refusing to write the picture and the preset to one file, " + options.savePreset);
-    // A pipe would hold the run until something reads it; a device or a folder is no file to save.
-    struct stat existing
-    {
-    };
-    if (!options.savePreset.empty() && stat(options.savePreset.c_str(), &existing) == 0 &&
-        !S_ISREG(existing.st_mode))
-        return Fail("cannot save the preset " + options.savePreset + ": it is not a regular file");
-    if (!options.guiPicture.empty() && stat(options.guiPicture.c_str(), &existing) == 0 &&
-        !S_ISREG(existing.st_mode))
-        return Fail("cannot write the picture " + options.guiPicture + ": it is not a regular file");
+    // Every output's place is taken before anything is rendered: one that cannot be written (a
+    // folder that is not there, a pipe, a protected file) is known at once, not after the render.
     CSoundFileWriter writer;
     if (!writer.Create(job.output.c_str(), channels, rate, error, layout))
         return Fail(error);
     for (const std::string& leftover : writer.GetRemovedLeftovers())
         std::printf("removed %s, the unfinished file of a render that was killed\n", leftover.c_str());
+    COutputFile presetFile("the preset");
+    if (!options.savePreset.empty() && !presetFile.Create(options.savePreset, error))
+        return Fail("cannot save the preset " + options.savePreset + ": " + error);
+    for (const std::string& leftover : presetFile.GetRemovedLeftovers())
+        std::printf("removed %s, the unfinished file of a preset save that was killed\n", leftover.c_str());
+    // The picture is the bundle's to write: its place is only tried.
+    if (COutputFile picture("the picture"); !options.guiPicture.empty() && !picture.Create(options.guiPicture, error))
+        return Fail("cannot write the picture " + options.guiPicture + ": " + error);
 
     CProToolsSession session;
     const CClosingLines closing(job);
@@ -1411,7 +1412,7 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         int chunkSize = 0;
         if (!session.GetState(first, after, chunkSize))
             error = "cannot save the preset " + options.savePreset + ": the insert gave no state chunk";
-        if (!after.empty() && SavePreset(options.savePreset, after, error))
+        if (!after.empty() && SavePreset(presetFile, after, error))
             std::printf("preset: saved the insert's state chunk, as the render left it, to %s\n",
                         options.savePreset.c_str());
         else

@@ -6,6 +6,7 @@
 #include "serialization/StorableText.h"
 #include "serialization/XmlDocumentReading.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -852,6 +853,20 @@ bool CXmlDataObject::SaveFile(const char* path) const
     if (!ok)
         unlink(temporary.c_str());
     return ok;
+}
+
+bool CXmlDataObject::PrintIndented(std::string& text) const
+{
+    text.clear();
+    if (GetElement() == nullptr)
+        return false;
+    CXmlPrinter printer(nullptr, false);
+    printer.SetMaxBytes(kMaxDocumentBytes);
+    m_document.Print(&printer);
+    if (printer.IsTooLarge())
+        return false;
+    text.assign(printer.CStr(), static_cast<std::size_t>(std::max(printer.CStrSize() - 1, 0)));
+    return true;
 }
 
 bool CXmlDataObject::SaveToString(char*& text) const

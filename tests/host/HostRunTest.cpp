@@ -64,7 +64,8 @@ std::vector<std::string> ShownNames(const CScratch& scratch)
 }
 
 // How far the unfinished output of a running render has come, in bytes: the named temporary file
-// beside the output, or the unnamed one the process holds open in that folder.
+// beside the output, or the largest unnamed one the process holds open in that folder (the
+// preset's waits there too, empty until the render is over).
 std::uintmax_t PartialBytes(const CHostProcess& host, const CScratch& scratch, bool named)
 {
     std::error_code ignored;
@@ -76,14 +77,15 @@ std::uintmax_t PartialBytes(const CHostProcess& host, const CScratch& scratch, b
         return 0;
     }
     const std::string unnamed = scratch.Path() + "/#";
+    std::uintmax_t largest = 0;
     for (const auto& entry :
          std::filesystem::directory_iterator("/proc/" + std::to_string(host.GetPid()) + "/fd", ignored))
     {
         const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
         if (target.rfind(unnamed, 0) == 0)
-            return std::filesystem::file_size(entry.path(), ignored);
+            largest = std::max(largest, std::filesystem::file_size(entry.path(), ignored));
     }
-    return 0;
+    return largest;
 }
 
 // Waits (bounded) until the render has written a good part of its output, but far from all of it.
@@ -100,6 +102,7 @@ bool WaitUntilRendering(CHostProcess& host, const CScratch& scratch, bool named)
     return false;
 }
 
+// The preset saved after the render has its file from before the render on: the same holds for it.
 TEST(HostInterrupted, ASignalMidRenderLeavesTheOldOutputAndNoPartialFile)
 {
     CScratch scratch;
@@ -108,7 +111,7 @@ TEST(HostInterrupted, ASignalMidRenderLeavesTheOldOutputAndNoPartialFile)
     ASSERT_TRUE(WriteSoundFile(scratch.File("long.wav").c_str(), Ramp(2, 20.0), error)) << error;
     ASSERT_TRUE(WriteSoundFile(scratch.File("short.wav").c_str(), Ramp(2, 0.1), error)) << error;
     scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
-    const std::vector<std::string> files = {"long.wav", "out.wav", "preset.xml", "short.wav"};
+    const std::vector<std::string> files = {"long.wav", "out.wav", "preset.xml", "saved.xml", "short.wav"};
     struct SCase
     {
         bool named; // the temporary file named beside the output, where the file system lacks O_TMPFILE
@@ -120,8 +123,9 @@ TEST(HostInterrupted, ASignalMidRenderLeavesTheOldOutputAndNoPartialFile)
     {
         const std::string which = std::string(c.named ? "named" : "unnamed") + " temporary file, " + sigabbrev_np(c.signal);
         scratch.Write("out.wav", "the old render");
+        scratch.Write("saved.xml", "the old preset");
         CLaunch launch;
-        launch.arguments = {"--quantum", "8", "long.wav", "out.wav", "preset.xml"};
+        launch.arguments = {"--quantum", "8", "--save-preset", "saved.xml", "long.wav", "out.wav", "preset.xml"};
         launch.where = scratch.Path();
         launch.namedTemporaries = c.named;
         CRun run;
@@ -129,24 +133,34 @@ TEST(HostInterrupted, ASignalMidRenderLeavesTheOldOutputAndNoPartialFile)
             CHostProcess host;
             ASSERT_TRUE(host.Start(launch));
             ASSERT_TRUE(WaitUntilRendering(host, scratch, c.named)) << which << "\n" << host.Result().err;
+            if (c.named)
+            {
+                const std::vector<std::string> names = scratch.Names();
+                EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) {
+                    return name.rfind(std::string("saved.xml") + CSoundFileWriter::kTemporaryTag, 0) == 0;
+                })) << which << ": the preset's file is made before the render";
+            }
             host.Signal(c.signal);
             ASSERT_TRUE(host.Wait(60.0)) << which;
             run = host.Result();
         }
         EXPECT_EQ(run.signal, c.signal) << which << ": ends with the signal's status\n" << run.err;
         EXPECT_EQ(HostTest::ReadText(scratch.File("out.wav")), "the old render") << which;
+        EXPECT_EQ(HostTest::ReadText(scratch.File("saved.xml")), "the old preset") << which;
         if (!(c.named && c.signal == SIGKILL))
         {
-            EXPECT_EQ(ShownNames(scratch), files) << which << ": nothing left beside the output";
+            EXPECT_EQ(ShownNames(scratch), files) << which << ": nothing left beside the outputs";
             continue;
         }
-        // Nothing runs at a SIGKILL: the next render of the same output removes what it left.
+        // Nothing runs at a SIGKILL: the next render of the same outputs removes what it left.
         std::vector<std::string> names = ShownNames(scratch);
-        ASSERT_EQ(names.size(), files.size() + 1) << which;
-        const CRun next = RunHost({"short.wav", "out.wav", "preset.xml"}, scratch.Path());
+        ASSERT_EQ(names.size(), files.size() + 2) << which;
+        const CRun next = RunHost({"--save-preset", "saved.xml", "short.wav", "out.wav", "preset.xml"}, scratch.Path());
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_TRUE(Says(next.out, "removed ./out.wav.tessellar-")) << next.out;
         EXPECT_TRUE(Says(next.out, ", the unfinished file of a render that was killed")) << next.out;
+        EXPECT_TRUE(Says(next.out, "removed ./saved.xml.tessellar-")) << next.out;
+        EXPECT_TRUE(Says(next.out, ", the unfinished file of a preset save that was killed")) << next.out;
         EXPECT_EQ(ShownNames(scratch), files);
     }
 }
