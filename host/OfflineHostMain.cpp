@@ -1588,7 +1588,8 @@ int main(int argc, char** argv)
     std::string error;
     if (!ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))
     {
-        std::fprintf(stderr, "tessellar-host: %s\n%s", error.c_str(), HostUsage().c_str());
+        // The one line that says what is wrong, and where the options are told, as common tools do.
+        std::fprintf(stderr, "tessellar-host: %s\nTry 'tessellar-host --help' for more information.\n", error.c_str());
         return 2;
     }
     switch (options.mode)

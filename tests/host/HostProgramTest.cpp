@@ -71,6 +71,13 @@ TEST(HostProgram, SaysWhyARunIsRefused)
         {
             EXPECT_EQ(run.err, "");
         }
+        // A wrong command line is one line, then where the options are told.
+        if (c.status == 2)
+        {
+            EXPECT_EQ(run.err, std::string("tessellar-host: ") + c.said +
+                                   "\nTry 'tessellar-host --help' for more information.\n");
+            EXPECT_EQ(run.out, "");
+        }
     }
 }
 
