@@ -16,7 +16,7 @@
 //
 // Threads: Open, Close, Show, SetBounds, the skin's actions, timers and posted commands run on the
 // GUI thread (the thread of the container widget's invoker). SerializeTo, DeSerializeFrom,
-// BeginStateLoad and EndStateLoad may come from any thread: they take the GUI lock and post every
+// BeginStateRestore and EndStateRestore may come from any thread: they take the GUI lock and post every
 // piece of work on the skin, and every notification of the GUI's events, to the GUI thread.
 
 #include "appengine/plugingui/ClosedSkin.h"
@@ -97,8 +97,8 @@ public:
     void Connect(const IPluginGUIConnections* connections) override;
     Core::IEventProvider& GetStateChangeEvent() override { return m_stateChanged; }
     // Any thread: around every state load of the core.
-    void BeginStateLoad() override;
-    void EndStateLoad() override;
+    void BeginStateRestore() override;
+    void EndStateRestore() override;
     // GUI thread. False for a null host widget; true otherwise, also when every skin failed.
     bool Open(GUI::IWidget* hostWidget) override;
     void Close() override;

@@ -29,8 +29,8 @@ public:
     // Notified when something the GUI saves in the state changes.
     virtual Core::IEventProvider& GetStateChangeEvent() = 0;
     // Around every state load of the core.
-    virtual void BeginStateLoad() = 0;
-    virtual void EndStateLoad() = 0;
+    virtual void BeginStateRestore() = 0;
+    virtual void EndStateRestore() = 0;
     // Opens the GUI inside the host's widget; false when it could not be opened.
     virtual bool Open(GUI::IWidget* hostWidget) = 0;
     virtual void Close() = 0;

@@ -55,8 +55,8 @@ public:
 
     void Connect(const Plugin::IPluginGUIConnections*) override {}
     Velto::Core::IEventProvider& GetStateChangeEvent() override { return m_stateChanged; }
-    void BeginStateLoad() override {}
-    void EndStateLoad() override {}
+    void BeginStateRestore() override {}
+    void EndStateRestore() override {}
     bool Open(Velto::GUI::IWidget* parent) override
     {
         m_record.parent = parent;
