@@ -304,7 +304,7 @@ void CAudioPluginSkinGUI::ReleaseSkin()
     m_controlSetupActions.clear();
 }
 
-void CAudioPluginSkinGUI::Show(bool visible)
+void CAudioPluginSkinGUI::SetVisible(bool visible)
 {
     if (m_skin.IsShown() != visible)
         m_container.SetVisible(visible);

@@ -35,7 +35,7 @@ public:
     virtual bool Open(GUI::IWidget* hostWidget) = 0;
     virtual void Close() = 0;
     // Changes the visibility only when it differs from the current one.
-    virtual void Show(bool visible) = 0;
+    virtual void SetVisible(bool visible) = 0;
     virtual Core::C2DSize GetSize() const = 0;
     virtual Core::IEventProvider& GetSizeChangedEvent() = 0;
     // 0 (transparent) to 1 (opaque); hosts that place the GUI in a window of their own apply it there.

@@ -68,7 +68,7 @@ public:
         m_record.open = false;
         m_record.parent = nullptr;
     }
-    void Show(bool visible) override { m_record.visible = visible; }
+    void SetVisible(bool visible) override { m_record.visible = visible; }
     C2DSize GetSize() const override { return m_size; }
     Velto::Core::IEventProvider& GetSizeChangedEvent() override { return m_sizeChanged; }
     double GetOpacity() const override { return m_opacity; }
