@@ -599,6 +599,53 @@ TEST_F(ScriptCheckerTest, ARecordDroppedTakesItsAddressWithIt)
         ADD_FAILURE() << message;
 }
 
+// Records the checker cannot replay whole: one whose module does not build, one cut short, one
+// with a step it does not know. Nothing is answered "compiled" against what it made of them, as
+// the module or as a text compiled into it: that would be a verdict on another interface than
+// the one the text is compiled against here.
+TEST_F(ScriptCheckerTest, NothingCompilesAgainstARecordThatDoesNotReplay)
+{
+    using namespace Velto::AngelScriptEngine::ScriptCheck;
+    CASEngine engine;
+    ASSERT_TRUE(engine.Create(nullptr));
+    int known = 0;
+    ASSERT_TRUE(engine.RegisterGlobalProperty("int known", &known, nullptr));
+    ASSERT_TRUE(engine.AddScriptSection("broken.as", "void f() { undeclared(); }", nullptr));
+    const std::string sections = *engine.GetInterfaceRecord();
+    const auto step = [](CASEngine::EInterfaceStep kind)
+    {
+        CFrameWriter writer;
+        writer.Byte(static_cast<std::uint8_t>(kind));
+        writer.Number(0);
+        writer.Number(0);
+        return writer.GetBytes();
+    };
+    struct SCase
+    {
+        const char* name;
+        std::string record;
+        const char* says;
+    };
+    const SCase cases[] = {
+        {"module-not-built", sections + step(CASEngine::EInterfaceStep::kBuild), "undeclared"},
+        {"cut-short", sections.substr(0, sections.size() - 1), "could not rebuild"},
+        {"unknown-step", sections + step(static_cast<CASEngine::EInterfaceStep>('?')), "could not rebuild"},
+    };
+    for (const SCase& c : cases)
+        for (const ECheckKind kind : {ECheckKind::kModule, ECheckKind::kFunction})
+        {
+            SCOPED_TRACE(std::string(c.name) + (kind == ECheckKind::kModule ? " as a module" : " as a function"));
+            const SScriptCheckResult result =
+                CScriptChecker::Get().Check(std::make_shared<const std::string>(c.record), kind, "f.as", 1,
+                                            kind == ECheckKind::kModule ? "" : "void g() { known = 1; }", 60s);
+            EXPECT_EQ(result.verdict, SScriptCheckResult::EVerdict::kNotCompiled) << result.reason;
+            std::string messages;
+            for (const auto& [severity, message] : result.messages)
+                messages += message + "\n";
+            EXPECT_NE(messages.find(c.says), std::string::npos) << messages;
+        }
+}
+
 // What one answer carries of the compiler's messages is bounded: a text with thousands of errors
 // is answered with the first of them.
 TEST_F(ScriptCheckerTest, TheMessagesOfAnAnswerAreBounded)
