@@ -1039,6 +1039,62 @@ TEST_F(ScriptCheckerTest, AnAnswerThatDoesNotMatchThisProcesssCompileIsRefused)
     EXPECT_EQ(g_initialized, 0);
 }
 
+// A compile of this process that truly differs from the checker's (this engine keeps line cues in
+// its code, the checker's does not), of a module and of a text handed to exec(): what compiled
+// here does not run, the text is refused with the reason, the checker that answered is ended, and
+// the next text is answered by a new one.
+TEST_F(ScriptCheckerTest, ACompileOfThisProcessOtherThanTheCheckersIsRefusedAndItsCheckerEnded)
+{
+    // Each ending starts a new checker at once while the spell has endings to spare: the spell is
+    // measured on the test's clock.
+    Velto::System::CManualTimeSource clock(1000000000);
+    const Velto::System::CScopedTimeSource scoped(clock);
+    CScriptChecker& checker = CScriptChecker::Get();
+    const std::string reason = "Error: Script not compiled: this process's compile of it did not match the script "
+                               "checker's in ";
+    struct SCase
+    {
+        const char* name;
+        bool module;
+        const char* place;
+    };
+    for (const SCase& c : {SCase{"module", true, "cued.as"}, SCase{"exec", false, "_LocalScript_"}})
+    {
+        SCOPED_TRACE(c.name);
+        const int answered = RunningChecker(std::string("int before_") + c.name + " = 1;");
+        ASSERT_GT(answered, 0);
+        g_initialized = 0;
+        CCheckLog log;
+        CASEngine engine;
+        ASSERT_TRUE(engine.Create(&log));
+        engine.SetTimeBudget(kAmpleBudgetMs);
+        ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("int CountInitialized()",
+                                                             AngelScript::asFUNCTION(CountInitialized),
+                                                             AngelScript::asCALL_CDECL),
+                  0);
+        engine.GetEngine()->SetEngineProperty(AngelScript::asEP_BUILD_WITHOUT_LINE_CUES, false);
+        if (c.module)
+        {
+            ASSERT_TRUE(engine.AddScriptSection(
+                c.place, "int counted = CountInitialized(); void f() { counted = counted + 1; }", &log));
+            EXPECT_FALSE(engine.BuildModule(&log));
+        }
+        else
+        {
+            EXPECT_FALSE(engine.ExecuteString("int n = CountInitialized(); n = n + 1;", &log));
+        }
+        EXPECT_TRUE(log.Says(reason + c.place)) << log.All();
+        EXPECT_EQ(g_initialized, 0) << "what compiled here ran";
+
+        const std::uint64_t started = checker.GetStartedCount();
+        ASSERT_TRUE(WaitUntil([answered] { return TessellarTest::ProcessGone(answered); }))
+            << "the checker that answered still runs";
+        const int next = RunningChecker(std::string("int after_") + c.name + " = 1;");
+        EXPECT_NE(next, answered);
+        EXPECT_EQ(checker.GetStartedCount(), started + 1);
+    }
+}
+
 // Checks are made under what this process's compile will have: a text that compiles only with
 // more stack or memory than is left is refused, and compiles once there is more.
 TEST_F(ScriptCheckerTest, ChecksAreMadeUnderTheBoundsOfThisProcesssCompile)
