@@ -1004,6 +1004,21 @@ int CountInitialized()
     return ++g_initialized;
 }
 
+// An engine whose scripts may call CountInitialized, with an ample time budget.
+void CreateCountingEngine(CASEngine& engine, CCheckLog& log)
+{
+    ASSERT_TRUE(engine.Create(&log));
+    engine.SetTimeBudget(kAmpleBudgetMs);
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("int CountInitialized()",
+                                                         AngelScript::asFUNCTION(CountInitialized),
+                                                         AngelScript::asCALL_CDECL),
+              0);
+}
+
+// Why a text is refused once this process's compile of it did not match the checker's, before its place.
+const std::string kMismatchReason =
+    "Error: Script not compiled: this process's compile of it did not match the script checker's in ";
+
 // A checker that answers "compiled" with a digest of something else than this process compiles:
 // what compiled here does not run (the module's globals are not given their values, the text
 // handed to exec() is not run), the text is refused with the reason from then on, and the checker
@@ -1016,25 +1031,18 @@ TEST_F(ScriptCheckerTest, AnAnswerThatDoesNotMatchThisProcesssCompileIsRefused)
                                        PrintfBytes(ReadyAnswer()) + kReadsRequest +
                                            PrintfBytes(ResultAnswer(true, 0x5eed)) + "/bin/cat >/dev/null\n"));
     g_initialized = 0;
-    const std::string reason = "Error: Script not compiled: this process's compile of it did not match the script "
-                               "checker's in ";
     for (int time = 0; time < 2; ++time)
     {
         CCheckLog log;
         CASEngine engine;
-        ASSERT_TRUE(engine.Create(&log));
-        engine.SetTimeBudget(kAmpleBudgetMs);
-        ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("int CountInitialized()",
-                                                             AngelScript::asFUNCTION(CountInitialized),
-                                                             AngelScript::asCALL_CDECL),
-                  0);
+        ASSERT_NO_FATAL_FAILURE(CreateCountingEngine(engine, log));
         ASSERT_TRUE(engine.AddScriptSection("counted.as", "int counted = CountInitialized();", &log));
         const std::uint64_t checks = checker.GetCheckCount();
         EXPECT_FALSE(engine.BuildModule(&log));
-        EXPECT_TRUE(log.Says(reason + "counted.as")) << log.All();
+        EXPECT_TRUE(log.Says(kMismatchReason + "counted.as")) << log.All();
         EXPECT_EQ(checker.GetCheckCount(), checks + (time == 0 ? 1 : 0)) << "kept";
         EXPECT_FALSE(engine.ExecuteString("CountInitialized();", &log));
-        EXPECT_TRUE(log.Says(reason + "_LocalScript_")) << log.All();
+        EXPECT_TRUE(log.Says(kMismatchReason + "_LocalScript_")) << log.All();
     }
     EXPECT_EQ(g_initialized, 0);
 }
@@ -1050,8 +1058,6 @@ TEST_F(ScriptCheckerTest, ACompileOfThisProcessOtherThanTheCheckersIsRefusedAndI
     Velto::System::CManualTimeSource clock(1000000000);
     const Velto::System::CScopedTimeSource scoped(clock);
     CScriptChecker& checker = CScriptChecker::Get();
-    const std::string reason = "Error: Script not compiled: this process's compile of it did not match the script "
-                               "checker's in ";
     struct SCase
     {
         const char* name;
@@ -1066,12 +1072,7 @@ TEST_F(ScriptCheckerTest, ACompileOfThisProcessOtherThanTheCheckersIsRefusedAndI
         g_initialized = 0;
         CCheckLog log;
         CASEngine engine;
-        ASSERT_TRUE(engine.Create(&log));
-        engine.SetTimeBudget(kAmpleBudgetMs);
-        ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("int CountInitialized()",
-                                                             AngelScript::asFUNCTION(CountInitialized),
-                                                             AngelScript::asCALL_CDECL),
-                  0);
+        ASSERT_NO_FATAL_FAILURE(CreateCountingEngine(engine, log));
         engine.GetEngine()->SetEngineProperty(AngelScript::asEP_BUILD_WITHOUT_LINE_CUES, false);
         if (c.module)
         {
@@ -1083,7 +1084,7 @@ TEST_F(ScriptCheckerTest, ACompileOfThisProcessOtherThanTheCheckersIsRefusedAndI
         {
             EXPECT_FALSE(engine.ExecuteString("int n = CountInitialized(); n = n + 1;", &log));
         }
-        EXPECT_TRUE(log.Says(reason + c.place)) << log.All();
+        EXPECT_TRUE(log.Says(kMismatchReason + c.place)) << log.All();
         EXPECT_EQ(g_initialized, 0) << "what compiled here ran";
 
         const std::uint64_t started = checker.GetStartedCount();
