@@ -253,50 +253,36 @@ std::string HomeWithDefaultPreset(const CScratch& scratch, const std::string& pr
     return "CFFIXED_USER_HOME=" + scratch.File("home");
 }
 
+// A short render of `preset` by a user whose Default.preset is `defaults`: how it ended.
+CRun RunWithDefaultPreset(const CScratch& scratch, const std::string& defaults, const std::string& preset)
+{
+    std::string error;
+    EXPECT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
+    scratch.Write("preset.xml", preset);
+    CLaunch launch;
+    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    launch.environment = {HomeWithDefaultPreset(scratch, defaults)};
+    return HostTest::Run(launch);
+}
+
+const std::string kNoSlot = MakePreset("p1=\"1\" p2=\"1\"", "");
+
 // The plug-ins of the default preset, let go of as the preset replaces them, are closed while the
 // inserts close: not at the program's exit, after the plug-ins' own exit handlers have run, where
 // closing Debian's MVerb crashed the host after a short render in most runs.
 TEST(HostProgram, TheDefaultPresetsPlugInsAreClosedBeforeTheProgramEnds)
 {
     CScratch scratch;
-    std::string error;
-    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
-    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-    CLaunch launch;
-    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
-    launch.where = scratch.Path();
-    launch.environment = {HomeWithDefaultPreset(
-        scratch, HostTest::ReadText(std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoChain.xml"))};
+    const std::string demo = HostTest::ReadText(std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoChain.xml");
     constexpr int kRuns = 8;
     for (int run = 0; run < kRuns; ++run)
     {
-        const CRun ended = HostTest::Run(launch);
+        const CRun ended = RunWithDefaultPreset(scratch, demo, kNoSlot);
         ASSERT_EQ(ended.signal, 0) << "run " << run << "\n" << ended.err;
         ASSERT_EQ(ended.status, 0) << "run " << run << "\n" << ended.out << ended.err.substr(0, 4000);
         EXPECT_TRUE(Says(ended.out, "0 plug-ins running, 0 missing")) << ended.out;
     }
-}
-
-// A plug-in of the default preset that faults as it is released is named with its slot and file,
-// whenever that comes.
-TEST(HostProgram, AFaultAsTheDefaultPresetsPlugInIsReleasedNamesIt)
-{
-    CScratch scratch;
-    std::string error;
-    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
-    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-    CLaunch launch;
-    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
-    launch.where = scratch.Path();
-    const std::string crashing = HostFixturePath("HostFixtureCrashOnClose");
-    launch.environment = {HomeWithDefaultPreset(
-        scratch, MakePreset("p1=\"1\" p2=\"4\"", SlotRecord(3, crashing, kHostFixtureCrashOnCloseID, 0.5)))};
-    const CRun ended = HostTest::Run(launch);
-    EXPECT_NE(ended.status, 0);
-    EXPECT_TRUE(Says(ended.err, "tessellar-host: SIGSEGV in the code of " + crashing +
-                                    ".so, the plug-in of slot 3 (first column, row 4) of the default preset the "
-                                    "insert opened with, while "))
-        << ended.err.substr(0, 4000);
 }
 
 // The run's preset is the insert's before any block runs: a plug-in of the default preset that
@@ -304,65 +290,56 @@ TEST(HostProgram, AFaultAsTheDefaultPresetsPlugInIsReleasedNamesIt)
 TEST(HostProgram, TheRunsPresetPlaysFromTheFirstBlockNotTheDefaultPresets)
 {
     CScratch scratch;
-    std::string error;
-    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
-    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-    CLaunch launch;
-    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
-    launch.where = scratch.Path();
-    launch.environment = {HomeWithDefaultPreset(
-        scratch, MakePreset("p1=\"1\" p2=\"1\"",
-                            SlotRecord(0, HostFixturePath("HostFixtureCrashInProcess"), kHostFixtureCrashInProcessID, 0.5)))};
-    const CRun ended = HostTest::Run(launch);
+    const CRun ended = RunWithDefaultPreset(
+        scratch,
+        MakePreset("p1=\"1\" p2=\"1\"",
+                   SlotRecord(0, HostFixturePath("HostFixtureCrashInProcess"), kHostFixtureCrashInProcessID, 0.5)),
+        kNoSlot);
     EXPECT_EQ(ended.signal, 0) << ended.err.substr(0, 4000);
     EXPECT_EQ(ended.status, 0) << ended.out << ended.err.substr(0, 4000);
     EXPECT_TRUE(Says(ended.out, "0 plug-ins running, 0 missing")) << ended.out;
 }
 
-// A plug-in of the default preset that faults as the insert opens with it is named with its slot
-// and file, and the preset it came from.
-TEST(HostProgram, AFaultAsTheDefaultPresetOpensNamesItsSlotAndFile)
+// A plug-in of the default preset that faults is named with its slot and file whenever that comes:
+// as the insert opens with it (with the preset it came from), as the run's preset loads (in the code
+// of a file both presets name: the slots of both), and as it is released.
+TEST(HostProgram, AFaultInTheDefaultPresetsPlugInNamesItsSlotAndFileWheneverItComes)
 {
-    CScratch scratch;
-    std::string error;
-    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
-    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-    CLaunch launch;
-    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
-    launch.where = scratch.Path();
-    const std::string crashing = HostFixturePath("HostFixtureCrash");
-    launch.environment = {
-        HomeWithDefaultPreset(scratch, MakePreset("p1=\"1\" p2=\"4\"", SlotRecord(3, crashing, 1, 0.5)))};
-    const CRun ended = HostTest::Run(launch);
-    EXPECT_NE(ended.status, 0);
-    const std::string preset = scratch.File("home/Documents/Tarnwick Audio/Tarnwick's Tessellar/Presets/Default.preset");
-    EXPECT_TRUE(Says(ended.err, "tessellar-host: SIGSEGV while the insert opened with its default preset " + preset +
-                                    ": slot 3 (first column, row 4) " + crashing + ".so"))
-        << ended.err.substr(0, 4000);
-}
-
-// While the run's preset loads, the code of a file the default preset loaded is that of the
-// default preset's slot and of the preset's slots naming the same file: a fault in it, as the
-// preset's state reaches its plug-in, names both.
-TEST(HostProgram, AFaultWhileThePresetLoadsInTheCodeOfTheDefaultPresetsPlugInNamesBothSlots)
-{
-    CScratch scratch;
-    std::string error;
-    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
-    const std::string crashing = HostFixturePath("HostFixtureCrashOnState");
-    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"6\"", SlotRecord(5, crashing, kHostFixtureCrashOnStateID, 0.95)));
-    CLaunch launch;
-    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
-    launch.where = scratch.Path();
-    launch.environment = {HomeWithDefaultPreset(
-        scratch, MakePreset("p1=\"1\" p2=\"4\"", SlotRecord(3, crashing, kHostFixtureCrashOnStateID, 0.5)))};
-    const CRun ended = HostTest::Run(launch);
-    EXPECT_NE(ended.status, 0);
-    EXPECT_TRUE(Says(ended.err, "tessellar-host: SIGSEGV in the code of " + crashing +
-                                    ".so, the plug-in of slot 5 (first column, row 6) and of slot 3 (first column, "
-                                    "row 4) of the default preset the insert opened with, while the insert loaded "
-                                    "the preset's plug-ins"))
-        << ended.err.substr(0, 4000);
+    const std::string crash = HostFixturePath("HostFixtureCrash");
+    const std::string onState = HostFixturePath("HostFixtureCrashOnState");
+    const std::string onClose = HostFixturePath("HostFixtureCrashOnClose");
+    const std::string rows4 = "p1=\"1\" p2=\"4\"";
+    const struct
+    {
+        const char* when;
+        std::string defaults;
+        std::string preset;
+        std::string said; // "%" stands for the default preset's path
+    } cases[] = {
+        {"as the insert opens", MakePreset(rows4, SlotRecord(3, crash, 1, 0.5)), kNoSlot,
+         "tessellar-host: SIGSEGV while the insert opened with its default preset %: slot 3 (first column, row 4) " +
+             crash + ".so"},
+        {"as the preset loads", MakePreset(rows4, SlotRecord(3, onState, kHostFixtureCrashOnStateID, 0.5)),
+         MakePreset("p1=\"1\" p2=\"6\"", SlotRecord(5, onState, kHostFixtureCrashOnStateID, 0.95)),
+         "tessellar-host: SIGSEGV in the code of " + onState +
+             ".so, the plug-in of slot 5 (first column, row 6) and of slot 3 (first column, row 4) of the default "
+             "preset the insert opened with, while the insert loaded the preset's plug-ins"},
+        {"as it is released", MakePreset(rows4, SlotRecord(3, onClose, kHostFixtureCrashOnCloseID, 0.5)), kNoSlot,
+         "tessellar-host: SIGSEGV in the code of " + onClose +
+             ".so, the plug-in of slot 3 (first column, row 4) of the default preset the insert opened with, while "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.when);
+        CScratch scratch;
+        const CRun ended = RunWithDefaultPreset(scratch, c.defaults, c.preset);
+        EXPECT_NE(ended.status, 0);
+        std::string said = c.said;
+        if (const std::size_t at = said.find('%'); at != std::string::npos)
+            said.replace(at, 1,
+                         scratch.File("home/Documents/Tarnwick Audio/Tarnwick's Tessellar/Presets/Default.preset"));
+        EXPECT_TRUE(Says(ended.err, said)) << ended.err.substr(0, 4000);
+    }
 }
 
 // The value of a key of the first element of that name in a saved preset.
