@@ -265,14 +265,14 @@ std::int64_t CSlidingSum::Sum(std::int64_t now)
 // ---------------------------------------------------------------------------------------------
 // CSkinShare
 
-CSkinShare::CSkinShare()
+CSkinShare::CSkinShare() : m_windowShare(&CWindowShare::Get())
 {
-    CWindowShare::Get().Add(this);
+    m_windowShare->Add(this);
 }
 
 CSkinShare::~CSkinShare()
 {
-    CWindowShare::Get().Remove(this);
+    m_windowShare->Remove(this);
     // A frame still open for it (its skin went inside its own work) charges no one from now on.
     for (SFrame& frame : Clock().frames)
         if (frame.share == this)
@@ -352,7 +352,7 @@ CSkinShare::EExcess CSkinShare::Look(std::int64_t wallNow, std::int64_t& left)
         return EExcess::kSustained;
     if (own <= 0)
         return EExcess::kShare;
-    CWindowShare& window = CWindowShare::Get();
+    CWindowShare& window = *m_windowShare;
     const std::int64_t total = window.Total(wallNow) + running;
     std::int64_t fair = kShareMs * kNanosecondsPerMs - total;
     if (fair <= 0)

@@ -90,6 +90,8 @@ private:
     std::int64_t m_amounts[kMaxSlices] = {};
 };
 
+class CWindowShare;
+
 // What one skin, with everything it nests, has taken of its thread, and what it may take.
 class CSkinShare
 {
@@ -168,6 +170,7 @@ private:
     std::int64_t Running(bool anyKind = false) const;
     EExcess Look(std::int64_t wallNow, std::int64_t& left);
 
+    CWindowShare* m_windowShare; // its thread's skins, which it is one of
     CSlidingSum m_window{kShareWindowMs * 1'000'000, 100};
     CSlidingSum m_sustained{kSustainedWindowMs * 1'000'000, 30};
     std::int64_t m_firstFrameSpent = 0; // its scripts', before the first frame
