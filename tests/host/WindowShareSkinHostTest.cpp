@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -129,6 +130,19 @@ std::size_t StopsOf(const std::string& report, int i)
     return count;
 }
 
+// The bundle keeps what its skins reported for as long as the process has it, for every later
+// test of the process to read: each case runs in a process of its own.
+template <class FBody> void InFreshProcess(FBody body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            body();
+            std::exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // A skin whose 50 ms timer runs the script's Tick(), which counts its ticks in "ticks".
 std::string Skin()
 {
@@ -144,28 +158,37 @@ std::string Skin()
 // than four.
 TEST(WindowShareSkinHost, TwoSpinningInsertsAreBoundedTogether)
 {
-    const SServed served =
-        Serve(2, Skin(), "int n = 0;\nvoid Tick() { ticks = ticks + 1; while (true) { n++; } }\n", 9.0);
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(StopsOf(served.report, i), 1u) << i << "\n" << served.report;
-    EXPECT_TRUE(Says(served.report, "Error: Script stopped: the window's skins took more than 2000 ms of its time in "
-                                    "4000 ms, and this skin more than its part"))
-        << served.report;
-    EXPECT_LT(served.threadSeconds, 3.7) << "each stopped at its own two seconds holds the thread for four";
+    InFreshProcess(
+        []
+        {
+            const SServed served =
+                Serve(2, Skin(), "int n = 0;\nvoid Tick() { ticks = ticks + 1; while (true) { n++; } }\n", 9.0);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(StopsOf(served.report, i), 1u) << i << "\n" << served.report;
+            EXPECT_TRUE(Says(served.report, "Error: Script stopped: the window's skins took more than 2000 ms of its "
+                                            "time in 4000 ms, and this skin more than its part"))
+                << served.report;
+            EXPECT_LT(served.threadSeconds, 3.7) << "each stopped at its own two seconds holds the thread for four";
+        });
 }
 
 // Sixteen inserts, each with a timer that does a little work twenty times a second: none is
 // stopped or slowed, and every one's timer keeps ticking.
 TEST(WindowShareSkinHost, SixteenInsertsEachWithATimerGoOn)
 {
-    const SServed served =
-        Serve(16, Skin(), "int n = 0;\nvoid Tick() { ticks = ticks + 1; for (int i = 0; i < 2000; i++) { n++; } }\n", 6.0);
-    EXPECT_FALSE(Says(served.report, "stopped")) << served.report;
-    EXPECT_FALSE(Says(served.report, "slowed")) << served.report;
-    ASSERT_EQ(served.ticks.size(), 16u);
-    // Twenty ticks a second for six seconds, however loaded the machine: at least a few dozen.
-    for (std::size_t i = 0; i < served.ticks.size(); ++i)
-        EXPECT_GT(served.ticks[i], 30.0) << i;
+    InFreshProcess(
+        []
+        {
+            const SServed served = Serve(
+                16, Skin(), "int n = 0;\nvoid Tick() { ticks = ticks + 1; for (int i = 0; i < 2000; i++) { n++; } }\n",
+                6.0);
+            EXPECT_FALSE(Says(served.report, "stopped")) << served.report;
+            EXPECT_FALSE(Says(served.report, "slowed")) << served.report;
+            ASSERT_EQ(served.ticks.size(), 16u);
+            // Twenty ticks a second for six seconds, however loaded the machine: at least a few dozen.
+            for (std::size_t i = 0; i < served.ticks.size(); ++i)
+                EXPECT_GT(served.ticks[i], 30.0) << i;
+        });
 }
 
 } // namespace window_share_skin_host
