@@ -420,6 +420,30 @@ void Main() { MakeBig(); n__++; if (n__ > 3) return; gany.store(@gd); }
     }
 }
 
+// Twenty thousand nested skins written in the skin itself, no script: each is a skin of its own to
+// build, and the first frame waited for all of them (2,000 took 12 s in a Release build and two
+// minutes under a sanitizer). The load goes no further once the skin's work took four seconds of
+// the window, said with the reason, and the skins it falls back on get four seconds each.
+TEST(ScriptRunsSkinHost, ALoadOfThousandsOfNestedSkinsIsBoundedInTime)
+{
+    std::string nested;
+    for (int i = 0; i < 20000; ++i)
+        nested += R"(<VUIML_WIDGET innerVUIML="&lt;SKIN width=&quot;4&quot; height=&quot;4&quot;&gt;&lt;TEXT )"
+                  R"(value=&quot;x&quot; width=&quot;4&quot; height=&quot;4&quot;/&gt;&lt;/SKIN&gt;"/>)";
+    CScratch scratch;
+    const auto started = std::chrono::steady_clock::now();
+    const HostTest::CRun run =
+        HostTest::RunWithSkin(scratch, R"(<SKIN width="200" height="60"><ROW>)" + nested + "</ROW></SKIN>", {});
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    const std::string said = run.out + run.err;
+    EXPECT_EQ(run.signal, 0) << said;
+    EXPECT_EQ(run.status, 1) << said;
+    EXPECT_TRUE(Says(said, "the skin goes beyond its limit of 4000 ms of the window's time to load")) << said;
+    EXPECT_TRUE(fs::exists(scratch.File("output.wav"))) << said;
+    EXPECT_LT(seconds, 60);
+}
+
 // A label handed megabytes (here in the skin itself, where a file may hold 16 MB) was measured
 // whole before the first frame: seconds and a gigabyte for ten megabytes. Only its start is laid
 // out now, so it shows about as soon as a short one, measured beside it on the same machine.
