@@ -192,8 +192,9 @@ bool LimitResources(Velto::Containment::SLimitsHeld& held)
 
 // Only what playing and answering need pass, each call by its arguments: what every contained
 // program needs, and
-// - requests that carry the picture memory of a view, and its mapping (shared, never executable:
-//   the host made it, and the process can open nothing else to map);
+// - requests that carry the picture memory of a view, and its mapping (shared, of a descriptor,
+//   never executable: the host made it, sealed at the view's size, and the process can open nothing
+//   else to map; shared anonymous memory, which no limit counts, it cannot map);
 // - code the driver's compiler (LLVM, for llvmpipe) wrote into memory of its own, made readable
 //   and executable once it is no longer writable: never writable and executable at once;
 // - threads of its own (the rasteriser's, a few a context): clone with a thread's flags and no
@@ -207,7 +208,7 @@ bool FilterCalls()
     CCallFilter filter;
     filter.AllowBase(kRequests, kAnswers);
     filter.Allow(SYS_recvmsg, {Is(0, kRequests)});
-    filter.Allow(SYS_mmap, {Masked(2, PROT_EXEC, 0), Masked(3, MAP_TYPE, MAP_SHARED)});
+    filter.Allow(SYS_mmap, {Masked(2, PROT_EXEC, 0), Masked(3, MAP_TYPE | MAP_ANONYMOUS | MAP_GROWSDOWN, MAP_SHARED)});
     filter.Allow(SYS_mprotect, {Masked(2, PROT_WRITE | PROT_EXEC, PROT_EXEC)});
     constexpr std::uint64_t kThread = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD;
     constexpr std::uint64_t kNamespaces = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWUSER |

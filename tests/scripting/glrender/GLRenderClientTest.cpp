@@ -140,6 +140,9 @@ TEST(GLRenderClient, TheFilterRefusesEachCallByWhatItsArgumentsReach)
         {"map executable memory", named + "mmap)"},
         {"make memory writable and executable", named + "mprotect)"},
         {"map a descriptor", named + "mmap)"},
+        // Memory its limit would not count.
+        {"map shared memory", named + "mmap)"},
+        {"map memory that grows down", named + "mmap)"},
         {"poison memory", named + "madvise)"},
         {"signal another process", named + "tgkill)"},
         {"signal itself otherwise", named + "tgkill)"},
