@@ -10,7 +10,6 @@
 #include "gui/mac/WidgetTestSupport.h"
 #include "gui/mac/Window.h"
 #include "platform/appkit/AppKit.h"
-#include "platform/appkit/NSOpenGL.h"
 #include "support/CountingCommand.h"
 
 #include <GL/gl.h>

@@ -14,7 +14,7 @@
 
 #include "WidgetTestSupport.h"
 #include "gui/mac/OpenGLWidget.h"
-#include "platform/appkit/NSOpenGL.h"
+#include "platform/appkit/opengl/NSOpenGL.h"
 #include "support/CountingCommand.h"
 #include "support/GoldenImage.h"
 

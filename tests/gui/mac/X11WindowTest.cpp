@@ -20,7 +20,6 @@
 #include "gui/mac/OpenGLWidget.h"
 #include "gui/mac/ScrollablePane.h"
 #include "platform/appkit/NSScrollView.h"
-#include "platform/appkit/NSOpenGL.h"
 #include "support/CountingCommand.h"
 
 using namespace TessellarTest;
