@@ -656,10 +656,14 @@ class CRenderer
 {
 public:
     // Does once what the driver does on first use (its screen, a context in the configuration
-    // views have), which opens files, before the filter is set. No frame is drawn here: what the
-    // rasteriser compiles is kept for the state it was compiled for, and a frame drawn ahead never
-    // matched what a view's first frame draws (it made the renderer's start 100 ms longer and
-    // that first frame no shorter).
+    // views have), which opens files, before the filter is set, and what the first view's context
+    // would do on its first frame whatever the view draws: its surface made current (the driver
+    // copies what a multisampled surface shows into it, through code it compiles for surfaces
+    // whose sides are or are not powers of two: here neither is, as for most views), cleared and
+    // read back as a picture is. Nothing is drawn: what the rasteriser compiles for a drawing is
+    // kept for the state and the kind of vertices it was compiled for, and a drawing guessed
+    // ahead (coloured triangles, rectangles, lines) took 85 to 100 ms each and did not match what
+    // a view's first frame drew unless it drew the same.
     bool WarmUp()
     {
         if (!OpenDisplay())
@@ -670,10 +674,15 @@ public:
         // The context is kept for the first view: a context costs the driver its threads and
         // caches, and the first view is made at once.
         m_spare = std::make_unique<SView>();
-        if (!MakeContext(*m_spare, config, 8, 8))
+        constexpr std::uint32_t kWidth = 9;
+        constexpr std::uint32_t kHeight = 7;
+        if (!MakeContext(*m_spare, config, kWidth, kHeight))
             return false;
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glFinish();
+        m_spare->rows.resize(std::size_t{kWidth} * kHeight);
+        glReadPixels(0, 0, static_cast<GLsizei>(kWidth), static_cast<GLsizei>(kHeight), GL_BGRA, GL_UNSIGNED_BYTE,
+                     m_spare->rows.data());
         return true;
     }
 
@@ -768,7 +777,7 @@ private:
         }
         case EGLMessage::kFrame:
             if (g_probe != nullptr)
-                g_probe(std::string_view());
+                g_probe(FrameNote(reader));
             return Frame(reader);
         case EGLMessage::kProbe:
         {
@@ -779,6 +788,15 @@ private:
         }
         default: return kRenderExitRequest;
         }
+    }
+
+    // What the probe is told of a frame before it is played: "frame of width N" (0: no such view).
+    std::string FrameNote(CGLStreamReader reader) const
+    {
+        std::uint32_t id = 0;
+        reader.Value(id);
+        const auto found = m_views.find(id);
+        return "frame of width " + std::to_string(found != m_views.end() ? found->second->width : 0);
     }
 
     int MakeView(CGLStreamReader& reader, int descriptor)
