@@ -25,6 +25,7 @@
 #include <deque>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace Velto::GLStream
 {
@@ -86,9 +87,14 @@ public:
             entry.second.Unmap();
     }
 
-    void StartSoon()
+    void StartSoon(unsigned width, unsigned height)
     {
         ForgetIfForked();
+        if (width != 0 && height != 0)
+        {
+            m_firstWidth = width;
+            m_firstHeight = height;
+        }
         std::string held;
         if (m_socket < 0 && m_startFailure.empty() && !m_hold.Held(System::GetTimeSource(), held))
             Spawn();
@@ -682,7 +688,10 @@ private:
         const int passCredentials = 1;
         ::setsockopt(pair[0], SOL_SOCKET, SO_PASSCRED, &passCredentials, sizeof passCredentials);
         std::string why;
-        const bool started = Containment::StartContainedProcess(Containment::KeeperPath(), program, {}, pair[1],
+        std::vector<std::string> arguments;
+        if (m_firstWidth != 0 && m_firstHeight != 0)
+            arguments = {kFirstViewArgument, std::to_string(m_firstWidth) + "x" + std::to_string(m_firstHeight)};
+        const bool started = Containment::StartContainedProcess(Containment::KeeperPath(), program, arguments, pair[1],
                                                                 m_process, why);
         ::close(pair[1]);
         if (!started)
@@ -836,6 +845,9 @@ private:
     std::uint64_t m_started = 0;
     std::uint64_t m_generation = 1;
     std::uint32_t m_lastView = 0;
+    // The size of the first view a renderer started will draw, as far as a skin told (0: unknown).
+    unsigned m_firstWidth = 0;
+    unsigned m_firstHeight = 0;
     std::map<std::uint32_t, SView> m_views;
     Containment::CRestartHold m_hold;
     // The views waiting for a renderer, in the order they began to; the head's turn since when.
@@ -863,17 +875,19 @@ CGLRenderClient::CGLRenderClient() : m_impl(std::make_unique<CImpl>()) {}
 
 CGLRenderClient::~CGLRenderClient() = default;
 
-void CGLRenderClient::StartSoon()
+void CGLRenderClient::StartSoon(unsigned width, unsigned height)
 {
     CGLRenderClient& client = Get();
     const std::lock_guard<std::mutex> guard(client.m_lock);
-    client.m_impl->StartSoon();
+    client.m_impl->StartSoon(width, height);
 }
 
 void CGLRenderClient::StartSoonForSkin(const std::string& path)
 {
-    if (Containment::SkinFileNames(path, {"<VIEW_3D"}))
-        StartSoon();
+    unsigned width = 0;
+    unsigned height = 0;
+    if (Containment::SkinFileFirstTagSize(path, "<VIEW_3D", width, height))
+        StartSoon(width, height);
 }
 
 std::uint32_t CGLRenderClient::NewView()

@@ -100,10 +100,13 @@ public:
     CGLRenderClient& operator=(const CGLRenderClient&) = delete;
 
     // Starts the renderer unless one runs, is starting or starts are held back; never waits for it.
-    static void StartSoon();
+    // `width` and `height`, when known, are the size of the first view it will draw (0: not
+    // known): its start prepares what a surface of that kind needs (GLRenderProgram.cpp).
+    static void StartSoon(unsigned width = 0, unsigned height = 0);
     // The same, earlier: a skin may be loaded from the file soon (the bundle was loaded, a plug-in
     // instance got its GUI), and the renderer starts when the file has a 3D view (a VIEW_3D in its
-    // first Containment::kSkinScanBytes). Reads the file; never waits for the renderer.
+    // first Containment::kSkinScanBytes, whose size the file gives). Reads the file; never waits
+    // for the renderer.
     static void StartSoonForSkin(const std::string& path);
 
     // A new name for a view, never given twice in the process.

@@ -659,12 +659,13 @@ public:
     // views have), which opens files, before the filter is set, and what the first view's context
     // would do on its first frame whatever the view draws: its surface made current (the driver
     // copies what a multisampled surface shows into it, through code it compiles for surfaces
-    // whose sides are or are not powers of two: here neither is, as for most views), cleared and
-    // read back as a picture is. Nothing is drawn: what the rasteriser compiles for a drawing is
-    // kept for the state and the kind of vertices it was compiled for, and a drawing guessed
-    // ahead (coloured triangles, rectangles, lines) took 85 to 100 ms each and did not match what
-    // a view's first frame drew unless it drew the same.
-    bool WarmUp()
+    // whose sides are or are not powers of two: here a small one whose sides are as the first
+    // view's, `width` by `height`, when the host knows them, else as most views' are, neither),
+    // cleared and read back as a picture is. Nothing is drawn: what the rasteriser compiles for a
+    // drawing is kept for the state and the kind of vertices it was compiled for, and a drawing
+    // guessed ahead (coloured triangles, rectangles, lines) took 85 to 100 ms each and did not
+    // match what a view's first frame drew unless it drew the same.
+    bool WarmUp(std::uint32_t width, std::uint32_t height)
     {
         if (!OpenDisplay())
             return false;
@@ -674,14 +675,15 @@ public:
         // The context is kept for the first view: a context costs the driver its threads and
         // caches, and the first view is made at once.
         m_spare = std::make_unique<SView>();
-        constexpr std::uint32_t kWidth = 9;
-        constexpr std::uint32_t kHeight = 7;
-        if (!MakeContext(*m_spare, config, kWidth, kHeight))
+        const auto powerOfTwo = [](std::uint32_t side) { return side != 0 && (side & (side - 1)) == 0; };
+        const std::uint32_t warmWidth = powerOfTwo(width) ? 16 : 9;
+        const std::uint32_t warmHeight = powerOfTwo(height) ? 16 : 7;
+        if (!MakeContext(*m_spare, config, warmWidth, warmHeight))
             return false;
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glFinish();
-        m_spare->rows.resize(std::size_t{kWidth} * kHeight);
-        glReadPixels(0, 0, static_cast<GLsizei>(kWidth), static_cast<GLsizei>(kHeight), GL_BGRA, GL_UNSIGNED_BYTE,
+        m_spare->rows.resize(std::size_t{warmWidth} * warmHeight);
+        glReadPixels(0, 0, static_cast<GLsizei>(warmWidth), static_cast<GLsizei>(warmHeight), GL_BGRA, GL_UNSIGNED_BYTE,
                      m_spare->rows.data());
         return true;
     }
@@ -908,9 +910,22 @@ private:
 
 } // namespace
 
-int Velto::GLStream::RunGLRenderer(int /*argc*/, char** /*argv*/, RenderProbe probe)
+int Velto::GLStream::RunGLRenderer(int argc, char** argv, RenderProbe probe)
 {
     g_probe = probe;
+    // The first view's size, as the host gave it ("160x120"); anything else is no size.
+    std::uint32_t firstWidth = 0;
+    std::uint32_t firstHeight = 0;
+    for (int n = 1; n + 1 < argc; ++n)
+        if (std::string_view(argv[n]) == kFirstViewArgument)
+        {
+            const std::string_view size(argv[n + 1]);
+            const char* const end = size.data() + size.size();
+            const auto [afterWidth, widthError] = std::from_chars(size.data(), end, firstWidth);
+            if (widthError != std::errc() || afterWidth == end || *afterWidth != 'x' ||
+                std::from_chars(afterWidth + 1, end, firstHeight).ec != std::errc())
+                firstWidth = firstHeight = 0;
+        }
     // Whatever descriptor the process that started this one left open is not this one's.
     ::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, 0);
     rlimit core{0, 0};
@@ -943,7 +958,7 @@ int Velto::GLStream::RunGLRenderer(int /*argc*/, char** /*argv*/, RenderProbe pr
     }
 
     CRenderer renderer;
-    if (!renderer.WarmUp())
+    if (!renderer.WarmUp(firstWidth, firstHeight))
         return kRenderExitNoOpenGL;
     eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     // Set up: from here on the process is held to what rendering needs.

@@ -400,8 +400,15 @@ TEST(GLRenderClient, ARendererSpinningBetweenFramesIsEnded)
     }
 }
 
-// A skin file that may load soon starts the renderer when it has a 3D view, once, and the view's
-// first frame is drawn by that renderer; a file without one, or none at all, starts nothing.
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A skin file that may load soon starts the renderer when it has a 3D view, once, telling it the
+// size of that view, and the view's first frame is drawn by that renderer; a file without one, or
+// none at all, starts nothing.
 TEST(GLRenderClient, ASkinFileWithA3DViewStartsTheRendererBeforeItLoads)
 {
     Client().Reset();
@@ -425,6 +432,10 @@ TEST(GLRenderClient, ASkinFileWithA3DViewStartsTheRendererBeforeItLoads)
     CViewFrames view;
     EXPECT_TRUE(view.Draw([] {})) << view.GetFailure();
     EXPECT_EQ(Client().GetStartedCount(), started + 1);
+    // It was told the size of the file's first view.
+    std::string arguments = ReadFile("/proc/" + std::to_string(Client().GetRendererProcess()) + "/cmdline");
+    std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+    EXPECT_NE(arguments.find(" --first-view 16x16"), std::string::npos) << arguments;
 }
 
 // What no renderer of ours would say, and renderers that are not there: refused with the reason,
@@ -460,12 +471,6 @@ TEST(GLRenderClient, GarbageAndMissingRenderersAreRefusedWithTheReason)
         EXPECT_FALSE(view.Made()) << c.name;
         EXPECT_NE(view.GetFailure().find(c.said), std::string::npos) << c.name << ": " << view.GetFailure();
     }
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The fields of /proc/PID/status, by name.
