@@ -73,48 +73,31 @@ private:
 void BM_GLViewFirstFrame(benchmark::State& state)
 {
     const CViewRig rig;
-    if (!rig.IsReady())
-    {
-        state.SkipWithError("the bundles could not be made");
-        return;
-    }
-    const CCpuScope cpus(static_cast<int>(state.range(0)));
-    if (!cpus.IsHeld())
-    {
-        state.SkipWithError("the machine has fewer CPUs for this process");
-        return;
-    }
     std::vector<double> windows;
     std::vector<double> views;
     std::vector<double> references;
-    std::vector<double> differences;
-    bool viewFirst = false;
     std::string why;
-    for (auto _ : state)
+    const auto run = [&](bool isView)
     {
-        SFirstFrame frames[2];
-        for (int n = 0; n < 2; ++n)
+        const SFirstFrame frame = rig.FirstFrame(isView ? "view" : "reference", why);
+        if (isView)
         {
-            const bool isView = (n == 0) == viewFirst;
-            SFirstFrame& frame = frames[isView ? 0 : 1];
-            frame = rig.FirstFrame(isView ? "view" : "reference", why);
-            if (frame.window < 0.0)
-            {
-                state.SkipWithError(why.c_str());
-                return;
-            }
+            windows.push_back(frame.window);
+            views.push_back(frame.views);
         }
-        windows.push_back(frames[0].window);
-        views.push_back(frames[0].views);
-        // The reference's view, drawn in its first frame (or its window, without a view).
-        references.push_back(frames[1].views);
-        differences.push_back(frames[0].views - frames[1].views);
-        viewFirst = !viewFirst;
-    }
+        else
+        {
+            // The reference's view, drawn in its first frame (or its window, without a view).
+            references.push_back(frame.views);
+        }
+        return frame.window >= 0.0;
+    };
+    if (!RunAlternatedPairs(state, rig.IsReady(), run, why))
+        return;
     state.counters["window_ms"] = Velto::Bench::Median(windows);
     state.counters["view_ms"] = Velto::Bench::Median(views);
     state.counters[rig.IsInProcess() ? "in_process_ms" : "no_view_ms"] = Velto::Bench::Median(references);
-    state.counters["paired_ms"] = Velto::Bench::Median(differences);
+    state.counters["paired_ms"] = Velto::Bench::Median(Differences(views, references));
     state.counters["load"] = LoadAverage();
 }
 BENCHMARK(BM_GLViewFirstFrame)->ArgName("cpus")->Arg(1)->Arg(2)->Iterations(15)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,8 @@
 // its code was loaded from), a run of the host that reports the first frame, the CPUs a run may
 // use, and the machine's load.
 
+#include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -218,6 +220,46 @@ private:
     bool m_held = false;
     bool m_ok = false;
 };
+
+// Runs the benchmark's iterations as pairs, `run(true)` and `run(false)`, the order swapped at
+// every pair, on the first state.range(0) CPUs of the process. Each run answers whether it went;
+// one that did not skips the benchmark with `why`, as a rig that is not `ready` or CPUs the machine
+// does not have do. False when the benchmark was skipped.
+template <typename Run> bool RunAlternatedPairs(benchmark::State& state, bool ready, Run run, std::string& why)
+{
+    if (!ready)
+    {
+        state.SkipWithError("the bundles could not be made");
+        return false;
+    }
+    const CCpuScope cpus(static_cast<int>(state.range(0)));
+    if (!cpus.IsHeld())
+    {
+        state.SkipWithError("the machine has fewer CPUs for this process");
+        return false;
+    }
+    bool testedFirst = false;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < 2; ++n)
+            if (!run((n == 0) == testedFirst))
+            {
+                state.SkipWithError(why.c_str());
+                return false;
+            }
+        testedFirst = !testedFirst;
+    }
+    return true;
+}
+
+// What each pair of two series differs by, `tested` minus `reference`.
+inline std::vector<double> Differences(const std::vector<double>& tested, const std::vector<double>& reference)
+{
+    std::vector<double> differences;
+    for (std::size_t n = 0; n < tested.size() && n < reference.size(); ++n)
+        differences.push_back(tested[n] - reference[n]);
+    return differences;
+}
 
 inline double LoadAverage()
 {

@@ -71,43 +71,20 @@ private:
 void BM_ScriptedSkinFirstFrame(benchmark::State& state)
 {
     const CFirstFrameRig rig;
-    if (!rig.IsReady())
-    {
-        state.SkipWithError("the bundles could not be made");
-        return;
-    }
-    const CCpuScope cpus(static_cast<int>(state.range(0)));
-    if (!cpus.IsHeld())
-    {
-        state.SkipWithError("the machine has fewer CPUs for this process");
-        return;
-    }
     std::vector<double> plain;
     std::vector<double> scripted;
-    std::vector<double> differences;
-    bool scriptedFirst = false;
     std::string why;
-    for (auto _ : state)
+    const auto run = [&](bool isScripted)
     {
-        double times[2] = {0.0, 0.0};
-        for (int n = 0; n < 2; ++n)
-        {
-            const bool isScripted = (n == 0) == scriptedFirst;
-            times[isScripted ? 1 : 0] = rig.FirstFrame(isScripted ? "scripted" : "plain", why);
-            if (times[isScripted ? 1 : 0] < 0.0)
-            {
-                state.SkipWithError(why.c_str());
-                return;
-            }
-        }
-        plain.push_back(times[0]);
-        scripted.push_back(times[1]);
-        differences.push_back(times[1] - times[0]);
-        scriptedFirst = !scriptedFirst;
-    }
+        const double time = rig.FirstFrame(isScripted ? "scripted" : "plain", why);
+        (isScripted ? scripted : plain).push_back(time);
+        return time >= 0.0;
+    };
+    if (!RunAlternatedPairs(state, rig.IsReady(), run, why))
+        return;
     state.counters["plain_ms"] = Velto::Bench::Median(plain);
     state.counters["scripted_ms"] = Velto::Bench::Median(scripted);
-    state.counters["scripts_ms"] = Velto::Bench::Median(differences);
+    state.counters["scripts_ms"] = Velto::Bench::Median(Differences(scripted, plain));
     state.counters["load"] = LoadAverage();
 }
 BENCHMARK(BM_ScriptedSkinFirstFrame)->ArgName("cpus")->Arg(1)->Arg(2)->Iterations(15)->Unit(benchmark::kMillisecond);

@@ -115,10 +115,7 @@ public:
     EGLOutcome Poll(std::uint32_t id, std::string& why)
     {
         ForgetIfForked();
-        if (TakeCharge(id, why))
-            return EGLOutcome::kRefused;
-        CheckBetweenRequests();
-        if (TakeCharge(id, why))
+        if (ChargedBeforeRequest(id, why))
             return EGLOutcome::kRefused;
         if (!m_ready)
         {
@@ -158,10 +155,7 @@ public:
                         std::string& why, bool waitForStart)
     {
         ForgetIfForked();
-        if (TakeCharge(id, why))
-            return EGLOutcome::kRefused;
-        CheckBetweenRequests();
-        if (TakeCharge(id, why))
+        if (ChargedBeforeRequest(id, why))
             return EGLOutcome::kRefused;
         if (!m_ready && !waitForStart)
             if (const EGLOutcome polled = Poll(id, why); polled != EGLOutcome::kDone)
@@ -363,6 +357,16 @@ private:
         m_owner = ::getpid();
     }
 
+    // Before a request of the view: whether an ending was charged to it, earlier or by what the
+    // renderer did since its last answer (CheckBetweenRequests).
+    bool ChargedBeforeRequest(std::uint32_t id, std::string& why)
+    {
+        if (TakeCharge(id, why))
+            return true;
+        CheckBetweenRequests();
+        return TakeCharge(id, why);
+    }
+
     // Whether an ending was charged to the view (its reason in `why`, and the view told only once).
     bool TakeCharge(std::uint32_t id, std::string& why)
     {
@@ -433,10 +437,7 @@ private:
     EGLOutcome SendFrame(std::uint32_t id, std::string_view commands, bool final, std::chrono::nanoseconds& waitLeft,
                          std::string& answer, std::string& why)
     {
-        if (TakeCharge(id, why))
-            return EGLOutcome::kRefused;
-        CheckBetweenRequests();
-        if (TakeCharge(id, why))
+        if (ChargedBeforeRequest(id, why))
             return EGLOutcome::kRefused;
         const auto found = m_views.find(id);
         if (m_socket < 0 || !m_ready || found == m_views.end() || found->second.generation != m_generation)

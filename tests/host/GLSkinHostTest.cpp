@@ -453,16 +453,7 @@ TEST(GLSkinHost, ANeighbourViewDrawsOnThroughACrashStormOfASwappedSubSkin)
                                          "\"b.xml\" : \"a.xml\"; }\n"},
                             {"a.xml", crashing},
                             {"b.xml", crashing}});
-    constexpr double kSeconds = 10.0;
-    std::string error;
-    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, kSeconds), error)) << error;
-    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-    HostTest::CLaunch launch;
-    launch.arguments = {"--bundles", scratch.File("bundles"), "--gui",      "--gui-png",
-                        "window.png", "input.wav",              "output.wav", "preset.xml"};
-    launch.where = scratch.Path();
-    launch.environment = {"DISPLAY=" + server.GetName(), "TESSELLAR_HEADLESS"};
-    const HostTest::CRun run = HostTest::Run(launch);
+    const HostTest::CRun run = HostTest::RunLiveWithPicture(scratch, server.GetName(), 10.0);
     const std::string said = run.out + run.err;
     EXPECT_EQ(run.signal, 0) << said.substr(0, 4000);
     EXPECT_EQ(run.status, 0) << said.substr(0, 4000);
