@@ -1159,9 +1159,16 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             Fail(error);
             return false;
         }
-        std::printf("gui: the insert's window, %d x %d, first frame %.1f ms after the host opened it; "
+        std::string drawn;
+        if (view->Get3DViewsDrawnSeconds() > 0.0)
+        {
+            char text[96];
+            std::snprintf(text, sizeof text, ", its 3D views drawn %.1f ms after", view->Get3DViewsDrawnSeconds() * 1e3);
+            drawn = text;
+        }
+        std::printf("gui: the insert's window, %d x %d, first frame %.1f ms after the host opened it%s; "
                     "picture %s\n",
-                    view->GetWidth(), view->GetHeight(), view->GetFirstFrameSeconds() * 1e3,
+                    view->GetWidth(), view->GetHeight(), view->GetFirstFrameSeconds() * 1e3, drawn.c_str(),
                     options.guiPicture.c_str());
         if (report.empty())
             std::printf("  skin: loaded with no error and no warning\n");
