@@ -121,7 +121,6 @@ public:
     bool IsBusy() const { return m_depth > 0; }
     // The skin has script code (compiled or run): from now on its work holds its window's.
     void MarkScripted() { m_scripted = true; }
-    bool IsScripted() const { return m_scripted; }
     // Whether the window's timers and posted work wait for the skin: a script or an action of a
     // skin with script code is on the stack. A skin without any (the product's own) keeps drawing
     // under a file panel its action opened: nothing a timer starts there can run script code, and
