@@ -110,7 +110,8 @@ struct CShareScene : CHeadlessHostWindow
     Velto::AppEngine::CGUISkinWidget skin;
 };
 
-// Formulas of a curve that a timer records every 10 ms, exposed so that each is built.
+// Formulas of a curve that a timer records every 10 ms over ten seconds (each formula is given the
+// thousand samples at every tick), exposed so that each is built.
 std::string Formulas(int count)
 {
     std::string formulas;
@@ -120,7 +121,7 @@ std::string Formulas(int count)
         formulas += "<FORMULA_PARAM id=\"f" + std::to_string(i) + "\" formula=\"h(-0.5)*2+" + std::to_string(i) + "\"/>";
         ids += (i > 0 ? ";f" : "f") + std::to_string(i);
     }
-    return R"(<PARAM id="p" min="0" max="1"/><CURVE_FROM_PARAM_OVER_TIME id="h" param_id="p" duration_ms="1000" )"
+    return R"(<PARAM id="p" min="0" max="1"/><CURVE_FROM_PARAM_OVER_TIME id="h" param_id="p" duration_ms="10000" )"
            R"(refresh_time_ms="10"/>)" +
            formulas + "<EXPOSED_OBJECTS object_ids=\"" + ids + "\"/>";
 }
@@ -148,7 +149,7 @@ TEST(SkinShareWidget, WhatASkinMakesItsWindowDoIsItsShare)
                       "void Cb() { K a; K b; @a.other = b; @b.other = a; }\n"
                       "void Main() { if (n++ == 0) { for (int i = 0; i < 3000; i++) kept.insertLast(K()); "
                       "for (int i = 0; i < 100; i++) tick.elapsed += Cb; } }\n"}}},
-        {"formulas a fast curve drives, without a script", Formulas(4000), {}},
+        {"formulas a fast curve drives, without a script", Formulas(500), {}},
         {"a collection its script fills and empties",
          R"(<SCRIPT src="main.as" requires="items"/>)" + onTick +
              R"(<COLLECTION id="items" count="0" max_count="200" exposed="true"><PARAM id="$item_id$.v" exposed="true"/>)"
@@ -170,13 +171,13 @@ TEST(SkinShareWidget, WhatASkinMakesItsWindowDoIsItsShare)
     }
 }
 
-// Eight thousand formulas of a curve recorded every 10 ms would hold the window: the skin, which
+// Two thousand formulas of a curve recorded every 10 ms would hold the window: the skin, which
 // has no script, is slowed with the reason, its timers waiting for its share; having spent its
 // share window after window, it is stopped after about thirty seconds, its timers frozen.
 TEST(SkinShareWidget, ASkinWhoseFormulasGoBeyondItsShareIsSlowedThenStopped)
 {
     CShareScene scene;
-    ASSERT_TRUE(scene.Open("formulas", Skin(Formulas(8000)))) << RunLogText();
+    ASSERT_TRUE(scene.Open("formulas", Skin(Formulas(2000)))) << RunLogText();
     const auto began = std::chrono::steady_clock::now();
     const auto slowed = [] { return RunLogText().find("Warning: Skin slowed: ") != std::string::npos; };
     scene.Serve(60.0, slowed);
