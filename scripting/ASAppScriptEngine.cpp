@@ -244,34 +244,44 @@ void CASAppScriptEngine::DeclareMember(const std::string& className, const std::
 
 bool CASAppScriptEngine::ReplayInterface(std::string_view record, Core::IMessageLog* log)
 {
+    SReplay replay;
+    return ReplayInterface(record, log, replay);
+}
+
+bool CASAppScriptEngine::ReplayInterface(std::string_view part, Core::IMessageLog* log, SReplay& replay)
+{
     using EStep = CASEngine::EInterfaceStep;
-    AngelScriptEngine::ScriptCheck::CFrameReader reader(record);
+    AngelScriptEngine::ScriptCheck::CFrameReader reader(part);
     // Proxies are never bound here: the globals of the skin's objects only need an address.
     alignas(16) static char unbound[256] = {};
-    bool built = true;
-    bool created = false;
-    std::vector<std::pair<std::string, std::string>> pending;
+    const auto unreadable = [&replay]
+    {
+        replay.readable = false;
+        return false;
+    };
+    if (!replay.readable)
+        return false;
     while (!reader.AtEnd())
     {
         std::uint8_t step = 0;
         std::uint32_t number = 0;
         std::uint32_t count = 0;
         if (!reader.Byte(step) || !reader.Number(number) || !reader.Number(count) || count > 2)
-            return false;
+            return unreadable();
         std::string texts[2];
         for (std::uint32_t n = 0; n < count; ++n)
         {
             std::string_view text;
             if (!reader.String(text))
-                return false;
+                return unreadable();
             texts[n] = std::string(text);
         }
-        if (!created)
+        if (!replay.created)
         {
             // An engine of the application's has its types first; a plain engine has none.
-            created = true;
+            replay.created = true;
             if (!(step == static_cast<std::uint8_t>(EStep::kAppTypes) ? Initialize() : m_engine.Create(nullptr)))
-                return false;
+                return unreadable();
             m_engine.SetCompilingForChecker();
             m_engine.SetMessageLog(log);
             if (step == static_cast<std::uint8_t>(EStep::kAppTypes))
@@ -280,8 +290,8 @@ bool CASAppScriptEngine::ReplayInterface(std::string_view record, Core::IMessage
         switch (static_cast<EStep>(step))
         {
         case EStep::kAppTypes:
-            RegisterAppTypes();
-            break;
+            // Only as an engine's first step: registered again, the types abort the compiler.
+            return unreadable();
         case EStep::kClass:
             DeclareClass(static_cast<int>(number), texts[0], texts[1]);
             break;
@@ -295,35 +305,36 @@ bool CASAppScriptEngine::ReplayInterface(std::string_view record, Core::IMessage
             m_engine.LoadModule(texts[0].c_str());
             break;
         case EStep::kModule:
-            pending.clear();
+            replay.pending.clear();
             m_engine.StartNewModule(texts[0].empty() ? nullptr : texts[0].c_str(), nullptr);
             break;
         case EStep::kSection:
             // A section counts only once its module is built: the host may have refused to build
             // it (too large, say), and then reading it here would only cost time.
-            pending.emplace_back(std::move(texts[0]), std::move(texts[1]));
+            replay.pending.emplace_back(std::move(texts[0]), std::move(texts[1]));
             break;
         case EStep::kBuild:
-            for (const auto& [name, code] : pending)
+            for (const auto& [name, code] : replay.pending)
                 m_engine.AddScriptSection(name.c_str(), code.c_str(), nullptr);
-            pending.clear();
-            built = m_engine.BuildModule(nullptr);
+            replay.pending.clear();
+            replay.built = m_engine.BuildModule(nullptr);
             break;
         case EStep::kDeclared:
             RegisterDeclared(static_cast<int>(number), texts[0], texts[1], unbound);
             break;
         default:
-            return false;
+            return unreadable();
         }
     }
-    if (!created)
+    if (!replay.created)
     {
+        replay.created = true;
         if (!m_engine.Create(nullptr))
-            return false;
+            return unreadable();
         m_engine.SetCompilingForChecker();
         m_engine.SetMessageLog(log);
     }
-    return built;
+    return replay.built;
 }
 
 void CASAppScriptEngine::RegisterDeclared(int kind, const std::string& space, const std::string& declaration,

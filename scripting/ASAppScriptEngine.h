@@ -77,6 +77,16 @@ public:
     // (CASEngine::GetInterfaceRecord) with this engine's own registrations, its messages going to
     // the log. Answers whether its last build (if any) compiled; false for a record it cannot read.
     bool ReplayInterface(std::string_view record, Core::IMessageLog* log);
+    // Where a replay given a record in parts stands between them: the parts one after the other
+    // build what the whole record does. Answers as above, for the record so far.
+    struct SReplay
+    {
+        bool created = false;
+        bool readable = true;
+        bool built = true; // the last build so far compiled (none: true)
+        std::vector<std::pair<std::string, std::string>> pending; // sections waiting for their build
+    };
+    bool ReplayInterface(std::string_view part, Core::IMessageLog* log, SReplay& replay);
     int GetDeclaredSize() const { return m_declaredSize; }
     CASProxyBlock* GetGlobalBlock() const { return m_globalBlock; }
 
