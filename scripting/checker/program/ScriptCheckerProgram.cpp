@@ -2,7 +2,9 @@
 // engine recorded into an engine of its own and compiles the text it is given there, then answers
 // whether it compiled, with a digest of what it compiled and the compiler's messages. It reads
 // requests from its standard input and answers on its standard output (both one socket), and ends
-// when the host closes it.
+// when the host closes it. An engine with the application's types registered waits for the next
+// record (made as the process starts, and again once it has been idle a while), so that the check
+// a skin's window waits for replays only what the skin adds to it.
 //
 // Whatever the compiler does with a text stays here: a crash or an abort ends this process, which
 // the host reports and replaces. Limits that the host could not tell from a crash end it with
@@ -10,7 +12,8 @@
 // the check may use (kExitStack). Each check is bounded by what the host's own compile of the text
 // will have: the memory left in the host's budget (counted as the allocator gives and takes back
 // blocks, the same in every build) and the stack left on the host's thread, within this process's
-// own limits (--memory-mb megabytes for one check, a stack of --stack-kb kilobytes). CPU time: the
+// own limits (--memory-mb megabytes for one check, a stack of --stack-kb kilobytes); of a module,
+// what its build takes, the interface it is built against being the host's already. CPU time: the
 // host gives each check a soft limit (SIGXCPU ends it); the process's whole life is held by a hard
 // one it sets itself.
 //
@@ -35,6 +38,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -108,6 +112,10 @@ constexpr int kAnswers = STDOUT_FILENO;
 // Records and engines kept: the interfaces of the few skins a host shows at once.
 constexpr std::size_t kMaxRecords = 16;
 constexpr std::size_t kMaxEngines = 4;
+// How long the checker waits with nothing asked before it makes the spare engine it gave away:
+// well past the first frame of the window whose check took it, so that a single core's host does
+// not wait for it then.
+constexpr int kSpareAfterIdleMs = 500;
 constexpr std::uintptr_t kPage = 4096;
 // The answer to a check against a record that could not be read whole (no compile told why).
 constexpr const char* kNotReplayed = "Error: the script checker could not rebuild the interface the script is compiled "
@@ -417,27 +425,65 @@ struct SEngine
     std::unique_ptr<AppEngineAngelScript::CASAppScriptEngine> engine;
     bool built = false; // the record's last build compiled (a record without a build: true)
     std::uint64_t digest = 0; // of the module built
-    std::int64_t needed = 0;  // the memory the build took beyond an engine's own
+    std::int64_t needed = 0;  // the memory the record's last build took, and what followed it
     std::vector<std::pair<int, std::string>> messages;
 };
+
+using CReplay = AppEngineAngelScript::CASAppScriptEngine::SReplay;
+
+// The step every record of an application engine begins with (its types, no texts): a spare
+// engine has it replayed already.
+std::string AppTypesStep()
+{
+    CFrameWriter step;
+    step.Byte(static_cast<std::uint8_t>(CASEngine::EInterfaceStep::kAppTypes));
+    step.Number(0);
+    step.Number(0);
+    return step.GetBytes();
+}
+
+// Where the record's last build begins (its size when it has none, or cannot be read): what
+// comes before is the interface the module's text is compiled against, what comes from there the
+// text's own.
+std::size_t LastBuildAt(std::string_view record)
+{
+    std::size_t at = 0;
+    std::size_t last = record.size();
+    while (at < record.size())
+    {
+        CFrameReader reader(record.substr(at));
+        std::uint8_t step = 0;
+        std::uint32_t number = 0;
+        std::uint32_t count = 0;
+        if (!reader.Byte(step) || !reader.Number(number) || !reader.Number(count))
+            return record.size();
+        std::size_t size = 9;
+        for (std::uint32_t n = 0; n < count; ++n)
+        {
+            std::string_view text;
+            if (!reader.String(text))
+                return record.size();
+            size += 4 + text.size();
+        }
+        if (step == static_cast<std::uint8_t>(CASEngine::EInterfaceStep::kBuild))
+            last = at;
+        at += size;
+    }
+    return last;
+}
 
 class CChecker
 {
 public:
     explicit CChecker(const SLimits& limits) : m_limits(limits) {}
 
-    // Does once what the library does on first use (its types, the optional module, a compile and
-    // a build), which may open files or start things, before the filter is set; the digest of that
-    // compile tells the host this process compiles as it does. What an engine holds before it
-    // compiles anything is measured on the way: a module's check does not count it.
+    // Does once what the library does on first use (its types, a compile and a build), which may
+    // open files or start things, before the filter is set; the digest of that compile tells the
+    // host this process compiles as it does. The first spare engine is made on the way.
     void WarmUp()
     {
-        {
-            const std::int64_t before = InUse();
-            const CCheckMemory measure(kMeasureOnly);
-            m_warmUpDigest = CompileWarmUp();
-            m_engineBytes = std::max(measure.GetPeak(), InUse() - before);
-        }
+        m_warmUpDigest = CompileWarmUp();
+        MakeSpare();
         // The C library reads a setting of the kernel's (/proc/sys/vm/overcommit_memory) the first
         // time it gives memory of a thread's heap back: memory taken and given back here does it.
         std::vector<void*> blocks;
@@ -459,6 +505,12 @@ public:
         std::string request;
         for (;;)
         {
+            if (!m_spare)
+            {
+                pollfd asked{kRequests, POLLIN, 0};
+                if (::poll(&asked, 1, kSpareAfterIdleMs) == 0)
+                    MakeSpare();
+            }
             const EReadResult read = ReadFrame(kRequests, request, -1);
             if (read == EReadResult::kClosed)
                 return 0;
@@ -512,8 +564,8 @@ private:
                 g_probe(record->second, text);
             if (static_cast<ECheckKind>(kind) == ECheckKind::kModule)
             {
-                // The build is the text: what it takes beyond an engine's own counts.
-                SEngine& engine = EngineFor(id, record->second, limit + m_engineBytes);
+                // The build is the text: what it takes counts, not the interface it is built against.
+                SEngine& engine = EngineFor(id, record->second, limit);
                 // An engine kept from a check of a function was built without this bound.
                 if (engine.needed > limit)
                     OutOfMemory();
@@ -581,8 +633,29 @@ private:
         std::erase(m_engineOrder, id);
     }
 
-    // The engine of a record, made now unless it is kept: the replay may take `limit` bytes
-    // (kMeasureOnly: as much as the process may hold).
+    // An engine of the application's whose types are registered, for the next record: most of the
+    // replay of a skin's interface (its engine and types) is done before the skin asks.
+    void MakeSpare()
+    {
+        m_spare = std::make_unique<AppEngineAngelScript::CASAppScriptEngine>();
+        m_spareReplay = CReplay();
+        PrepareForChecks(*m_spare);
+        m_spare->ReplayInterface(m_appTypesStep, &m_log, m_spareReplay);
+        m_log.Take();
+    }
+
+    static void PrepareForChecks(AppEngineAngelScript::CASAppScriptEngine& engine)
+    {
+        // The host's own budgets judged the text before it was sent; here only this process's
+        // limits and the check's bounds do.
+        engine.GetEngine().SetTimeBudget(std::int64_t{1} << 40);
+        engine.GetEngine().GetMemoryBudget()->SetLimit(std::size_t{1} << 60);
+    }
+
+    // The engine of a record, made now unless it is kept. The interface is replayed within what one
+    // check may take in this process, the record's last build and what follows it within `limit`
+    // bytes (kMeasureOnly: only measured): what those took is what the build needs of the host's
+    // memory, whose engine holds the interface already.
     SEngine& EngineFor(std::uint64_t id, const std::string& record, std::int64_t limit)
     {
         if (auto found = m_engines.find(id); found != m_engines.end())
@@ -594,28 +667,46 @@ private:
         }
         SEngine& entry = m_engines[id];
         m_engineOrder.push_back(id);
-        const CCheckMemory taken(limit);
-        entry.engine = std::make_unique<AppEngineAngelScript::CASAppScriptEngine>();
-        CASEngine& engine = entry.engine->GetEngine();
-        // The host's own budgets judged the text before it was sent; here only this process's
-        // limits and the check's bounds do.
-        engine.SetTimeBudget(std::int64_t{1} << 40);
-        engine.GetMemoryBudget()->SetLimit(std::size_t{1} << 60);
+        std::string_view interface(record);
+        const std::string_view build = interface.substr(LastBuildAt(record));
+        interface.remove_suffix(build.size());
+        CReplay replay;
         m_log.Take();
-        entry.built = entry.engine->ReplayInterface(record, &m_log);
+        {
+            const CCheckMemory taken(g_room);
+            if (m_spare && interface.starts_with(m_appTypesStep))
+            {
+                entry.engine = std::move(m_spare);
+                replay = std::move(m_spareReplay);
+                interface.remove_prefix(m_appTypesStep.size());
+            }
+            else
+            {
+                entry.engine = std::make_unique<AppEngineAngelScript::CASAppScriptEngine>();
+                PrepareForChecks(*entry.engine);
+            }
+            entry.engine->ReplayInterface(interface, &m_log, replay);
+        }
+        {
+            const CCheckMemory taken(limit);
+            entry.built = entry.engine->ReplayInterface(build, &m_log, replay);
+            entry.needed = taken.GetPeak();
+        }
         entry.messages = m_log.Take();
         if (!entry.built && entry.messages.empty())
             entry.messages.emplace_back(Core::kSeverityError, kNotReplayed);
+        CASEngine& engine = entry.engine->GetEngine();
         if (entry.built && engine.GetModule() != nullptr)
             entry.digest = DigestModule(*engine.GetModule());
-        entry.needed = std::max<std::int64_t>(taken.GetPeak() - m_engineBytes, 0);
         return entry;
     }
 
     SLimits m_limits;
     CCollectingLog m_log;
     std::uint64_t m_warmUpDigest = 0;
-    std::int64_t m_engineBytes = 0;
+    const std::string m_appTypesStep = AppTypesStep();
+    std::unique_ptr<AppEngineAngelScript::CASAppScriptEngine> m_spare;
+    CReplay m_spareReplay;
     std::map<std::uint64_t, std::string> m_records;
     std::deque<std::uint64_t> m_recordOrder;
     std::map<std::uint64_t, SEngine> m_engines;

@@ -646,6 +646,145 @@ TEST_F(ScriptCheckerTest, NothingCompilesAgainstARecordThatDoesNotReplay)
         }
 }
 
+// The CPU time a process has taken, in clock ticks (0 once it is gone).
+long CpuTicks(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name = line.rfind(')');
+    if (name == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(name + 2));
+    std::string field;
+    long user = 0;
+    long system = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n)
+        if (n == 14)
+            user = std::stol(field);
+        else if (n == 15)
+            system = std::stol(field);
+    return user + system;
+}
+
+// A checker left idle until it takes no more CPU time: past the while after which it makes the
+// engine it keeps for the next record, and past making it.
+void LetCheckerIdle(int pid)
+{
+    std::this_thread::sleep_for(700ms);
+    for (int n = 0; n < 50; ++n)
+    {
+        const long before = CpuTicks(pid);
+        std::this_thread::sleep_for(100ms);
+        if (CpuTicks(pid) == before)
+            return;
+    }
+}
+
+// An application engine's record is replayed in the checker in two parts, its types ahead of the
+// record (in the engine a checker keeps for the next one) and the rest once it comes, and its last
+// build apart from what it is built against: every record, whole or not, is answered as a replay
+// of it whole here makes of it (a module compiles or not with the same digest, a function compiles
+// against it or not), records of steps the parts are cut at among them.
+TEST_F(ScriptCheckerTest, ARecordReplayedInPartsIsAnsweredAsItsWholeReplay)
+{
+    using namespace Velto::AngelScriptEngine::ScriptCheck;
+    using EStep = CASEngine::EInterfaceStep;
+    const auto step = [](EStep kind, std::initializer_list<std::string_view> texts = {}, std::uint32_t number = 0)
+    {
+        CFrameWriter writer;
+        writer.Byte(static_cast<std::uint8_t>(kind));
+        writer.Number(number);
+        writer.Number(static_cast<std::uint32_t>(texts.size()));
+        for (std::string_view text : texts)
+            writer.String(text);
+        return writer.GetBytes();
+    };
+    // A global variable the host registered itself, by its declaration.
+    constexpr std::uint32_t kVariable = 1;
+    const std::string types = step(EStep::kAppTypes);
+    const std::string module = step(EStep::kModule, {""});
+    const std::string good =
+        step(EStep::kSection, {"good.as", "class G { array<int> a; } int twice(int n) { return int(knob) * n; }"});
+    const std::string bad = step(EStep::kSection, {"bad.as", "void f() { undeclared(); }"});
+    const std::string build = step(EStep::kBuild);
+    const std::string unknown = step(static_cast<EStep>('?'));
+    const std::string declared = step(EStep::kDeclared, {"", "int declaredLate"}, kVariable);
+    // The interface of an application engine: its types, then what the host declares.
+    const std::string made = types + step(EStep::kDeclared, {"", "double knob"}, kVariable);
+    const std::string madeTail = made.substr(types.size());
+    const std::string whole = made + module + good + build;
+    struct SCase
+    {
+        const char* name;
+        std::string record;
+    };
+    const SCase cases[] = {
+        {"whole", whole},
+        {"types only", types},
+        {"types cut short", types.substr(0, types.size() - 1)},
+        {"types twice", types + whole},
+        {"cut in its last build", whole.substr(0, whole.size() - 1)},
+        {"cut before its last build", made + module + good.substr(0, good.size() - 2) + build},
+        {"an unknown step before its build", made + unknown + module + good + build},
+        {"an unknown step after its build", whole + unknown},
+        {"a declaration after its build", whole + declared},
+        {"a build that fails", made + module + bad + build},
+        {"a build that fails, then one that builds", made + module + bad + build + module + good + build},
+        {"a build that builds, then one that fails", whole + module + bad + build},
+        {"no types", madeTail + module + good + build},
+        {"a build without a module", types + build},
+    };
+    const std::string function = "int g() { return twice(2); }";
+    int pid = RunningChecker("int idle = 1;");
+    ASSERT_GT(pid, 0);
+    for (const SCase& c : cases)
+        for (const ECheckKind kind : {ECheckKind::kModule, ECheckKind::kFunction})
+        {
+            SCOPED_TRACE(std::string(c.name) + (kind == ECheckKind::kModule ? " as a module" : " as a function"));
+            // What the whole record makes here.
+            Velto::AppEngineAngelScript::CASAppScriptEngine here;
+            here.GetEngine().SetTimeBudget(kAmpleBudgetMs);
+            const bool built = here.ReplayInterface(c.record, nullptr);
+            bool compiles = built;
+            std::uint64_t digest = 0;
+            AngelScript::asIScriptModule* replayed = here.GetEngine().GetModule();
+            if (kind == ECheckKind::kModule && built && replayed != nullptr)
+                digest = DigestModule(*replayed);
+            else if (kind == ECheckKind::kFunction && built)
+            {
+                AngelScript::asIScriptFunction* compiled = here.GetEngine().CompileFunctionText(function, "f.as", 1);
+                compiles = compiled != nullptr;
+                if (compiled != nullptr)
+                {
+                    digest = DigestFunction(*compiled);
+                    compiled->Release();
+                }
+            }
+            if (std::string_view(c.name) == "whole")
+            {
+                EXPECT_TRUE(compiles) << "the record compiles whole";
+            }
+            here.Disconnect();
+            // The checker, idle long enough to have its engine for the next record made (the
+            // function's check is compiled in the engine the module's check replayed).
+            if (kind == ECheckKind::kModule && CScriptChecker::Get().GetCheckerProcess() == pid)
+                LetCheckerIdle(pid);
+            const SScriptCheckResult result =
+                CScriptChecker::Get().Check(std::make_shared<const std::string>(c.record), kind, "f.as", 1,
+                                            kind == ECheckKind::kModule ? "" : function, 60s);
+            EXPECT_EQ(result.verdict, compiles ? SScriptCheckResult::EVerdict::kCompiled
+                                               : SScriptCheckResult::EVerdict::kNotCompiled)
+                << result.reason;
+            if (compiles)
+            {
+                EXPECT_EQ(result.digest, digest);
+            }
+            EXPECT_EQ(CScriptChecker::Get().GetCheckerProcess(), pid) << "the checker went on";
+            pid = CScriptChecker::Get().GetCheckerProcess();
+        }
+}
+
 // What one answer carries of the compiler's messages is bounded: a text with thousands of errors
 // is answered with the first of them.
 TEST_F(ScriptCheckerTest, TheMessagesOfAnAnswerAreBounded)
@@ -1137,6 +1276,83 @@ TEST_F(ScriptCheckerTest, ChecksAreMadeUnderTheBoundsOfThisProcesssCompile)
     clock.AdvanceMilliseconds(60000);
     log.texts.clear();
     EXPECT_TRUE(engine.ExecuteString(text.c_str(), &log)) << log.All();
+}
+
+void DeclaredNothing(AngelScript::asIScriptGeneric*) {}
+
+// A module's check is bounded by what its build takes of the memory this process has left, not by
+// the interface it is built against, which this engine holds already: a small module against a
+// large interface compiles with little left, a module whose build takes more than is left is
+// refused and compiles once there is enough.
+TEST_F(ScriptCheckerTest, AModulesMemoryBoundCountsItsBuildNotItsInterface)
+{
+    Velto::System::CManualTimeSource clock(1000000000);
+    const Velto::System::CScopedTimeSource scoped(clock);
+    struct SCase
+    {
+        const char* name;
+        int declared;     // functions this process registers directly: the checker registers them too
+        std::string text; // the module
+        std::size_t left; // bytes left in the memory budget as it builds
+        bool builds;
+    };
+    const std::string large = "string s = \"" + std::string(2 << 20, 'x') + "\";";
+    const SCase cases[] = {
+        {"small module, large interface", 6000, "void f() { declared1(1, 2, \"3\"); }", std::size_t{256} << 10, true},
+        {"large module", 0, large, std::size_t{512} << 10, false},
+        {"large module, room for it", 0, large, std::size_t{16} << 20, true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Each case is a check of its own, in a spell of its own.
+        clock.AdvanceMilliseconds(60000);
+        CCheckLog log;
+        CASEngine engine;
+        ASSERT_TRUE(engine.Create(&log));
+        engine.SetTimeBudget(kAmpleBudgetMs);
+        for (int n = 0; n < c.declared; ++n)
+        {
+            const std::string declaration =
+                "void declared" + std::to_string(n) + "(int first, double second, const string &in third)";
+            ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction(declaration.c_str(), AngelScript::asFUNCTION(DeclaredNothing),
+                                                                 AngelScript::asCALL_GENERIC),
+                      0);
+        }
+        ASSERT_TRUE(engine.AddScriptSection("module.as", c.text.c_str(), &log));
+        Velto::AngelScriptEngine::CScriptMemoryBudget& budget = *engine.GetMemoryBudget();
+        budget.SetLimit(budget.GetUsed() + c.left);
+        EXPECT_EQ(engine.BuildModule(&log), c.builds) << log.All();
+        EXPECT_EQ(log.Says("Error: Script not compiled: compiling it took more than "), !c.builds) << log.All();
+    }
+}
+
+// A checker that has given its spare engine to a check makes another once nothing is asked for a
+// while, within its filter and limits: it goes on answering, and answers as this process compiles.
+TEST_F(ScriptCheckerTest, ACheckerIdleAWhileMakesItsNextSpareEngineAndGoesOn)
+{
+    CScriptChecker& checker = CScriptChecker::Get();
+    const auto build = [](const std::string& text)
+    {
+        CCheckLog log;
+        Velto::AppEngineAngelScript::CASAppScriptEngine engine;
+        engine.GetEngine().SetTimeBudget(kAmpleBudgetMs);
+        EXPECT_TRUE(engine.Initialize());
+        EXPECT_TRUE(engine.AddScriptCode("spare.as", text.c_str(), &log));
+        EXPECT_TRUE(engine.Build(&log)) << log.All();
+        engine.Disconnect();
+    };
+    build("int first = 1;");
+    const int pid = checker.GetCheckerProcess();
+    ASSERT_GT(pid, 0);
+    const std::uint64_t started = checker.GetStartedCount();
+    for (const char* text : {"int second = 2;", "class S { int n; } S third;"})
+    {
+        std::this_thread::sleep_for(1500ms);
+        build(text);
+    }
+    EXPECT_EQ(checker.GetCheckerProcess(), pid);
+    EXPECT_EQ(checker.GetStartedCount(), started);
 }
 
 // A checker that never answers: the text waits one budget, however many checkers it is handed to
