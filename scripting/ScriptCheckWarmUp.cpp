@@ -25,7 +25,6 @@ std::string WarmUpRecord()
             record.String(text);
     };
     step(EStep::kAppTypes, {});
-    step(EStep::kImport, {"OpenGL"});
     step(EStep::kModule, {""});
     step(EStep::kSection,
          {"warm", "class W { array<string> a; dictionary d; } void w() { W x; x.a.insertLast(\"1\"); }"});

@@ -14,7 +14,9 @@ namespace Velto::AngelScriptEngine::ScriptCheck
 {
 
 // What a checker compiles before it says it is ready, the same in every process: an engine of the
-// application's with the optional module, a module with a class and a function, built.
+// application's, a module with a class and a function, built. Not the optional module: what it
+// registers is no part of what the module compiles to, and its registration would take three
+// quarters of the warm-up, which every checker makes as it starts and the host as its first does.
 std::string WarmUpRecord();
 // Compiles the warm-up record in an engine of its own, and the function below in its module: the
 // digest of both, 0 when they did not compile. What a checker answers in its ready frame.
