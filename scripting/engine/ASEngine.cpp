@@ -363,6 +363,8 @@ bool CASEngine::Create(Core::IMessageLog* log)
                                          asCALL_THISCALL_ASGLOBAL, this) < 0)
         return false;
 
+    m_madeFunctions = m_engine->GetGlobalFunctionCount();
+    m_madeProperties = m_engine->GetGlobalPropertyCount();
     m_engine->SetFunctionUserDataCleanupCallback(ReleaseCodeUnits, kCodeUnitsUserData);
     m_engine->SetContextCallbacks(RequestContext, ReturnContext, this);
     m_context = m_engine->CreateContext();
@@ -825,8 +827,8 @@ void CASEngine::NoteDeclarations()
 {
     // What a program registers on the engine itself (a host's or a test's own functions) is given to
     // the checker by its declaration; the steps of the record make the rest there, and the checker
-    // skips what it has already.
-    for (asUINT n = 0; n < m_engine->GetGlobalFunctionCount(); ++n)
+    // skips what it has already. What every engine registers as it is made is not given at all.
+    for (asUINT n = m_madeFunctions; n < m_engine->GetGlobalFunctionCount(); ++n)
     {
         const asIScriptFunction* function = m_engine->GetGlobalFunctionByIndex(n);
         const char* space = function->GetNamespace();
@@ -842,7 +844,7 @@ void CASEngine::NoteDeclarations()
         declaration += name;
         NoteInterface(EInterfaceStep::kDeclared, kind, {space != nullptr ? space : "", declaration});
     };
-    for (asUINT n = 0; n < m_engine->GetGlobalPropertyCount(); ++n)
+    for (asUINT n = m_madeProperties; n < m_engine->GetGlobalPropertyCount(); ++n)
     {
         const char* name = nullptr;
         const char* space = nullptr;

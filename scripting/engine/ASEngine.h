@@ -356,6 +356,10 @@ private:
     std::size_t m_checkRecordBaseSize = 0;
     AngelScript::asUINT m_checkedFunctions = 0;
     AngelScript::asUINT m_checkedProperties = 0;
+    // The functions and properties every engine registers as it is made, the checker's too: the
+    // record leaves them out.
+    AngelScript::asUINT m_madeFunctions = 0;
+    AngelScript::asUINT m_madeProperties = 0;
     // The record and the digest of the checker's last answer that a text compiled.
     std::shared_ptr<const std::string> m_checkedRecord;
     std::uint64_t m_checkedDigest = 0;
