@@ -30,6 +30,9 @@
 #include <unordered_set>
 #include <vector>
 
+// The top of the main thread's stack as the process began (the dynamic loader's).
+extern "C" void* __libc_stack_end;
+
 namespace Velto::AngelScriptEngine
 {
 
@@ -70,6 +73,26 @@ void EndCheckersAtExit()
             ::kill(pid, SIGTERM);
 }
 
+// A main thread's stack limit up to which no other mapping can lie within the limit below the
+// stack: the kernel places the first mappings at least 128 MB below it (beyond, a limit raised
+// while the process runs may reach mappings placed under a lower one).
+constexpr rlim_t kStackLimitWithinGap = rlim_t{64} << 20;
+
+// The lowest address the main thread's stack may grow down to: its limit below its top. The C
+// library finds it by reading the process's whole map of mappings (a millisecond or more in a
+// host that has loaded a few hundred libraries, on the compile that opens a window); the top it
+// starts from lies a little below the stack's end, so what is left is, if anything, told short.
+// 0 when the limit is none or large (the C library's answer is taken then).
+std::uintptr_t MainStackLow()
+{
+    rlimit limit{};
+    const auto top = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
+    if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur > kStackLimitWithinGap || top == 0 ||
+        limit.rlim_cur >= top)
+        return 0;
+    return top - limit.rlim_cur;
+}
+
 // The stack left to the calling thread below `here`, from the bounds of its stack found once.
 std::uint64_t StackLeft(const void* here)
 {
@@ -78,8 +101,10 @@ std::uint64_t StackLeft(const void* here)
     if (!known)
     {
         known = true;
+        if (::gettid() == ::getpid())
+            low = MainStackLow();
         pthread_attr_t attributes;
-        if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+        if (low == 0 && pthread_getattr_np(pthread_self(), &attributes) == 0)
         {
             void* bottom = nullptr;
             std::size_t size = 0;
