@@ -339,3 +339,46 @@ TEST(SubSkinPersistentData, AValueOfAnotherTypeRestoresTheDeclaredSourceWithEmpt
     EXPECT_EQ(scene.Pixel(kSubX, kSubY), 0x00FF00u);
     EXPECT_EQ(NestedLevel(*subSkin)->GetValue(), 1.0);
 }
+
+// A nested skin of a fixed size below other widgets: what it switches to shows where it stands,
+// as what it showed first did, and nothing above it is covered.
+TEST(SubSkin, SwitchedContentIsLaidOutWhereTheNestedSkinStands)
+{
+    struct Case
+    {
+        const char* object;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"sub.src", "blue.xml"},
+        {"sub.innerVUIML", R"(<SKIN><BOX color="#0000FF" width="20" height="20"/></SKIN>)"},
+    };
+    SkinFolder folder;
+    const std::string main =
+        folder.Write("fixed.xml", R"(<SKIN background_color="#000000" layout_type="column" margin="4">)"
+                                  R"(<MODEL><EXPOSED_OBJECTS object_ids="sub.src;sub.innerVUIML"/></MODEL>)"
+                                  R"(<BOX color="#FF0000" width="40" height="30"/>)"
+                                  R"(<VUIML_WIDGET id="sub" src="green.xml" width="40" height="30"/></SKIN>)");
+    for (const Case& c : cases)
+    {
+        CHeadlessSkinScene scene;
+        ASSERT_TRUE(scene.Open(main)) << c.object;
+        CGUISubSkinLightWidget* subSkin = FindSubSkin(scene.skin);
+        ASSERT_NE(subSkin, nullptr);
+        const Velto::Core::C2DPoint before = subSkin->GetPositionInHost();
+        // The 20 x 20 nested box is centred in the 40 x 30 widget below the red box.
+        const Velto::Core::C2DPoint middle(4 + 20, 4 + 30 + 15);
+        ASSERT_EQ(Velto::Core::C2DPoint(14, 39), before) << c.object;
+        ASSERT_EQ(scene.Pixel(middle.GetX(), middle.GetY()), 0x00FF00u) << c.object;
+
+        auto* source = Velto::AppEngine::FindTypedObject<Velto::DataModel::ICaptureString>(
+            scene.skin.GetSkinData().GetSkinModel().GetObjects(), c.object, false);
+        ASSERT_NE(source, nullptr) << c.object;
+        source->SetValue(c.value);
+        NSApp->standInRunPending();
+
+        EXPECT_EQ(before, subSkin->GetPositionInHost()) << c.object;
+        EXPECT_EQ(scene.Pixel(middle.GetX(), middle.GetY()), 0x0000FFu) << c.object;
+        EXPECT_EQ(scene.Pixel(24, 19), 0xFF0000u) << c.object << ": the box above stays uncovered";
+    }
+}
