@@ -436,7 +436,12 @@ private:
             std::max<NSInteger>(1, static_cast<NSInteger>((bounds().size.height - 2 * kScrollStripHeight) / kItemHeight) - 1);
         if (c == "\x1b")
         {
-            done = true;
+            // One Escape closes one menu: a sub-menu goes back to the menu it came from, which
+            // stays open, as the left arrow takes it back.
+            if (parent != nullptr)
+                parent->CloseChildren();
+            else
+                done = true;
         }
         else if (c == "\r" || c == " " || c == kRightArrowKey)
         {

@@ -1155,6 +1155,47 @@ TEST_F(X11Desktop, ASubmenuWithNoRoomOnTheRightOpensOnTheLeftOfItsMenu)
     menu->release();
 }
 
+// Escape in an open sub-menu closes that sub-menu only: the menu it came from stays open, and the
+// user goes on choosing there.
+TEST_F(X11Desktop, OneEscapeClosesOnlyTheOpenSubmenu)
+{
+    CPoolScope pool;
+    NSMenu* menu = MakeMenu({"Params Map", "Audio I/O...", "Bypass"}, 0, {"Reset All Assignments", "Early/Late Mix"});
+    bool subClosed = false;
+    bool menuStayed = false;
+    const std::vector<Window> before = CX11User::MappedTopLevels(GetDisplay());
+    std::thread hand(
+        [&, name = m_name]
+        {
+            CX11User keys(name);
+            const SShownMenu first(keys, before);
+            if (first.window == 0)
+                return;
+            keys.Key(first.window, XK_Down);
+            keys.Key(first.window, XK_Right);
+            const SShownMenu sub(keys, first.known);
+            if (sub.window == 0)
+                return;
+            keys.Key(sub.window, XK_Escape);
+            for (int wait = 0; wait < 500 && keys.IsMapped(sub.window); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            subClosed = !keys.IsMapped(sub.window);
+            // Given the time a second menu would take to close.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            menuStayed = keys.IsMapped(first.window);
+            keys.Key(first.window, XK_Down);
+            keys.Key(first.window, XK_Return);
+            CloseIfStillOpen(keys, first.window);
+        });
+    NSMenuItem* chosen = menu->standInTrack(NSMakePoint(100, kScreenHeight - 100), -1);
+    hand.join();
+    EXPECT_TRUE(subClosed);
+    EXPECT_TRUE(menuStayed) << "the Escape closed the menu the sub-menu came from too";
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->title(), "Audio I/O...");
+    menu->release();
+}
+
 // A sub-menu is open, and the user clicks an item of the menu it came from at once, as a quick
 // hand does: the pointer leaving the sub-menu closes it, and the click, which reached the server
 // while the sub-menu still held the pointer (it does while a window behind the menus draws, as
