@@ -857,7 +857,48 @@ void NSWindow::collectTracking(NSView* view, std::vector<std::pair<NSView*, NSTr
     }
 }
 
-void NSWindow::updateTracking(NSEvent* event)
+void NSWindow::standInSetMiniaturized(bool miniaturized)
+{
+    if (miniaturized == m_miniaturized)
+    {
+        return;
+    }
+    m_miniaturized = miniaturized;
+    if (miniaturized)
+    {
+        AppKitStandIn::ToolTipHide();
+    }
+}
+
+bool NSWindow::standInHiddenByDesktop() const
+{
+    // The windows it lies on (a borderless child over its parent) and those it belongs to (a
+    // dialog's owner, a menu's window); a chain is never longer than a few.
+    int depth = 0;
+    for (const NSWindow* window = this; window != nullptr && depth < 64; ++depth)
+    {
+        for (const NSWindow* under = window; under != nullptr; under = under->m_parent)
+        {
+            if (under->m_miniaturized)
+            {
+                return true;
+            }
+        }
+        window = window->standInOwner();
+    }
+    return false;
+}
+
+void NSWindow::standInPointerLeft()
+{
+    retain();
+    AppKitStandIn::ToolTipPointerLeft(this);
+    NSEvent* exited = NSEvent::mouseEvent(NSMouseExited, NSMakePoint(-1, -1), 0, this, 0);
+    updateTracking(exited, true);
+    release();
+}
+
+void NSWindow::updateTracking(NSEvent* event, bool outside)
 {
     std::vector<std::pair<NSView*, NSTrackingArea*>> areas;
     collectTracking(m_contentView, areas);
@@ -869,7 +910,7 @@ void NSWindow::updateTracking(NSEvent* event)
     for (auto& [view, area] : areas)
     {
         const NSPoint local = view->convertPointFromView(event->locationInWindow(), nullptr);
-        const bool inside = view->window() == this && NSPointInRect(local, view->bounds());
+        const bool inside = !outside && view->window() == this && NSPointInRect(local, view->bounds());
         id owner = area->owner();
         if (inside && !area->standInInside)
         {

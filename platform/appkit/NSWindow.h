@@ -104,6 +104,16 @@ public:
     void setExcludedFromWindowsMenu(bool excluded) { m_excludedFromWindowsMenu = excluded; }
 
     bool isVisible() const { return m_visible; }
+    // Whether the desktop took the window off the screen while it was shown (minimised, or on
+    // another workspace): it stays visible to the program, and what floats over it for a moment
+    // (a menu, a tooltip) goes. The X11 bridge tells it.
+    bool isMiniaturized() const { return m_miniaturized; }
+    void standInSetMiniaturized(bool miniaturized);
+    // Whether this window, or one it lies on or belongs to, is minimised.
+    bool standInHiddenByDesktop() const;
+    // The pointer left the window's content (the X11 bridge): tracking areas are exited and the
+    // tooltip the pointer rested for goes, as a move outside the window would do on the Mac.
+    void standInPointerLeft();
     void orderFront();
     void orderOut();
     void makeKeyAndOrderFront();
@@ -216,7 +226,8 @@ private:
     void resizeBacking();
     void orderOutChildren();
     void selectKeyView(int direction);
-    void updateTracking(NSEvent* event);
+    // With `outside`, every area the pointer was in is exited, wherever the event says it is.
+    void updateTracking(NSEvent* event, bool outside = false);
     void collectTracking(NSView* view, std::vector<std::pair<NSView*, NSTrackingArea*>>& out);
 
     NSRect m_frame{{0, 0}, {0, 0}};
@@ -227,6 +238,7 @@ private:
     NSInteger m_level = 0;
     NSInteger m_number = 0;
     bool m_visible = false;
+    bool m_miniaturized = false;
     bool m_hasShadow = true;
     bool m_excludedFromWindowsMenu = false;
     bool m_acceptsMouseMoved = false;
