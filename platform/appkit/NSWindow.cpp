@@ -35,6 +35,14 @@ std::vector<NSWindow*>& All()
     return *windows;
 }
 NSWindow* g_keyWindow = nullptr;
+// The windows that were key, the most recent last: when the key window leaves the screen the one
+// before it takes the keyboard back, as the Mac gives it to the window the user was in before (a
+// closed dialog hands it back to its window).
+std::vector<NSWindow*>& KeyHistory()
+{
+    static auto* windows = new std::vector<NSWindow*>();
+    return *windows;
+}
 NSInteger g_nextNumber = 1;
 NSWindow::Observer* g_observer = nullptr;
 
@@ -72,10 +80,45 @@ BOOL YesForSender(id, SEL, id)
 {
     return YES;
 }
-// What reaches the window unhandled: Tab and Shift-Tab move the focus.
+// What reaches the window unhandled: Tab and Shift-Tab move the focus; Escape is the user's wish
+// to cancel, which the window's class may answer ("cancelOperation:", as the Mac's key bindings
+// send it up the responder chain).
 void WindowKeyDown(id self, SEL, NSEvent* event)
 {
-    static_cast<NSWindow*>(self)->standInTabKey(event);
+    auto* window = static_cast<NSWindow*>(self);
+    if (event != nullptr && event->type() == NSKeyDown && event->characters() == "\x1b")
+    {
+        objc_send<void, id>(window, "cancelOperation:", nullptr);
+        return;
+    }
+    window->standInTabKey(event);
+}
+
+void NothingForSender(id, SEL, id) {}
+
+// The enabled button of the view's tree whose key equivalent is the key, null when none shows.
+NSButton* ButtonForKey(NSView* view, const std::string& key)
+{
+    if (view == nullptr || view->isHidden())
+    {
+        return nullptr;
+    }
+    if (view->isKindOfClass(NSButton::classObject()))
+    {
+        auto* button = static_cast<NSButton*>(view);
+        if (button->isEnabled() && !button->keyEquivalent().empty() && button->keyEquivalent() == key)
+        {
+            return button;
+        }
+    }
+    for (NSView* sub : view->subviews())
+    {
+        if (NSButton* found = ButtonForKey(sub, key))
+        {
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 void CollectKeyViews(NSView* view, std::vector<NSView*>& out)
@@ -161,6 +204,7 @@ void NSWindow::RegisterMethods(Class cls)
     class_addMethod(cls, sel_registerName("becomeKeyWindow"), objc_imp(&AppKitStandIn::DoNothing), "v@:");
     class_addMethod(cls, sel_registerName("resignKeyWindow"), objc_imp(&AppKitStandIn::DoNothing), "v@:");
     class_addMethod(cls, sel_registerName("windowShouldClose:"), objc_imp(&YesForSender), "c@:@");
+    class_addMethod(cls, sel_registerName("cancelOperation:"), objc_imp(&NothingForSender), "v@:@");
 }
 
 Class NSWindow::objectClass() const
@@ -188,6 +232,7 @@ NSWindow::~NSWindow()
     }
     Remove(Ordered(), this);
     Remove(All(), this);
+    Remove(KeyHistory(), this);
     if (g_keyWindow == this)
     {
         g_keyWindow = nullptr;
@@ -560,6 +605,24 @@ void NSWindow::center()
                                std::floor((screen.size.height - m_frame.size.height) / 2)));
 }
 
+void NSWindow::standInCenterOver(const NSWindow* other)
+{
+    if (other == nullptr || !other->isVisible() || other == this)
+    {
+        center();
+        return;
+    }
+    const NSRect over = other->frame();
+    const NSRect area = NSScreen::mainScreen()->visibleFrame();
+    double x = std::floor(NSMidX(over) - m_frame.size.width / 2);
+    double y = std::floor(NSMidY(over) - m_frame.size.height / 2);
+    // Within the area where it fits; a window larger than the area keeps its left edge and its
+    // top (the title bar) in it.
+    x = std::max(area.origin.x, std::min(x, NSMaxX(area) - m_frame.size.width));
+    y = std::min(NSMaxY(area) - m_frame.size.height, std::max(y, area.origin.y));
+    setFrameOrigin(NSMakePoint(x, y));
+}
+
 void NSWindow::orderFront()
 {
     ConnectDisplayOnce();
@@ -582,6 +645,14 @@ void NSWindow::orderOut()
     {
         g_keyWindow = nullptr;
         objc_send<void>(this, "resignKeyWindow");
+        const std::vector<NSWindow*> before = KeyHistory();
+        for (auto it = before.rbegin(); it != before.rend() && g_keyWindow == nullptr; ++it)
+        {
+            if (*it != this && (*it)->isVisible())
+            {
+                (*it)->makeKeyWindow();
+            }
+        }
     }
     if (g_observer != nullptr)
     {
@@ -597,6 +668,8 @@ void NSWindow::makeKeyWindow()
     }
     NSWindow* old = g_keyWindow;
     g_keyWindow = this;
+    Remove(KeyHistory(), this);
+    KeyHistory().push_back(this);
     if (old != nullptr)
     {
         objc_send<void>(old, "resignKeyWindow");
@@ -1045,6 +1118,19 @@ void NSWindow::sendEvent(NSEvent* event)
             }
             m_defaultButtonCell->controlView()->performClick(nullptr);
             break;
+        }
+        // Any other button's key equivalent goes before the views too (the Mac's
+        // performKeyEquivalent:), unless a modifier is held.
+        if (event->type() == NSKeyDown && !event->characters().empty() &&
+            (event->modifierFlags() & (NSCommandKeyMask | NSControlKeyMask | NSAlternateKeyMask)) == 0)
+        {
+            if (NSButton* button = ButtonForKey(m_contentView, event->characters()))
+            {
+                button->retain();
+                button->performClick(nullptr);
+                button->release();
+                break;
+            }
         }
         id target = m_firstResponder != nullptr ? m_firstResponder : this;
         target->retain();

@@ -83,6 +83,9 @@ public:
     void setFrameTopLeftPoint(NSPoint point);
     void setContentSize(NSSize size);
     void center();
+    // Centres the window over another (a dialog over the window it belongs to; on the screen when
+    // that is null or not shown), then moves it inside the screen's work area, its title bar first.
+    void standInCenterOver(const NSWindow* other);
     NSUInteger styleMask() const { return m_styleMask; }
 
     NSView* contentView() const { return m_contentView; }
