@@ -176,6 +176,29 @@ void FillRoundedRect(cairo_t* cr, double x, double y, double w, double h, double
     cairo_stroke(cr);
 }
 
+void StrokeFocusRing(cairo_t* cr, double x, double y, double w, double h, double radius)
+{
+    // Two pixels wide, inside the box: the control's own redraw covers it.
+    x += 1;
+    y += 1;
+    w -= 2;
+    h -= 2;
+    if (w <= 0 || h <= 0)
+    {
+        return;
+    }
+    radius = std::min(radius, std::min(w, h) / 2);
+    cairo_new_path(cr);
+    cairo_arc(cr, x + w - radius, y + radius, radius, -kPi / 2, 0);
+    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, kPi / 2);
+    cairo_arc(cr, x + radius, y + h - radius, radius, kPi / 2, kPi);
+    cairo_arc(cr, x + radius, y + radius, radius, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, Look::kFocus.r, Look::kFocus.g, Look::kFocus.b);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+}
+
 void StrokeRect(cairo_t* cr, double x, double y, double w, double h, CRGB colour, double width)
 {
     cairo_new_path(cr);

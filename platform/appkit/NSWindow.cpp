@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/appkit/MethodStubs.h"
+#include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSNotificationCenter.h"
@@ -121,20 +122,55 @@ NSButton* ButtonForKey(NSView* view, const std::string& key)
     return nullptr;
 }
 
-void CollectKeyViews(NSView* view, std::vector<NSView*>& out)
+// One stop of Tab: a key view, or a part of a view made of parts that take the keyboard.
+struct SKeyStop
+{
+    static constexpr NSInteger kWholeView = -1;
+    // Where the keyboard is in a view of parts when no part has it: Tab goes on from there, but
+    // never to it.
+    static constexpr NSInteger kFocusedAt = -2;
+    NSView* view;
+    NSInteger part;
+    NSRect rect; // base coordinates
+};
+
+// The stops of the view and of the views in it; `focused` is set to the one that has the keyboard
+// (the first responder, or where the keyboard is in it), left as it is when none of them has it.
+void CollectKeyStops(NSView* view, id firstResponder, std::vector<SKeyStop>& out, std::ptrdiff_t& focused)
 {
     if (view == nullptr || view->isHidden())
     {
         return;
     }
     const bool enabled = !view->isKindOfClass(NSControl::classObject()) || static_cast<NSControl*>(view)->isEnabled();
-    if (enabled && objc_send<BOOL>(view, "canBecomeKeyView"))
+    NSKeyStops stops;
+    if (enabled && objc_send<BOOL, NSKeyStops*>(view, "standInKeyStops:", &stops))
     {
-        out.push_back(view);
+        for (std::size_t i = 0; i < stops.parts.size(); ++i)
+        {
+            if (view == firstResponder && static_cast<NSInteger>(i) == stops.focused)
+            {
+                focused = static_cast<std::ptrdiff_t>(out.size());
+            }
+            out.push_back({view, static_cast<NSInteger>(i), view->convertRectToView(stops.parts[i], nullptr)});
+        }
+        if (view == firstResponder && stops.focused < 0 && !NSIsEmptyRect(stops.focusedAt))
+        {
+            focused = static_cast<std::ptrdiff_t>(out.size());
+            out.push_back({view, SKeyStop::kFocusedAt, view->convertRectToView(stops.focusedAt, nullptr)});
+        }
+    }
+    else if (enabled && objc_send<BOOL>(view, "canBecomeKeyView"))
+    {
+        if (view == firstResponder)
+        {
+            focused = static_cast<std::ptrdiff_t>(out.size());
+        }
+        out.push_back({view, SKeyStop::kWholeView, view->convertRectToView(view->bounds(), nullptr)});
     }
     for (NSView* sub : view->subviews())
     {
-        CollectKeyViews(sub, out);
+        CollectKeyStops(sub, firstResponder, out, focused);
     }
 }
 
@@ -821,29 +857,24 @@ bool NSWindow::standInTabKey(NSEvent* event)
 
 void NSWindow::selectKeyView(int direction)
 {
-    std::vector<NSView*> views;
-    CollectKeyViews(m_contentView, views);
-    if (views.empty())
+    std::vector<SKeyStop> stops;
+    std::ptrdiff_t focused = -1;
+    CollectKeyStops(m_contentView, m_firstResponder, stops, focused);
+    const bool any = std::any_of(stops.begin(), stops.end(),
+                                 [](const SKeyStop& stop) { return stop.part != SKeyStop::kFocusedAt; });
+    if (!any)
     {
         return;
     }
+    const SKeyStop* current = focused >= 0 ? &stops[static_cast<std::size_t>(focused)] : nullptr;
+    const NSView* currentView = current != nullptr ? current->view : nullptr;
+    const NSInteger currentPart = current != nullptr ? current->part : SKeyStop::kWholeView;
     // Reading order, in base coordinates (bottom-up: higher is first): lines from the top, each
     // from the left. Controls of different heights centred in one row (a check box, a text field
-    // and a button) are one line: a view joins the line when each middle lies within the other's
-    // extent and the line's first view's; a view around others (a tab view) keeps a line of its own.
-    struct SPlaced
-    {
-        NSView* view;
-        NSRect rect;
-    };
-    std::vector<SPlaced> placed;
-    placed.reserve(views.size());
-    for (NSView* view : views)
-    {
-        placed.push_back({view, view->convertRectToView(view->bounds(), nullptr)});
-    }
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const SPlaced& a, const SPlaced& b)
+    // and a button) are one line: a stop joins the line when each middle lies within the other's
+    // extent and the line's first stop's; a view around others (a tab view) keeps a line of its own.
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const SKeyStop& a, const SKeyStop& b)
                      {
                          if (NSMaxY(a.rect) != NSMaxY(b.rect))
                          {
@@ -856,47 +887,45 @@ void NSWindow::selectKeyView(int direction)
         const CGFloat middle = NSMidY(inner);
         return middle >= NSMinY(outer) && middle <= NSMaxY(outer);
     };
-    views.clear();
-    for (std::size_t first = 0; first < placed.size();)
+    for (std::size_t first = 0; first < stops.size();)
     {
         std::size_t end = first + 1;
-        while (end < placed.size() && within(placed[end].rect, placed[first].rect) &&
-               within(placed[first].rect, placed[end].rect))
+        while (end < stops.size() && within(stops[end].rect, stops[first].rect) &&
+               within(stops[first].rect, stops[end].rect))
         {
             ++end;
         }
-        std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(first),
-                         placed.begin() + static_cast<std::ptrdiff_t>(end),
-                         [](const SPlaced& a, const SPlaced& b) { return a.rect.origin.x < b.rect.origin.x; });
-        for (std::size_t i = first; i < end; ++i)
-        {
-            views.push_back(placed[i].view);
-        }
+        std::stable_sort(stops.begin() + static_cast<std::ptrdiff_t>(first),
+                         stops.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](const SKeyStop& a, const SKeyStop& b) { return a.rect.origin.x < b.rect.origin.x; });
         first = end;
     }
-    const id current = m_firstResponder;
-    const auto at = std::find_if(views.begin(), views.end(), [current](NSView* view) { return view == current; });
-    std::ptrdiff_t index = 0;
-    if (at != views.end())
+    const auto count = static_cast<std::ptrdiff_t>(stops.size());
+    const auto at = std::find_if(stops.begin(), stops.end(), [&](const SKeyStop& stop)
+                                 { return currentView != nullptr && stop.view == currentView && stop.part == currentPart; });
+    // From the stop that has the keyboard (or where the keyboard is), the next one round the end;
+    // from nowhere, the first (the last going back).
+    std::ptrdiff_t index = at != stops.end() ? at - stops.begin() : (direction > 0 ? -1 : count);
+    do
     {
-        const auto count = static_cast<std::ptrdiff_t>(views.size());
-        index = ((at - views.begin()) + direction + count) % count;
-    }
-    else if (direction < 0)
-    {
-        index = static_cast<std::ptrdiff_t>(views.size()) - 1;
-    }
-    NSView* next = views[static_cast<std::size_t>(index)];
-    if (!makeFirstResponder(next))
+        index = at != stops.end() ? ((index + direction) % count + count) % count : index + direction;
+    } while (stops[static_cast<std::size_t>(index)].part == SKeyStop::kFocusedAt);
+    const SKeyStop next = stops[static_cast<std::size_t>(index)];
+    if (next.view != m_firstResponder && !makeFirstResponder(next.view))
     {
         return;
     }
+    if (next.part >= 0)
+    {
+        objc_send<BOOL, NSInteger>(next.view, "standInFocusKeyStop:", next.part);
+    }
     // What the keys now go to is in view: a control below the visible part of a scrolled list
     // would take the typing out of sight.
-    next->scrollRectToVisible(next->bounds());
-    if (next->isKindOfClass(NSTextField::classObject()) && static_cast<NSTextField*>(next)->isEditable())
+    next.view->scrollRectToVisible(next.view->convertRectFromView(next.rect, nullptr));
+    if (next.part == SKeyStop::kWholeView && next.view->isKindOfClass(NSTextField::classObject()) &&
+        static_cast<NSTextField*>(next.view)->isEditable())
     {
-        static_cast<NSTextField*>(next)->selectText(nullptr);
+        static_cast<NSTextField*>(next.view)->selectText(nullptr);
     }
 }
 
@@ -1014,14 +1043,17 @@ void NSWindow::sendEvent(NSEvent* event)
         return;
     }
     retain();
-    // Only an event of the pointer says where it is: a key carries no place, and a menu that a key
-    // opens pops up where the mouse is, not at the window's corner.
+    // Only an event of the pointer says where it is: a key carries no place (what it opens goes
+    // where the keys are, NSApplication::standInLastInputWasKey).
     switch (event->type())
     {
     case NSKeyDown:
-    case NSKeyUp:
+    case NSKeyUp: NSApp->standInNoteInput(true); break;
     case NSFlagsChanged: break;
-    default: NSEvent::setMouseLocation(convertBaseToScreen(event->locationInWindow())); break;
+    default:
+        NSApp->standInNoteInput(false);
+        NSEvent::setMouseLocation(convertBaseToScreen(event->locationInWindow()));
+        break;
     }
     const char* selector = nullptr;
     switch (event->type())

@@ -1347,6 +1347,13 @@ private:
             }
             break;
         }
+        case FocusIn:
+            // The desktop gave the window the keyboard (a window manager as it showed it, the
+            // user choosing it): it is the key window, as on the Mac the window the keys go to is.
+            if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyPointer &&
+                !IsPopUp(window->standInRole()) && window->isVisible() && !window->isKeyWindow())
+                window->makeKeyWindow();
+            break;
         case LeaveNotify:
             // Out of the window (not a grab taking the pointer, as a menu's does): as on the Mac,
             // what the pointer was over knows it left, and a tooltip waiting for it goes.
