@@ -1048,7 +1048,15 @@ void NSWindow::sendEvent(NSEvent* event)
     switch (event->type())
     {
     case NSKeyDown:
-    case NSKeyUp: NSApp->standInNoteInput(true); break;
+    case NSKeyUp:
+        NSApp->standInNoteInput(true);
+        // The window the keys go to is the key window, as on the Mac: without a window manager
+        // nothing else makes it so (the keys go where the pointer is).
+        if (event->type() == NSKeyDown && !isKeyWindow() && m_visible)
+        {
+            makeKeyWindow();
+        }
+        break;
     case NSFlagsChanged: break;
     default:
         NSApp->standInNoteInput(false);
