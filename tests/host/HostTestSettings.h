@@ -444,4 +444,24 @@ inline CRun RunWithSkin(const CScratch& scratch, const std::string& skin,
                    scratch.Path());
 }
 
+// The host run with a live window on `display` over `seconds` of a stereo ramp played in real
+// time, the bundles (made beforehand) in the scratch folder, the window's picture taken as
+// window.png: what it printed and how it ended.
+inline CRun RunLiveWithPicture(const CScratch& scratch, const std::string& display, double seconds)
+{
+    std::string error;
+    if (!Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, seconds), error))
+    {
+        ADD_FAILURE() << error;
+        return CRun();
+    }
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    CLaunch launch;
+    launch.arguments = {"--bundles", scratch.File("bundles"), "--gui",      "--gui-png",
+                        "window.png", "input.wav",              "output.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    launch.environment = {"DISPLAY=" + display, "TESSELLAR_HEADLESS"};
+    return Run(launch);
+}
+
 } // namespace HostTest
