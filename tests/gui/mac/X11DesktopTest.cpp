@@ -125,11 +125,17 @@ std::vector<std::string> Numbered(const std::string& name, int count)
 }
 
 // A menu still open two seconds after the user's last move is closed, so that the test ends.
+// True once the window is off the screen, within `waits` looks 20 ms apart.
+bool WentAway(CX11User& user, Window window, int waits = 500)
+{
+    for (int wait = 0; wait < waits && user.IsMapped(window); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !user.IsMapped(window);
+}
+
 void CloseIfStillOpen(CX11User& user, Window menu)
 {
-    for (int wait = 0; wait < 100 && user.IsMapped(menu); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (user.IsMapped(menu))
+    if (!WentAway(user, menu, 100))
         user.Type(XK_Escape);
 }
 
@@ -1182,9 +1188,7 @@ TEST_F(X11Desktop, OneEscapeClosesOnlyTheOpenSubmenu)
             if (sub.window == 0)
                 return;
             keys.Key(sub.window, XK_Escape);
-            for (int wait = 0; wait < 500 && keys.IsMapped(sub.window); ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            subClosed = !keys.IsMapped(sub.window);
+            subClosed = WentAway(keys, sub.window);
             // Given the time a second menu would take to close.
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             menuStayed = keys.IsMapped(first.window);
@@ -1306,9 +1310,7 @@ TEST_F(X11Desktop, WithAWindowManagerAMenuClosesWhenItsWindowIsMinimised)
             if (shown.window == 0)
                 return;
             desk.Minimise(xWindow);
-            for (int wait = 0; wait < 500 && desk.IsMapped(shown.window); ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            menuWent = !desk.IsMapped(shown.window);
+            menuWent = WentAway(desk, shown.window);
             CloseIfStillOpen(desk, shown.window);
         });
     NSMenuItem* chosen = menu->standInTrack(NSMakePoint(150, 400), -1);
