@@ -91,7 +91,7 @@ constexpr SFolderMapping kFolderMappings[] = {
     {"/Library/Audio/Plug-ins/VST",
      {"/usr/lib/vst", "/usr/lib/lxvst", "/usr/local/lib/vst", "/usr/local/lib/lxvst", "~/.vst", "~/.lxvst"}},
     {"/Library/Audio/Plug-Ins/VST3", {"/usr/lib/vst3", "/usr/local/lib/vst3", "~/.vst3"}},
-    {"/Library/Audio/Plug-Ins/Components", {"/usr/lib/components", "/usr/local/lib/components", "~/.components"}},
+    {"/Library/Audio/Plug-ins/Components", {"/usr/lib/components", "/usr/local/lib/components", "~/.components"}},
 };
 
 // The mapped folder with '~' expanded; empty when the home folder is unknown.
