@@ -37,6 +37,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1279,17 +1280,67 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             }
             player.join();
         }
-        else
-            render(
-                [&](std::int64_t done, std::int64_t contentFrames)
+        else if (view != nullptr)
+        {
+            // As in a host's bounce, the render goes on on a thread of its own and never waits for
+            // the window, whatever its skin makes it do: the main thread serves the window
+            // meanwhile. Only the picture holds the render, three quarters into the content, while
+            // it is taken (which is no time of the render's).
+            std::mutex lock;
+            std::condition_variable signal;
+            bool pictureWanted = false;
+            bool pictureDone = false;
+            bool ended = false;
+            std::atomic<std::int64_t> doneFrames{0};
+            std::atomic<std::int64_t> contentFrames{0};
+            const bool wantsPicture = !options.guiPicture.empty();
+            std::thread player(
+                [&]
                 {
-                    progress.Update(done, contentFrames);
-                    if (view == nullptr)
-                        return;
-                    runView();
-                    if (pictureDue(done * 4 >= contentFrames * 3))
-                        viewOk = takePicture() && viewOk;
+                    bool asked = false;
+                    render(
+                        [&](std::int64_t done, std::int64_t content)
+                        {
+                            contentFrames.store(content, std::memory_order_relaxed);
+                            doneFrames.store(done, std::memory_order_relaxed);
+                            if (asked || !wantsPicture || done * 4 < content * 3)
+                                return;
+                            asked = true;
+                            std::unique_lock<std::mutex> guard(lock);
+                            pictureWanted = true;
+                            signal.notify_all();
+                            signal.wait(guard, [&] { return pictureDone; });
+                        });
+                    const std::lock_guard<std::mutex> guard(lock);
+                    ended = true;
+                    signal.notify_all();
                 });
+            std::unique_lock<std::mutex> guard(lock);
+            while (!ended)
+            {
+                if (pictureWanted && !pictureDone)
+                {
+                    guard.unlock();
+                    viewOk = takePicture() && viewOk;
+                    guard.lock();
+                    pictureDone = true;
+                    signal.notify_all();
+                    continue;
+                }
+                guard.unlock();
+                const std::int64_t content = contentFrames.load(std::memory_order_relaxed);
+                if (content > 0)
+                    progress.Update(doneFrames.load(std::memory_order_relaxed), content);
+                runView();
+                guard.lock();
+                signal.wait_for(guard, std::chrono::milliseconds(kPictureSettleTickMilliseconds),
+                                [&] { return ended || (pictureWanted && !pictureDone); });
+            }
+            guard.unlock();
+            player.join();
+        }
+        else
+            render([&](std::int64_t done, std::int64_t contentFrames) { progress.Update(done, contentFrames); });
     }
     FatalSignal::SetLine("while finishing " + job.output);
     // A stream that ended before the length its header announced ended the render's input there.
