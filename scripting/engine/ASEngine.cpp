@@ -23,6 +23,7 @@
 #include <angelscript/scriptmath.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -173,6 +174,12 @@ private:
     Core::IMessageLog* m_previous;
 };
 
+CASEngine::CRunHold::~CRunHold()
+{
+    if (--m_engine.m_holds == 0 && m_engine.m_releasePending)
+        m_engine.ReleaseNow();
+}
+
 // ---------------------------------------------------------------------------------------------
 // CASScript
 
@@ -232,6 +239,9 @@ private:
         if (Core::GetScriptFrame() != nullptr && m_engine.m_skin != nullptr && m_engine.m_skin->IsBusy())
             return false;
         const Core::CScriptRunScope running(m_function->GetScriptSectionName(), 0);
+        // Last of the run: a Release asked for meanwhile detaches this script, which is not
+        // touched after it.
+        const CRunHold hold(m_engine);
         CLogScope scope(m_engine, log);
         // A result of another type is not copied: the script still runs, and the run counts as failed.
         const bool typeMatches = !withResult || typeId == m_function->GetReturnTypeId();
@@ -287,7 +297,10 @@ CASEngine::CASEngine() : m_memory(CScriptMemoryBudget::Create()) {}
 
 CASEngine::~CASEngine()
 {
-    Release();
+    // If you hit this, the owner of the engine deleted it from inside one of its runs: the run
+    // goes on in freed memory once this returns. Retire the owner instead (RetiredItems.h).
+    assert(m_holds == 0);
+    ReleaseNow();
     m_memory->Release();
 }
 
@@ -388,6 +401,20 @@ void CASEngine::RegisterApi()
 
 void CASEngine::Release()
 {
+    // A run of this engine on the stack stands on the engine, its context and its module (and
+    // runs its code from them): it ends at its next step, and what it stands on goes as the
+    // outermost of them returns.
+    if (m_holds > 0)
+    {
+        m_releasePending = true;
+        return;
+    }
+    ReleaseNow();
+}
+
+void CASEngine::ReleaseNow()
+{
+    m_releasePending = false;
     // What the scripts held is given back to their budget as it goes.
     const CScriptMemoryScope memory(m_memory);
     for (CASScript* script : m_scripts)
@@ -493,6 +520,13 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
     auto* engine = static_cast<CASEngine*>(self);
     if (engine == nullptr || context == nullptr)
         return;
+    // The engine was released under the run: its skin went (or goes) away, and nothing more of
+    // the script runs.
+    if (engine->m_releasePending)
+    {
+        context->Abort();
+        return;
+    }
     const std::int64_t left = --engine->m_stepsLeft;
     // Beyond the limit, or refused a block since the run began (an operation that does not report
     // the refusal would otherwise go on without what it asked for).
@@ -943,6 +977,7 @@ asIScriptContext* CASEngine::RequestContext(asIScriptEngine* engine, void* self)
         return context;
     wrapper->SetUpContext(context);
     wrapper->m_requestedRuns.push_back(std::make_unique<Core::CScriptRunScope>(nullptr, 0));
+    ++wrapper->m_holds;
     wrapper->BeginRun();
     SetScriptRunning(true);
     return context;
@@ -957,6 +992,8 @@ void CASEngine::ReturnContext(asIScriptEngine* /*engine*/, asIScriptContext* con
         SetScriptRunning(false);
         wrapper->EndRun();
         context->Release();
+        if (--wrapper->m_holds == 0 && wrapper->m_releasePending)
+            wrapper->ReleaseNow();
         // Last: the outermost scope deletes what the run retired.
         if (!wrapper->m_requestedRuns.empty())
             wrapper->m_requestedRuns.pop_back();
@@ -994,7 +1031,7 @@ void CASEngine::ReturnContext(asIScriptEngine* /*engine*/, asIScriptContext* con
 
 bool CASEngine::MayRun()
 {
-    if (m_closed)
+    if (m_closed || m_releasePending)
         return false;
     if (m_skin == nullptr)
         return true;
@@ -1467,6 +1504,7 @@ bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeI
     const char* section = function->GetScriptSectionName();
     const int line = prepared ? context->GetLineNumber(0, nullptr, &section) : 0;
     const Core::CScriptRunScope running(section, line);
+    const CRunHold hold(*this);
     bool done = prepared && context->Execute() == asEXECUTION_FINISHED;
     SetScriptRunning(false);
     // The result goes to the caller, whose copy is not the scripts' to pay for.
@@ -1491,6 +1529,8 @@ bool CASEngine::ExecuteLocal(std::string_view code, void* result, int typeId)
     // Too deep already: not even compiled.
     if (m_runDepth >= kMaxNestedRuns)
         return false;
+    // The function is released after the run, on the engine the run may have asked to release.
+    const CRunHold hold(*this);
     asIScriptFunction* function = CompileLocal(code, typeId, nullptr, 0);
     if (function == nullptr)
         return false;

@@ -24,7 +24,10 @@
 // of it, or a slice of time's worth when there is much), and an engine's end destroys the module's
 // globals first, then has every object let go of the others so that all are freed in one pass.
 // Each run is marked on its thread (core/ScriptRun.h): what it retires goes after it, and a fault
-// during it is reported as its.
+// during it is reported as its. A run holds its engine: a Release while one of the engine's runs is
+// on the stack closes the engine (the running scripts end at their next step, none starts) and
+// lets its AngelScript engine, context and module go only once the outermost of those runs has
+// returned.
 //
 // Threads: one thread at a time, the thread that drives the skin model.
 
@@ -114,7 +117,14 @@ public:
     Core::IMessageLog* GetMessageLog() const { return m_log; }
 
     bool Create(Core::IMessageLog* log);
+    // At once, or once the outermost run of this engine on the stack has returned (the engine is
+    // closed meanwhile). The wrapper itself must outlive its runs: its owner is retired, not
+    // deleted, while it may run (RetiredItems.h).
     void Release();
+    // Whether a run of this engine is on the stack.
+    bool IsRunning() const { return m_holds > 0; }
+    // A Release waits for the runs on the stack.
+    bool IsReleasePending() const { return m_releasePending; }
 
     AngelScript::asIScriptEngine* GetEngine() const { return m_engine; }
     AngelScript::asIScriptContext* GetContext() const { return m_context; }
@@ -200,8 +210,24 @@ public:
     // budget's message as the native returns, which it should do at once. True outside a run.
     static bool ChargeNativeWork(std::uint64_t units);
 
+    // Held by every run for its whole length (its checks and accounting included), inside the run's
+    // mark on the thread, so that a deferred Release happens before what the run retired goes; and
+    // by a caller that keeps script functions of the engine across runs (an event's callbacks).
+    class CRunHold
+    {
+    public:
+        explicit CRunHold(CASEngine& engine) : m_engine(engine) { ++engine.m_holds; }
+        ~CRunHold();
+        CRunHold(const CRunHold&) = delete;
+        CRunHold& operator=(const CRunHold&) = delete;
+
+    private:
+        CASEngine& m_engine;
+    };
+
 private:
     class CLogScope;
+    void ReleaseNow();
 
     // Prepares a context of this engine for a run: the step budget and the exception callback.
     void SetUpContext(AngelScript::asIScriptContext* context);
@@ -332,6 +358,8 @@ private:
     bool m_overMemory = false; // the same for the memory budget
     std::shared_ptr<Core::CSkinActivity> m_skin; // null: no skin's share to keep
     bool m_closed = false;
+    int m_holds = 0;               // runs of this engine on the stack (CRunHold)
+    bool m_releasePending = false; // Release asked for while held
     // The module being assembled: its sections' size, named initial values and classes.
     std::size_t m_moduleTokens = 0;
     int m_moduleInitialValues = 0;
