@@ -10,58 +10,101 @@ namespace Velto::AppEngine
 namespace
 {
 
-void DeleteAll(std::vector<ISkinCollectionItem*>& items)
+void DeleteAll(std::vector<Core::IDestroy*>& objects)
 {
-    // Deleting one may retire more: taken out first.
-    std::vector<ISkinCollectionItem*> taken;
-    taken.swap(items);
-    for (ISkinCollectionItem* item : taken)
-        delete item;
+    // Deleting one may retire more: taken out first, oldest first (a part retired inside another
+    // one may still name the one around it).
+    while (!objects.empty())
+    {
+        std::vector<Core::IDestroy*> taken;
+        taken.swap(objects);
+        for (Core::IDestroy* object : taken)
+            delete object;
+    }
 }
 
 } // namespace
 
-// Deletes the retired items of a keeper that is still there.
+// Deletes the retired parts of a keeper that is still there, once nothing runs from them.
 class CRetiredItems::CPurge final : public Core::ICommand
 {
 public:
-    explicit CPurge(std::weak_ptr<std::vector<ISkinCollectionItem*>> items) : m_items(std::move(items)) {}
+    explicit CPurge(std::weak_ptr<SState> state) : m_state(std::move(state)) {}
+    ~CPurge() override
+    {
+        // Dropped by its invoker without a run: the next retirement queues another.
+        if (!m_ran)
+            if (const std::shared_ptr<SState> state = m_state.lock())
+                state->queued = false;
+    }
+    CPurge(const CPurge&) = delete;
+    CPurge& operator=(const CPurge&) = delete;
+
     void Execute() override
     {
-        if (const std::shared_ptr<std::vector<ISkinCollectionItem*>> items = m_items.lock())
-            DeleteAll(*items);
+        m_ran = true;
+        const std::shared_ptr<SState> state = m_state.lock();
+        if (!state)
+            return;
+        // A modal run of a script or action turns the loop: what it runs from may be among the
+        // parts. They go at the loop's first turn after it has returned.
+        if (Core::IsScriptRunning())
+        {
+            Core::AfterSkinWork(
+                [weak = m_state]
+                {
+                    if (const std::shared_ptr<SState> kept = weak.lock())
+                    {
+                        kept->queued = false;
+                        CRetiredItems::Queue(kept);
+                    }
+                });
+            return;
+        }
+        state->queued = false;
+        DeleteAll(state->objects);
     }
 
 private:
-    std::weak_ptr<std::vector<ISkinCollectionItem*>> m_items;
+    std::weak_ptr<SState> m_state;
+    bool m_ran = false;
 };
 
 CRetiredItems::~CRetiredItems()
 {
-    while (!m_items->empty())
-        DeleteAll(*m_items);
+    DeleteAll(m_state->objects);
+}
+
+void CRetiredItems::Queue(const std::shared_ptr<SState>& state)
+{
+    if (state->queued || state->invoker == nullptr || state->objects.empty())
+        return;
+    state->queued = true;
+    state->invoker->InvokeAsync(new CPurge(state), true);
 }
 
 void CRetiredItems::Retire(ISkinCollectionItem* item, System::IThreadInvoker* invoker)
 {
     if (item == nullptr)
         return;
-    if (!Core::IsScriptRunning())
-    {
-        delete item;
-        return;
-    }
     // Taken out of everything now, as its deletion would: nothing finds it while it waits.
     item->Disconnect();
+    Retire(new Core::TDeleteLater<ISkinCollectionItem>(item), invoker);
+}
+
+void CRetiredItems::Retire(Core::IDestroy* object, System::IThreadInvoker* invoker)
+{
+    if (object == nullptr)
+        return;
     if (invoker == nullptr)
     {
-        Core::DeleteAfterScriptRuns(item);
+        Core::DeleteAfterScriptRuns(object);
         return;
     }
-    m_items->push_back(item);
-    // One purge queued for all the items retired before it runs.
-    if (m_items->size() == 1)
-        invoker->InvokeAsync(new CPurge(m_items), true);
+    m_state->objects.push_back(object);
+    if (m_state->invoker == nullptr)
+        m_state->invoker = invoker;
+    Queue(m_state);
 }
 
 } // namespace Velto::AppEngine

@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Velto::AppEngine
 {
@@ -97,17 +98,12 @@ private:
 CGUISubSkinLightWidget::CGUISubSkinLightWidget(ISkinUI* parentSkinUI, GUI::CResourcesManager* resources,
                                                const CSkinUIElementsHandler::CHandlerState& context,
                                                const Serialization::ISerializable& parserState)
-    : m_parent(parentSkinUI), m_resources(resources), m_context(context),
-      m_data(parentSkinUI != nullptr ? parentSkinUI->GetSkinModel().GetTimerProvider() : nullptr,
-             parentSkinUI != nullptr ? parentSkinUI->GetSkinModel().GetThreadInvoker() : nullptr, &m_log)
+    : m_parent(parentSkinUI), m_resources(resources), m_context(context)
 {
+    m_data = MakeSkinData();
     parserState.SerializeTo(m_parserState);
     if (m_parent != nullptr)
-    {
-        // The nested skin is part of the one it is shown in: it waits, and shares, with it.
-        m_data.GetModel().SetSkinActivity(m_parent->GetSkinModel().GetSkinActivity());
         m_parent->GetSkinModel().GetEventProvider().AddListener(m_onParentEnable);
-    }
     SetEmptyBackground();
     ConnectGraphics();
 }
@@ -118,9 +114,27 @@ CGUISubSkinLightWidget::~CGUISubSkinLightWidget()
     if (m_parent != nullptr)
         m_parent->GetSkinModel().GetEventProvider().DetachListener(&m_onParentEnable);
     Clear();
+    m_data->GetSkinModel().GetPersistentChangeEvent().DetachListener(&m_onPersistentChange);
     DisconnectGraphics();
     m_graphics.SetGraphics(nullptr);
     m_background.reset();
+}
+
+std::unique_ptr<CGUISkinData> CGUISubSkinLightWidget::MakeSkinData()
+{
+    ISkinModel* parent = m_parent != nullptr ? &m_parent->GetSkinModel() : nullptr;
+    auto data = std::make_unique<CGUISkinData>(parent != nullptr ? parent->GetTimerProvider() : nullptr,
+                                               parent != nullptr ? parent->GetThreadInvoker() : nullptr, &m_log);
+    // The nested skin is part of the one it is shown in: it waits, and shares, with it.
+    if (parent != nullptr)
+        data->GetModel().SetSkinActivity(parent->GetSkinActivity());
+    data->GetSkinModel().GetPersistentChangeEvent().AddListener(m_onPersistentChange);
+    return data;
+}
+
+System::IThreadInvoker* CGUISubSkinLightWidget::GetRetireInvoker() const
+{
+    return m_parent != nullptr ? m_parent->GetSkinModel().GetThreadInvoker() : nullptr;
 }
 
 void CGUISubSkinLightWidget::SetFileContext(const char* skinFolder,
@@ -256,7 +270,7 @@ void CGUISubSkinLightWidget::PostLoad(const std::shared_ptr<bool>& alive, std::s
     if (GUI::IWidget* host = GetHostWidget())
         invoker = &host->GetThreadInvoker();
     else
-        invoker = m_data.GetSkinModel().GetThreadInvoker();
+        invoker = m_data->GetSkinModel().GetThreadInvoker();
     if (invoker != nullptr)
         invoker->InvokeAsync(new CPostedLoad(*this, alive, std::move(state), byScript), true);
     else
@@ -267,7 +281,7 @@ void CGUISubSkinLightWidget::StartCapture()
 {
     if (m_parent != nullptr && !m_capturing)
     {
-        m_parent->AddCapture(m_data);
+        m_parent->AddCapture(*m_data);
         m_capturing = true;
     }
 }
@@ -277,7 +291,7 @@ bool CGUISubSkinLightWidget::Load(const CModelState* state)
     CModelState kept;
     if (state == nullptr && (m_loaded || m_loadedButDisabled))
     {
-        m_data.GetSkinModel().SaveState(kept);
+        m_data->GetSkinModel().SaveState(kept);
         state = &kept;
     }
     Layout::ILayoutCell* cell = m_context.rootContainer;
@@ -343,6 +357,7 @@ bool CGUISubSkinLightWidget::LoadFrom(const std::string& text, int type, const C
     if (CNestingScope::IsTooDeep(&m_log))
         return false;
     const CNestingScope nesting;
+    m_dataUsed = true;
     CSkinParser parser(&m_log);
     RestoreParserState(parser);
     bool result = false;
@@ -357,8 +372,15 @@ bool CGUISubSkinLightWidget::LoadFrom(const std::string& text, int type, const C
         if (m_budget)
             m_budget->Release(parser.GetBudgetAccount()->GetUse());
         if (result && m_parent != nullptr)
-            result = ShareAllObjectsByReference(m_data.GetSkinModel(), m_parent->GetSkinModel(),
-                                                &m_data.GetSkinModel().GetReferencedIds());
+        {
+            CSharedObjectNames shared;
+            result = ShareAllObjectsByReference(m_data->GetSkinModel(), m_parent->GetSkinModel(),
+                                                &m_data->GetSkinModel().GetReferencedIds(), &shared);
+            // An enclosing object that goes (its collection item removed) leaves the nested skin
+            // too, and one that comes under a name the nested skin refers to joins it.
+            FollowSourceRemovals(m_data->GetSkinModel(), m_parent->GetSkinModel(), shared);
+            FollowParent(true);
+        }
         if (result)
         {
             RestoreParserState(parser);
@@ -370,7 +392,7 @@ bool CGUISubSkinLightWidget::LoadFrom(const std::string& text, int type, const C
     }
     if (result)
     {
-        ISkinModel& model = m_data.GetSkinModel();
+        ISkinModel& model = m_data->GetSkinModel();
         model.SetEnabled(m_parent == nullptr || m_parent->GetSkinModel().IsEnabled());
         if (model.IsEnabled())
         {
@@ -404,6 +426,7 @@ bool CGUISubSkinLightWidget::PreParse(const char* text, int type, Core::IMessage
     if (CNestingScope::IsTooDeep(log))
         return true;
     const CNestingScope nesting;
+    m_dataUsed = true;
     CSkinParser parser(log);
     RestoreParserState(parser);
     bool result = false;
@@ -422,7 +445,10 @@ void CGUISubSkinLightWidget::Clear()
     if (m_budget)
         m_budget->Release(m_heldUse);
     m_heldUse = {};
+    // The nested skin's background goes with its content, once nothing draws it.
+    std::unique_ptr<Graphics::I2DGraphics> background = std::move(m_background);
     SetEmptyBackground();
+    m_retired.Retire(new Core::TDeleteLater<Graphics::I2DGraphics>(background.release()), GetRetireInvoker());
     m_loadedButDisabled = false;
     m_loadDone = false;
     if (m_loaded)
@@ -436,27 +462,58 @@ void CGUISubSkinLightWidget::Disconnect()
 {
     if (m_capturing)
     {
-        m_parent->RemoveCapture(m_data);
+        m_parent->RemoveCapture(*m_data);
         m_capturing = false;
     }
-    m_data.Release();
+    FollowParent(false);
+    if (!m_dataUsed)
+    {
+        m_data->Release();
+        return;
+    }
+    // Whatever runs from the nested skin now (its script that changed a count or a source, the
+    // trigger, timer or action that ran it, a draw of its widgets) stands on it: its content is
+    // taken out of everything now and destroyed once nothing runs from it.
+    std::unique_ptr<CGUISkinData> old = std::exchange(m_data, MakeSkinData());
+    m_dataUsed = false;
+    old->GetSkinModel().GetPersistentChangeEvent().DetachListener(&m_onPersistentChange);
+    old->Disconnect();
+    m_retired.Retire(new Core::TDeleteLater<CGUISkinData>(old.release()), GetRetireInvoker());
+}
+
+void CGUISubSkinLightWidget::FollowParent(bool follow)
+{
+    if (m_parent == nullptr || follow == m_followingParent)
+        return;
+    auto& added = m_parent->GetSkinModel().GetObjects().GetObjectAddedEventProvider();
+    if (follow)
+        added.AddListener(m_onParentAdded);
+    else
+        added.DetachListener(&m_onParentAdded);
+    m_followingParent = follow;
+}
+
+void CGUISubSkinLightWidget::OnParentObjectAdded(IConstSkinDynamicObjectsDictionary::Entry& entry)
+{
+    ShareAddedObject(m_data->GetSkinModel(), m_parent->GetSkinModel(), entry.name, entry.object,
+                     &m_data->GetSkinModel().GetReferencedIds());
 }
 
 void CGUISubSkinLightWidget::SaveState(CModelState& state) const
 {
-    const_cast<CGUISkinData&>(m_data).GetSkinModel().SaveState(state);
+    m_data->GetSkinModel().SaveState(state);
 }
 
 void CGUISubSkinLightWidget::LoadState(const CModelState& state)
 {
-    m_data.GetSkinModel().LoadState(state, false);
+    m_data->GetSkinModel().LoadState(state, false);
 }
 
 void CGUISubSkinLightWidget::OnParentEnable()
 {
     if (m_parent == nullptr)
         return;
-    ISkinModel& model = m_data.GetSkinModel();
+    ISkinModel& model = m_data->GetSkinModel();
     model.SetEnabled(m_parent->GetSkinModel().IsEnabled());
     if (m_loadedButDisabled && model.IsEnabled())
     {

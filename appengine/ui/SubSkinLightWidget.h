@@ -15,10 +15,15 @@
 // ".." resolved first); any other path is refused with an Error in the sub-skin's loading report.
 //
 // Releasing the nested skin (Clear, Disconnect, a reload) removes exactly the cells and widgets it
-// built; the sub-skin itself belongs to the enclosing skin UI.
+// built; the sub-skin itself belongs to the enclosing skin UI. What may still run from the nested
+// skin when it is released (its own scripts, the timer, trigger or action that called them, a
+// draw of its widgets) stands on it: it is disconnected at once, and its skin data, model, widgets
+// and background are destroyed only once nothing runs (RetiredItems.h); the next load builds into
+// new ones.
 //
 // Threads: GUI thread only.
 
+#include "appengine/collections/RetiredItems.h"
 #include "appengine/parser/ChosenFiles.h"
 #include "appengine/parser/DocumentBudget.h"
 #include "appengine/ui/GUISkinData.h"
@@ -85,8 +90,8 @@ public:
     void SetShowInfo(bool show) override { m_showInfo = show; }
     void SetShowWarnings(bool show) override { m_showWarnings = show; }
     void SetShowLoadingReport(bool show) { m_showReport = show; }
-    ISkinUI& GetSkinUI() override { return m_data; }
-    const ISkinUI& GetSkinUI() const override { return m_data; }
+    ISkinUI& GetSkinUI() override { return *m_data; }
+    const ISkinUI& GetSkinUI() const override { return *m_data; }
     // The nested skin uses the enclosing skin's timers.
     void SetRefreshPriority(int) override {}
     bool IsLoaded() const override { return m_loaded; }
@@ -138,8 +143,13 @@ public:
 
     Core::IEventProvider& GetSourceFileChangedEvent() { return m_sourceFileChanged; }
     Core::IEventProvider& GetSourceTextChangedEvent() { return m_sourceTextChanged; }
-    CGUISkinData& GetSkinData() { return m_data; }
-    const CSkinModelExposure& GetReferencedIds() { return m_data.GetSkinModel().GetReferencedIds(); }
+    // The current load's: another one after each release.
+    CGUISkinData& GetSkinData() { return *m_data; }
+    const CSkinModelExposure& GetReferencedIds() { return m_data->GetSkinModel().GetReferencedIds(); }
+    // Told when a persistent value of the nested model changes, whichever load's model it is.
+    Core::IEventProvider& GetPersistentChangeEvent() { return m_persistentChanged; }
+    // Released loads that still wait for what ran from them.
+    std::size_t GetRetiredCount() const { return m_retired.GetCount(); }
     CoreUtilities::CMemMessageLog& GetLog() { return m_log; }
     bool IsLoadDone() const { return m_loadDone; }
     bool IsLoadedButDisabled() const { return m_loadedButDisabled; }
@@ -159,6 +169,13 @@ private:
     void SetEmptyBackground();
     void StartCapture();
     void OnParentEnable();
+    void OnPersistentChange() { m_persistentChanged.Notify(); }
+    // An object the enclosing skin gained that the nested skin refers to (a collection item's,
+    // built again) is shared with it as the load shared the others.
+    void OnParentObjectAdded(IConstSkinDynamicObjectsDictionary::Entry& entry);
+    void FollowParent(bool follow);
+    std::unique_ptr<CGUISkinData> MakeSkinData();
+    System::IThreadInvoker* GetRetireInvoker() const;
 
     std::string m_fallback;
     std::string m_file;
@@ -178,7 +195,8 @@ private:
     std::shared_ptr<CChosenFiles> m_chosenFiles;
     CDocumentBudget::CUse m_heldUse; // charged by the nested skin's current load
     CoreUtilities::CMemMessageLog m_log;
-    CGUISkinData m_data;
+    std::unique_ptr<CGUISkinData> m_data; // never null
+    bool m_dataUsed = false;              // something was loaded into it
     std::string m_author;
     std::string m_comment;
     std::string m_name;
@@ -191,12 +209,19 @@ private:
     Core::CEventProvider m_loadedEvent;
     Core::CEventProvider m_sourceFileChanged;
     Core::CEventProvider m_sourceTextChanged;
+    Core::CEventProvider m_persistentChanged;
+    Core::TCommand<CGUISubSkinLightWidget> m_onPersistentChange{this, &CGUISubSkinLightWidget::OnPersistentChange};
+    Core::TArgCommand<CGUISubSkinLightWidget, IConstSkinDynamicObjectsDictionary::Entry&> m_onParentAdded{
+        this, &CGUISubSkinLightWidget::OnParentObjectAdded};
+    bool m_followingParent = false;
     bool m_loaded = false;
     bool m_loadedButDisabled = false;
     bool m_loadDone = false;
     bool m_capturing = false;
     // Reloads posted to a thread invoker check it: none reaches a sub-skin that has gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Released loads (last: they may still report to the log).
+    CRetiredItems m_retired;
 };
 
 } // namespace Velto::AppEngine
