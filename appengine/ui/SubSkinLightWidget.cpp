@@ -49,17 +49,26 @@ public:
     }
 };
 
-// Runs a reload that was posted while the sub-skin showed its previous source.
+// Runs the reload that waits for a sub-skin, posted while it showed its previous source.
 class CPostedLoad final : public Core::ICommand
 {
 public:
-    CPostedLoad(CGUISubSkinLightWidget& subSkin, std::shared_ptr<bool> alive, std::shared_ptr<const CModelState> state,
-                bool byScript)
-        : m_subSkin(subSkin), m_alive(std::move(alive)), m_state(std::move(state)), m_byScript(byScript)
+    CPostedLoad(CGUISubSkinLightWidget& subSkin, std::shared_ptr<bool> alive)
+        : m_subSkin(subSkin), m_alive(std::move(alive))
     {
     }
+    ~CPostedLoad() override
+    {
+        // Dropped by its invoker without a run: the next request posts another.
+        if (!m_ran && *m_alive)
+            m_subSkin.ForgetPostedLoad();
+    }
+    CPostedLoad(const CPostedLoad&) = delete;
+    CPostedLoad& operator=(const CPostedLoad&) = delete;
+
     void Execute() override
     {
+        m_ran = true;
         if (!*m_alive)
             return;
         // A modal run of a script (or action) turned the loop that ran this: the reload would
@@ -67,30 +76,20 @@ public:
         if (Core::IsScriptRunning())
         {
             Core::AfterSkinWork(
-                [subSkin = &m_subSkin, alive = m_alive, state = m_state, byScript = m_byScript]
+                [subSkin = &m_subSkin, alive = m_alive]
                 {
                     if (*alive)
-                        subSkin->PostLoad(alive, state, byScript);
+                        subSkin->PostWaitingLoad();
                 });
             return;
         }
-        // A load a script asked for is its skin's work: it counts in the skin's share of the
-        // thread, so that nested skins whose scripts switch them to another source at every load
-        // are stopped with the skin's other scripts rather than reload for ever.
-        const std::shared_ptr<Core::CSkinActivity> skin =
-            m_byScript ? m_subSkin.GetSkinData().GetSkinModel().GetSkinActivity() : nullptr;
-        if (skin != nullptr)
-            skin->BeginScript();
-        m_subSkin.Load(m_state.get());
-        if (skin != nullptr)
-            skin->EndScript();
+        m_subSkin.RunWaitingLoad();
     }
 
 private:
     CGUISubSkinLightWidget& m_subSkin;
     std::shared_ptr<bool> m_alive;
-    std::shared_ptr<const CModelState> m_state;
-    bool m_byScript;
+    bool m_ran = false;
 };
 
 } // namespace
@@ -266,15 +265,47 @@ void CGUISubSkinLightWidget::PostLoad(const std::shared_ptr<bool>& alive, std::s
 {
     if (!*alive)
         return;
+    // One load at most waits: it takes the source as it is when it runs, with the state the last
+    // request gave, however many requests came before it.
+    m_waitingState = std::move(state);
+    m_waitingByScript = byScript;
+    if (m_loadWaiting)
+        return;
+    m_loadWaiting = true;
+    PostWaitingLoad();
+}
+
+void CGUISubSkinLightWidget::PostWaitingLoad()
+{
     System::IThreadInvoker* invoker = nullptr;
     if (GUI::IWidget* host = GetHostWidget())
         invoker = &host->GetThreadInvoker();
     else
         invoker = m_data->GetSkinModel().GetThreadInvoker();
     if (invoker != nullptr)
-        invoker->InvokeAsync(new CPostedLoad(*this, alive, std::move(state), byScript), true);
+        invoker->InvokeAsync(new CPostedLoad(*this, m_alive), true);
     else
-        Load(state.get());
+        RunWaitingLoad();
+}
+
+void CGUISubSkinLightWidget::RunWaitingLoad()
+{
+    m_loadWaiting = false;
+    const std::shared_ptr<const CModelState> state = std::move(m_waitingState);
+    m_waitingState.reset();
+    // A load a script asked for is its skin's work: it counts in the skin's share of the thread,
+    // so that nested skins whose scripts switch them to another source at every load are stopped
+    // with the skin's other scripts rather than reload for ever; once they are stopped, what they
+    // asked for is not done.
+    const std::shared_ptr<Core::CSkinActivity> skin =
+        m_waitingByScript ? m_data->GetSkinModel().GetSkinActivity() : nullptr;
+    if (skin != nullptr && skin->IsStopped())
+        return;
+    if (skin != nullptr)
+        skin->BeginScript();
+    Load(state.get());
+    if (skin != nullptr)
+        skin->EndScript();
 }
 
 void CGUISubSkinLightWidget::StartCapture()

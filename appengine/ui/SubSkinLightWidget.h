@@ -124,8 +124,14 @@ public:
     // action is running; at once otherwise.
     void SetSource(const char* text, int type, const CModelState* state);
     // Posts a load of the current source to the thread invoker, unless the sub-skin has gone; one
-    // a script asked for counts in the skin's share of the thread.
+    // a script asked for counts in the skin's share of the thread. A request while one waits only
+    // replaces its state: the load that waits takes the source as it is then.
     void PostLoad(const std::shared_ptr<bool>& alive, std::shared_ptr<const CModelState> state, bool byScript);
+    // For the posted load: queue it (again), run it, or forget it when its invoker dropped it.
+    void PostWaitingLoad();
+    void RunWaitingLoad();
+    void ForgetPostedLoad() { m_loadWaiting = false; }
+    bool IsLoadWaiting() const { return m_loadWaiting; }
 
     // Clears, then loads the current source with the state (null: the values the nested model
     // holds now, when loaded). True when the source loaded or there is none.
@@ -214,6 +220,10 @@ private:
     Core::TArgCommand<CGUISubSkinLightWidget, IConstSkinDynamicObjectsDictionary::Entry&> m_onParentAdded{
         this, &CGUISubSkinLightWidget::OnParentObjectAdded};
     bool m_followingParent = false;
+    // The one posted load that waits, and what the last request gave it.
+    bool m_loadWaiting = false;
+    std::shared_ptr<const CModelState> m_waitingState;
+    bool m_waitingByScript = false;
     bool m_loaded = false;
     bool m_loadedButDisabled = false;
     bool m_loadDone = false;
