@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <pthread.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -142,6 +144,28 @@ void AppendPlace(std::string& text, const char* section, int line, int column)
 }
 
 // True when one of the '/'-separated components of the path is "..".
+// The stack left to the calling thread below `here`, from the bounds of its stack found once.
+std::size_t ThreadStackLeft(const void* here)
+{
+    thread_local std::uintptr_t low = 0;
+    thread_local bool known = false;
+    if (!known)
+    {
+        known = true;
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+        {
+            void* bottom = nullptr;
+            std::size_t size = 0;
+            if (pthread_attr_getstack(&attributes, &bottom, &size) == 0)
+                low = reinterpret_cast<std::uintptr_t>(bottom);
+            pthread_attr_destroy(&attributes);
+        }
+    }
+    const auto at = reinterpret_cast<std::uintptr_t>(here);
+    return low != 0 && at > low ? at - low : SIZE_MAX;
+}
+
 bool HasParentComponent(std::string_view path)
 {
     for (std::size_t start = 0; start <= path.size();)
@@ -1486,9 +1510,43 @@ IASScript* CASEngine::CompileScriptWithResult(const char* code, int returnTypeId
     return function != nullptr ? new CASScript(function, *this) : nullptr;
 }
 
+bool CASEngine::MayNest(asIScriptFunction* function, bool text)
+{
+    const char here = 0;
+    const bool tooDeep = text ? m_textDepth >= kMaxNestedRuns : m_runDepth >= kMaxRunDepth;
+    if (!tooDeep && ThreadStackLeft(&here) >= kRunStackMargin)
+        return true;
+    if (m_nestingReported || m_log == nullptr)
+        return false;
+    m_nestingReported = true;
+    std::string why;
+    if (text)
+        why = "Error: exec() or eval() not run: texts run by exec() and eval() nest more than " +
+              std::to_string(kMaxNestedRuns) + " deep";
+    else if (tooDeep)
+        why = "Error: Script not run: scripts that run each other (actions, value changes, callbacks, exec() and "
+              "eval()) nest more than " + std::to_string(kMaxRunDepth) + " deep";
+    else
+        why = "Error: Script not run: the scripts running inside each other (" + std::to_string(m_runDepth) +
+              " deep) have nearly spent the thread's stack";
+    // Where the run was asked for (the innermost running script of this engine), else the script
+    // that was not run.
+    const char* section = function != nullptr ? function->GetScriptSectionName() : nullptr;
+    int line = 0;
+    int column = 0;
+    if (asIScriptContext* active = asGetActiveContext(); active != nullptr && active->GetEngine() == m_engine)
+        line = active->GetLineNumber(0, &column, &section);
+    if (line > 0)
+        AppendPlace(why, section, line, column);
+    else if (section != nullptr && section[0] != '\0')
+        why += std::string(" in ") + section;
+    m_log->Log(Core::kSeverityError, why.c_str(), 0);
+    return false;
+}
+
 bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeId)
 {
-    if (m_runDepth >= kMaxNestedRuns || !MayRun())
+    if (!MayRun() || !MayNest(function, false))
         return false;
     bool pushed = false;
     bool created = false;
@@ -1527,10 +1585,16 @@ bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeI
 bool CASEngine::ExecuteLocal(std::string_view code, void* result, int typeId)
 {
     // Too deep already: not even compiled.
-    if (m_runDepth >= kMaxNestedRuns)
+    if (!MayNest(nullptr, true))
         return false;
     // The function is released after the run, on the engine the run may have asked to release.
     const CRunHold hold(*this);
+    ++m_textDepth;
+    struct SLeave
+    {
+        int& depth;
+        ~SLeave() { --depth; }
+    } leave{m_textDepth};
     asIScriptFunction* function = CompileLocal(code, typeId, nullptr, 0);
     if (function == nullptr)
         return false;

@@ -86,6 +86,12 @@ public:
     static constexpr std::int64_t kMaxScriptFileBytes = std::int64_t{4} << 20;
     // exec and eval calls nested inside each other.
     static constexpr int kMaxNestedRuns = 16;
+    // Runs of one engine nested inside each other: scripts that run each other through the skin's
+    // objects (actions, value-changed scripts, callbacks), exec and eval among them. A run beyond
+    // either bound, or one that would leave the thread less than kRunStackMargin of its stack, is
+    // refused with the reason (once per engine: a timer would start the chain again at every tick).
+    static constexpr int kMaxRunDepth = 64;
+    static constexpr std::size_t kRunStackMargin = std::size_t{256} << 10;
     // The most one compile takes in: a module with all its sections, or one text. The compiler
     // spends about a second on that many tokens of its costliest forms.
     static constexpr std::size_t kMaxCompileTokens = 100'000;
@@ -275,6 +281,9 @@ private:
     // Stops the skin's scripts for its share and reports it once, on this engine's log.
     void StopSkinForShare();
     void ReportSkinStopped();
+    // Whether a run (of `function`, or of an exec() or eval() text) may nest where it is asked for;
+    // false with the reason logged.
+    bool MayNest(AngelScript::asIScriptFunction* function, bool text);
     // Brackets an outermost or nested run: the budget is reset by the outermost one.
     void BeginRun();
     void EndRun();
@@ -354,6 +363,8 @@ private:
     CScriptMemoryBudget* m_memory = nullptr; // one reference
     CScriptStringFactory* m_strings = nullptr;
     int m_runDepth = 0;
+    int m_textDepth = 0; // exec() and eval() texts running
+    bool m_nestingReported = false;
     bool m_overTime = false; // the outermost run going on, or the last one, ended on its time
     bool m_overMemory = false; // the same for the memory budget
     std::shared_ptr<Core::CSkinActivity> m_skin; // null: no skin's share to keep
