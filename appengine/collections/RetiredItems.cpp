@@ -4,6 +4,8 @@
 #include "core/ScriptRun.h"
 #include "core/ThreadInvoker.h"
 
+#include <algorithm>
+
 namespace Velto::AppEngine
 {
 
@@ -29,13 +31,14 @@ void DeleteAll(std::vector<Core::IDestroy*>& objects)
 class CRetiredItems::CPurge final : public Core::ICommand
 {
 public:
-    explicit CPurge(std::weak_ptr<SState> state) : m_state(std::move(state)) {}
+    CPurge(std::weak_ptr<SState> state, System::IThreadInvoker* invoker) : m_state(std::move(state)), m_invoker(invoker)
+    {
+    }
     ~CPurge() override
     {
         // Dropped by its invoker without a run: the next retirement queues another.
         if (!m_ran)
-            if (const std::shared_ptr<SState> state = m_state.lock())
-                state->queued = false;
+            Unqueue();
     }
     CPurge(const CPurge&) = delete;
     CPurge& operator=(const CPurge&) = delete;
@@ -51,22 +54,33 @@ public:
         if (Core::IsScriptRunning())
         {
             Core::AfterSkinWork(
-                [weak = m_state]
+                [weak = m_state, invoker = m_invoker]
                 {
                     if (const std::shared_ptr<SState> kept = weak.lock())
                     {
-                        kept->queued = false;
-                        CRetiredItems::Queue(kept);
+                        Forget(*kept, invoker);
+                        CRetiredItems::Queue(kept, invoker);
                     }
                 });
             return;
         }
-        state->queued = false;
+        Forget(*state, m_invoker);
         DeleteAll(state->objects);
     }
 
 private:
+    static void Forget(SState& state, System::IThreadInvoker* invoker)
+    {
+        state.queued.erase(std::remove(state.queued.begin(), state.queued.end(), invoker), state.queued.end());
+    }
+    void Unqueue()
+    {
+        if (const std::shared_ptr<SState> state = m_state.lock())
+            Forget(*state, m_invoker);
+    }
+
     std::weak_ptr<SState> m_state;
+    System::IThreadInvoker* m_invoker;
     bool m_ran = false;
 };
 
@@ -75,12 +89,13 @@ CRetiredItems::~CRetiredItems()
     DeleteAll(m_state->objects);
 }
 
-void CRetiredItems::Queue(const std::shared_ptr<SState>& state)
+void CRetiredItems::Queue(const std::shared_ptr<SState>& state, System::IThreadInvoker* invoker)
 {
-    if (state->queued || state->invoker == nullptr || state->objects.empty())
+    if (invoker == nullptr || state->objects.empty() ||
+        std::find(state->queued.begin(), state->queued.end(), invoker) != state->queued.end())
         return;
-    state->queued = true;
-    state->invoker->InvokeAsync(new CPurge(state), true);
+    state->queued.push_back(invoker);
+    invoker->InvokeAsync(new CPurge(state, invoker), true);
 }
 
 void CRetiredItems::Retire(ISkinCollectionItem* item, System::IThreadInvoker* invoker)
@@ -102,9 +117,7 @@ void CRetiredItems::Retire(Core::IDestroy* object, System::IThreadInvoker* invok
         return;
     }
     m_state->objects.push_back(object);
-    if (m_state->invoker == nullptr)
-        m_state->invoker = invoker;
-    Queue(m_state);
+    Queue(m_state, invoker);
 }
 
 } // namespace Velto::AppEngine

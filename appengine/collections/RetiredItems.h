@@ -51,10 +51,10 @@ private:
     struct SState
     {
         std::vector<Core::IDestroy*> objects;
-        System::IThreadInvoker* invoker = nullptr; // of the purge queued, if any
-        bool queued = false;
+        // The invokers a purge is queued on (one each): the first to run deletes them all.
+        std::vector<System::IThreadInvoker*> queued;
     };
-    static void Queue(const std::shared_ptr<SState>& state);
+    static void Queue(const std::shared_ptr<SState>& state, System::IThreadInvoker* invoker);
 
     std::shared_ptr<SState> m_state = std::make_shared<SState>();
 };

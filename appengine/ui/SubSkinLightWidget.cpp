@@ -131,8 +131,14 @@ std::unique_ptr<CGUISkinData> CGUISubSkinLightWidget::MakeSkinData()
     return data;
 }
 
-System::IThreadInvoker* CGUISubSkinLightWidget::GetRetireInvoker() const
+System::IThreadInvoker* CGUISubSkinLightWidget::GetRetireInvoker()
 {
+    // Going itself, the sub-skin lets go of what it holds: nothing runs from it then.
+    if (!*m_alive)
+        return nullptr;
+    // The loop that runs the posted loads: the next turn of it, with nothing running.
+    if (GUI::IWidget* host = GetHostWidget())
+        return &host->GetThreadInvoker();
     return m_parent != nullptr ? m_parent->GetSkinModel().GetThreadInvoker() : nullptr;
 }
 

@@ -181,7 +181,7 @@ private:
     void OnParentObjectAdded(IConstSkinDynamicObjectsDictionary::Entry& entry);
     void FollowParent(bool follow);
     std::unique_ptr<CGUISkinData> MakeSkinData();
-    System::IThreadInvoker* GetRetireInvoker() const;
+    System::IThreadInvoker* GetRetireInvoker();
 
     std::string m_fallback;
     std::string m_file;
