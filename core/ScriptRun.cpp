@@ -20,6 +20,13 @@ extern "C" __attribute__((visibility("default"))) const char** TessellarRunningS
     return &place;
 }
 
+// The skin whose script that is.
+extern "C" __attribute__((visibility("default"))) const char** TessellarRunningScriptSkin()
+{
+    static thread_local const char* skin = nullptr;
+    return &skin;
+}
+
 // The same for a skin's action or teardown: a whole phrase.
 extern "C" __attribute__((visibility("default"))) const char** TessellarRunningSkinWork()
 {
@@ -52,6 +59,22 @@ PlaceSlot FindWorkSlot()
 {
     static const PlaceSlot slot = Find("TessellarRunningSkinWork", &TessellarRunningSkinWork);
     return slot;
+}
+
+PlaceSlot FindSkinSlot()
+{
+    static const PlaceSlot slot = Find("TessellarRunningScriptSkin", &TessellarRunningScriptSkin);
+    return slot;
+}
+
+void WritePlace(char* place, const char* section, int line)
+{
+    int length = 0;
+    if (section != nullptr && section[0] != '\0')
+        length = line > 0 ? std::snprintf(place, CScriptRunScope::kPlaceRoom, "%s(%d)", section, line)
+                          : std::snprintf(place, CScriptRunScope::kPlaceRoom, "%s", section);
+    if (length <= 0)
+        std::snprintf(place, CScriptRunScope::kPlaceRoom, "%s", "a script");
 }
 
 thread_local int t_depth = 0;
@@ -124,27 +147,42 @@ constexpr std::int64_t kNanosecondsPerMs = 1'000'000;
 
 } // namespace
 
-CScriptRunScope::CScriptRunScope(const char* section, int line)
+CScriptRunScope::CScriptRunScope(const char* section, int line, const char* skin)
 {
     const char** slot = FindSlot()();
+    const char** skinSlot = FindSkinSlot()();
     m_outerPlace = *slot;
-    int length = 0;
-    if (section != nullptr && section[0] != '\0')
-        length = line > 0 ? std::snprintf(m_place, kPlaceRoom, "%s(%d)", section, line)
-                          : std::snprintf(m_place, kPlaceRoom, "%s", section);
-    if (length <= 0)
-        std::snprintf(m_place, kPlaceRoom, "%s", "a script");
+    m_outerSkin = *skinSlot;
+    WritePlace(m_place[0], section, line);
+    std::snprintf(m_skin, kPlaceRoom, "%s", skin != nullptr ? skin : "");
     // The text is whole before a handler on this thread can see it.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    *slot = m_place;
+    *slot = m_place[0];
+    // A run of no known skin inside one of a skin is still that skin's.
+    if (m_skin[0] != '\0')
+        *skinSlot = m_skin;
     ++t_depth;
 }
 
 CScriptRunScope::~CScriptRunScope()
 {
     *FindSlot()() = m_outerPlace;
+    *FindSkinSlot()() = m_outerSkin;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     LeaveRun();
+}
+
+void CScriptRunScope::MoveTo(const char* section, int line)
+{
+    const char** slot = FindSlot()();
+    const int next = 1 - m_current;
+    WritePlace(m_place[next], section, line);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    m_current = next;
+    // Only the innermost run's place is the thread's.
+    if (*slot == m_place[1 - next])
+        *slot = m_place[next];
+    std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 bool IsScriptRunning()
@@ -180,6 +218,11 @@ std::size_t DescribeRunningScript(char* buffer, std::size_t size)
 {
     // The program's own record: the one its bundles write (a handler never looks it up).
     return Describe(*TessellarRunningScriptPlace(), buffer, size);
+}
+
+std::size_t DescribeRunningScriptsSkin(char* buffer, std::size_t size)
+{
+    return Describe(*TessellarRunningScriptSkin(), buffer, size);
 }
 
 std::size_t DescribeSkinWork(char* buffer, std::size_t size)

@@ -42,19 +42,28 @@ namespace Velto::Core
 class CScriptRunScope
 {
 public:
-    // Where the running code was written: a section (file) name and its line (0: not known).
-    CScriptRunScope(const char* section, int line);
+    // Where the running code was written: a section (file) name and its line (0: not known); the
+    // skin whose script it is (its file; null or empty: not known).
+    CScriptRunScope(const char* section, int line, const char* skin = nullptr);
     // The outermost scope of the thread deletes what was retired during it.
     ~CScriptRunScope();
 
     CScriptRunScope(const CScriptRunScope&) = delete;
     CScriptRunScope& operator=(const CScriptRunScope&) = delete;
 
+    // The run has moved on to another place (a function it called, a later line); a fault is
+    // named there from now on.
+    void MoveTo(const char* section, int line);
+
     static constexpr std::size_t kPlaceRoom = 256;
 
 private:
     const char* m_outerPlace;
-    char m_place[kPlaceRoom];
+    const char* m_outerSkin;
+    // Two records: the one being written is never the one a signal handler may be reading.
+    char m_place[2][kPlaceRoom];
+    int m_current = 0;
+    char m_skin[kPlaceRoom];
 };
 
 // Whether script code, or a skin's action, runs on the calling thread.
@@ -95,6 +104,8 @@ void AfterSkinWork(std::function<void()> work);
 // Async-signal-safe: copies the innermost running script's place of the calling thread into the
 // buffer (NUL-terminated, cut to fit) and answers its length; 0 when no script runs.
 std::size_t DescribeRunningScript(char* buffer, std::size_t size);
+// Async-signal-safe, the same for the skin whose script that is; 0 when not known.
+std::size_t DescribeRunningScriptsSkin(char* buffer, std::size_t size);
 // Async-signal-safe, the same for what a skin does without a script on the thread: the innermost
 // action or teardown, as a phrase ("the skin's action box of /skins/a.xml(4) ran"); 0 when none.
 std::size_t DescribeSkinWork(char* buffer, std::size_t size);
@@ -200,6 +211,7 @@ public:
     {
         kAction,   // a run: the skin is busy, work waits for it
         kTeardown, // only named in a fault's report
+        kCompile,  // the same, for the skin's script text being compiled
     };
     CSkinWorkScope(std::shared_ptr<CSkinActivity> skin, EKind kind, const std::string& phrase);
     ~CSkinWorkScope();

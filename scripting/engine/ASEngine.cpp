@@ -262,7 +262,7 @@ private:
         // opened draws the windows) shows its last picture: its scripts wait for the skin.
         if (Core::GetScriptFrame() != nullptr && m_engine.m_skin != nullptr && m_engine.m_skin->IsBusy())
             return false;
-        const Core::CScriptRunScope running(m_function->GetScriptSectionName(), 0);
+        const Core::CScriptRunScope running(m_function->GetScriptSectionName(), 0, m_engine.SkinName());
         // Last of the run: a Release asked for meanwhile detaches this script, which is not
         // touched after it.
         const CRunHold hold(m_engine);
@@ -561,6 +561,19 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
                             (looked && engine->HoldsTooManyObjects());
     // The skin's share is read with the clock: the run that spends it ends as one over its time,
     // and the skin's scripts stop with it.
+    // The run's mark follows it into another file at once, and along its lines now and then.
+    if (!engine->m_runMarks.empty())
+    {
+        const asIScriptFunction* function = context->GetFunction(0);
+        const char* section = function != nullptr ? function->GetScriptSectionName() : nullptr;
+        if (section != engine->m_markedSection || looked)
+        {
+            engine->m_markedSection = section;
+            const char* at = nullptr;
+            const int line = context->GetLineNumber(0, nullptr, &at);
+            engine->m_runMarks.back()->MoveTo(at != nullptr ? at : section, line);
+        }
+    }
     const bool overShare = looked && !overMemory && engine->m_skin != nullptr && engine->m_skin->IsOverShare();
     const bool overTime = looked && (overShare || engine->IsOverTime(engine->m_runStart));
     if (left >= 0 && !overMemory && !overTime)
@@ -1234,6 +1247,7 @@ bool CASEngine::AddSection(const char* section, std::string_view code)
 
 bool CASEngine::BuildModule(Core::IMessageLog* log)
 {
+    const Core::CSkinWorkScope compiling = CompileMark(m_moduleSections.empty() ? nullptr : m_moduleSections.front().c_str());
     CLogScope scope(*this, log);
     const CScriptMemoryScope memory(m_memory);
     if (!EnsureModule())
@@ -1457,6 +1471,7 @@ asIScriptFunction* CASEngine::CompileFunctionText(const std::string& text, const
 {
     if (m_engine == nullptr)
         return nullptr;
+    const Core::CSkinWorkScope compiling = CompileMark(name);
     if (m_skin != nullptr)
         m_skin->MarkScripted();
     const CScriptMemoryScope memory(m_memory);
@@ -1510,6 +1525,18 @@ IASScript* CASEngine::CompileScriptWithResult(const char* code, int returnTypeId
     return function != nullptr ? new CASScript(function, *this) : nullptr;
 }
 
+Core::CSkinWorkScope CASEngine::CompileMark(const char* section) const
+{
+    // A fault in the compiler is the skin's script's, not what the host was doing around it.
+    std::string what = section != nullptr && section[0] != '\0' ? section : "a text";
+    if (m_moduleSections.size() > 1 && section == m_moduleSections.front().c_str())
+        what += " (and " + std::to_string(m_moduleSections.size() - 1) + " more sections)";
+    const std::string phrase = m_skin != nullptr && !m_skin->GetName().empty()
+                                   ? "the script " + what + " of the skin " + m_skin->GetName() + " was compiled"
+                                   : "the skin's script " + what + " was compiled";
+    return Core::CSkinWorkScope(m_skin, Core::CSkinWorkScope::EKind::kCompile, phrase);
+}
+
 bool CASEngine::MayNest(asIScriptFunction* function, bool text)
 {
     const char here = 0;
@@ -1561,8 +1588,19 @@ bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeI
     // fault on the way is the script's, named by where it starts.
     const char* section = function->GetScriptSectionName();
     const int line = prepared ? context->GetLineNumber(0, nullptr, &section) : 0;
-    const Core::CScriptRunScope running(section, line);
+    Core::CScriptRunScope running(section, line, SkinName());
     const CRunHold hold(*this);
+    m_runMarks.push_back(&running);
+    m_markedSection = section;
+    struct SUnmark
+    {
+        CASEngine& engine;
+        ~SUnmark()
+        {
+            engine.m_runMarks.pop_back();
+            engine.m_markedSection = nullptr;
+        }
+    } unmark{*this};
     bool done = prepared && context->Execute() == asEXECUTION_FINISHED;
     SetScriptRunning(false);
     // The result goes to the caller, whose copy is not the scripts' to pay for.

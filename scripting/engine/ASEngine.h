@@ -281,6 +281,10 @@ private:
     // Stops the skin's scripts for its share and reports it once, on this engine's log.
     void StopSkinForShare();
     void ReportSkinStopped();
+    // The file of the skin whose scripts these are, for a fault's report; null when not known.
+    const char* SkinName() const { return m_skin != nullptr ? m_skin->GetName().c_str() : nullptr; }
+    // Marks the compile of the section's text (a fault in it is the skin's script's).
+    Core::CSkinWorkScope CompileMark(const char* section) const;
     // Whether a run (of `function`, or of an exec() or eval() text) may nest where it is asked for;
     // false with the reason logged.
     bool MayNest(AngelScript::asIScriptFunction* function, bool text);
@@ -392,6 +396,10 @@ private:
     std::unordered_set<CASScript*> m_scripts;
     // Where the runs the engine asks contexts for are marked, innermost last.
     std::vector<std::unique_ptr<Core::CScriptRunScope>> m_requestedRuns;
+    // The marks of the runs on the stack, innermost last: a run's mark follows it into the script
+    // files and lines it gets to, so that a fault names where it was.
+    std::vector<Core::CScriptRunScope*> m_runMarks;
+    const char* m_markedSection = nullptr; // the section the innermost mark was last moved to
 };
 
 // Wraps a script text as an expression for eval: unchanged when it holds "return", else
