@@ -14,9 +14,9 @@
 // by a program that has this code too writes the program's record, found by this name among the
 // program's exported symbols; a bundle hides its own copy, so that a host without it (or another
 // bundle) never binds to it.
-extern "C" __attribute__((visibility("default"))) const char** TessellarRunningScriptPlace()
+extern "C" __attribute__((visibility("default"))) const Velto::Core::SScriptPlace** TessellarRunningScriptPlace()
 {
-    static thread_local const char* place = nullptr;
+    static thread_local const Velto::Core::SScriptPlace* place = nullptr;
     return &place;
 }
 
@@ -41,40 +41,31 @@ namespace
 {
 
 using PlaceSlot = const char** (*)();
+using ScriptPlaceSlot = const SScriptPlace** (*)();
 
-PlaceSlot Find(const char* name, PlaceSlot own)
+template <class Slot> Slot Find(const char* name, Slot own)
 {
     void* found = dlsym(RTLD_DEFAULT, name);
-    return found != nullptr ? reinterpret_cast<PlaceSlot>(found) : own;
+    return found != nullptr ? reinterpret_cast<Slot>(found) : own;
 }
 
 // Looked up once, never from a signal handler.
-PlaceSlot FindSlot()
+ScriptPlaceSlot FindSlot()
 {
-    static const PlaceSlot slot = Find("TessellarRunningScriptPlace", &TessellarRunningScriptPlace);
+    static const ScriptPlaceSlot slot = Find<ScriptPlaceSlot>("TessellarRunningScriptPlace", &TessellarRunningScriptPlace);
     return slot;
 }
 
 PlaceSlot FindWorkSlot()
 {
-    static const PlaceSlot slot = Find("TessellarRunningSkinWork", &TessellarRunningSkinWork);
+    static const PlaceSlot slot = Find<PlaceSlot>("TessellarRunningSkinWork", &TessellarRunningSkinWork);
     return slot;
 }
 
 PlaceSlot FindSkinSlot()
 {
-    static const PlaceSlot slot = Find("TessellarRunningScriptSkin", &TessellarRunningScriptSkin);
+    static const PlaceSlot slot = Find<PlaceSlot>("TessellarRunningScriptSkin", &TessellarRunningScriptSkin);
     return slot;
-}
-
-void WritePlace(char* place, const char* section, int line)
-{
-    int length = 0;
-    if (section != nullptr && section[0] != '\0')
-        length = line > 0 ? std::snprintf(place, CScriptRunScope::kPlaceRoom, "%s(%d)", section, line)
-                          : std::snprintf(place, CScriptRunScope::kPlaceRoom, "%s", section);
-    if (length <= 0)
-        std::snprintf(place, CScriptRunScope::kPlaceRoom, "%s", "a script");
 }
 
 thread_local int t_depth = 0;
@@ -149,18 +140,17 @@ constexpr std::int64_t kNanosecondsPerMs = 1'000'000;
 
 CScriptRunScope::CScriptRunScope(const char* section, int line, const char* skin)
 {
-    const char** slot = FindSlot()();
+    const SScriptPlace** slot = FindSlot()();
     const char** skinSlot = FindSkinSlot()();
     m_outerPlace = *slot;
     m_outerSkin = *skinSlot;
-    WritePlace(m_place[0], section, line);
-    std::snprintf(m_skin, kPlaceRoom, "%s", skin != nullptr ? skin : "");
-    // The text is whole before a handler on this thread can see it.
+    m_places[0] = SScriptPlace{section, line};
+    // The record is whole before a handler on this thread can see it.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    *slot = m_place[0];
+    *slot = &m_places[0];
     // A run of no known skin inside one of a skin is still that skin's.
-    if (m_skin[0] != '\0')
-        *skinSlot = m_skin;
+    if (skin != nullptr && skin[0] != '\0')
+        *skinSlot = skin;
     ++t_depth;
 }
 
@@ -174,14 +164,14 @@ CScriptRunScope::~CScriptRunScope()
 
 void CScriptRunScope::MoveTo(const char* section, int line)
 {
-    const char** slot = FindSlot()();
+    const SScriptPlace** slot = FindSlot()();
     const int next = 1 - m_current;
-    WritePlace(m_place[next], section, line);
+    m_places[next] = SScriptPlace{section, line};
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    m_current = next;
     // Only the innermost run's place is the thread's.
-    if (*slot == m_place[1 - next])
-        *slot = m_place[next];
+    if (*slot == &m_places[m_current])
+        *slot = &m_places[next];
+    m_current = next;
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
@@ -217,7 +207,32 @@ void AfterSkinWork(std::function<void()> work)
 std::size_t DescribeRunningScript(char* buffer, std::size_t size)
 {
     // The program's own record: the one its bundles write (a handler never looks it up).
-    return Describe(*TessellarRunningScriptPlace(), buffer, size);
+    const SScriptPlace* place = *TessellarRunningScriptPlace();
+    if (place == nullptr || buffer == nullptr || size == 0)
+        return Describe(nullptr, buffer, size);
+    if (place->section == nullptr || place->section[0] == '\0')
+        return Describe("a script", buffer, size);
+    std::size_t length = Describe(place->section, buffer, size);
+    if (place->line <= 0)
+        return length;
+    // "(<line>)", written by hand: no formatting call is safe in a signal handler.
+    char digits[16];
+    std::size_t count = 0;
+    for (unsigned line = static_cast<unsigned>(place->line); line > 0 && count < sizeof(digits); line /= 10)
+        digits[count++] = static_cast<char>('0' + line % 10);
+    const auto put = [&](char c)
+    {
+        if (length + 1 < size)
+        {
+            buffer[length++] = c;
+            buffer[length] = '\0';
+        }
+    };
+    put('(');
+    while (count > 0)
+        put(digits[--count]);
+    put(')');
+    return length;
 }
 
 std::size_t DescribeRunningScriptsSkin(char* buffer, std::size_t size)

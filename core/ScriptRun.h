@@ -39,11 +39,19 @@
 namespace Velto::Core
 {
 
+// Where a run is: its section (file) and line (0: not known), as a signal handler reads it.
+struct SScriptPlace
+{
+    const char* section = nullptr;
+    int line = 0;
+};
+
 class CScriptRunScope
 {
 public:
     // Where the running code was written: a section (file) name and its line (0: not known); the
-    // skin whose script it is (its file; null or empty: not known).
+    // skin whose script it is (its file; null or empty: not known). The texts are not copied:
+    // they must outlive the scope (the script engine's section names, the skin's name).
     CScriptRunScope(const char* section, int line, const char* skin = nullptr);
     // The outermost scope of the thread deletes what was retired during it.
     ~CScriptRunScope();
@@ -52,18 +60,17 @@ public:
     CScriptRunScope& operator=(const CScriptRunScope&) = delete;
 
     // The run has moved on to another place (a function it called, a later line); a fault is
-    // named there from now on.
+    // named there from now on. Cheap: two words written, nothing formatted.
     void MoveTo(const char* section, int line);
 
     static constexpr std::size_t kPlaceRoom = 256;
 
 private:
-    const char* m_outerPlace;
+    const SScriptPlace* m_outerPlace;
     const char* m_outerSkin;
     // Two records: the one being written is never the one a signal handler may be reading.
-    char m_place[2][kPlaceRoom];
+    SScriptPlace m_places[2];
     int m_current = 0;
-    char m_skin[kPlaceRoom];
 };
 
 // Whether script code, or a skin's action, runs on the calling thread.

@@ -561,17 +561,17 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
                             (looked && engine->HoldsTooManyObjects());
     // The skin's share is read with the clock: the run that spends it ends as one over its time,
     // and the skin's scripts stop with it.
-    // The run's mark follows it into another file at once, and along its lines now and then.
+    // The run's mark follows it into every function it calls or returns to, and along its lines
+    // now and then.
     if (!engine->m_runMarks.empty())
     {
         const asIScriptFunction* function = context->GetFunction(0);
-        const char* section = function != nullptr ? function->GetScriptSectionName() : nullptr;
-        if (section != engine->m_markedSection || looked)
+        if (function != engine->m_markedFunction || looked)
         {
-            engine->m_markedSection = section;
-            const char* at = nullptr;
-            const int line = context->GetLineNumber(0, nullptr, &at);
-            engine->m_runMarks.back()->MoveTo(at != nullptr ? at : section, line);
+            engine->m_markedFunction = function;
+            const char* section = nullptr;
+            const int line = context->GetLineNumber(0, nullptr, &section);
+            engine->m_runMarks.back()->MoveTo(section, line);
         }
     }
     const bool overShare = looked && !overMemory && engine->m_skin != nullptr && engine->m_skin->IsOverShare();
@@ -1591,14 +1591,14 @@ bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeI
     Core::CScriptRunScope running(section, line, SkinName());
     const CRunHold hold(*this);
     m_runMarks.push_back(&running);
-    m_markedSection = section;
+    m_markedFunction = function;
     struct SUnmark
     {
         CASEngine& engine;
         ~SUnmark()
         {
             engine.m_runMarks.pop_back();
-            engine.m_markedSection = nullptr;
+            engine.m_markedFunction = nullptr;
         }
     } unmark{*this};
     bool done = prepared && context->Execute() == asEXECUTION_FINISHED;

@@ -399,7 +399,7 @@ private:
     // The marks of the runs on the stack, innermost last: a run's mark follows it into the script
     // files and lines it gets to, so that a fault names where it was.
     std::vector<Core::CScriptRunScope*> m_runMarks;
-    const char* m_markedSection = nullptr; // the section the innermost mark was last moved to
+    const AngelScript::asIScriptFunction* m_markedFunction = nullptr; // the innermost mark was last moved in
 };
 
 // Wraps a script text as an expression for eval: unchanged when it holds "return", else
