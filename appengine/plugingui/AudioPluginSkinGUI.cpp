@@ -304,7 +304,7 @@ void CAudioPluginSkinGUI::ReleaseSkin()
     m_controlSetupActions.clear();
 }
 
-void CAudioPluginSkinGUI::Show(bool visible)
+void CAudioPluginSkinGUI::SetVisible(bool visible)
 {
     if (m_skin.IsShown() != visible)
         m_container.SetVisible(visible);
@@ -608,7 +608,7 @@ void CAudioPluginSkinGUI::OnMIDIOutputDefaultOff()
 // ---------------------------------------------------------------------------------------------
 // The restore bracket
 
-void CAudioPluginSkinGUI::BeginStateLoad()
+void CAudioPluginSkinGUI::BeginStateRestore()
 {
     Core::CAutoLock lock(m_lock);
     if (OnGUIThread())
@@ -623,7 +623,7 @@ void CAudioPluginSkinGUI::BeginStateLoad()
     PostGuarded([this] { DisableModel(); });
 }
 
-void CAudioPluginSkinGUI::EndStateLoad()
+void CAudioPluginSkinGUI::EndStateRestore()
 {
     Core::CAutoLock lock(m_lock);
     // A state read from elsewhere than the history (the host's chunk, a program change) becomes a

@@ -14,9 +14,9 @@
 // so a host thread saving state never waits on the user: the fallbacks decide under the lock and
 // ask the user after releasing it.
 //
-// Threads: Open, Close, Show, SetBounds, the skin's actions, timers and posted commands run on the
+// Threads: Open, Close, SetVisible, SetBounds, the skin's actions, timers and posted commands run on the
 // GUI thread (the thread of the container widget's invoker). SerializeTo, DeSerializeFrom,
-// BeginStateLoad and EndStateLoad may come from any thread: they take the GUI lock and post every
+// BeginStateRestore and EndStateRestore may come from any thread: they take the GUI lock and post every
 // piece of work on the skin, and every notification of the GUI's events, to the GUI thread.
 
 #include "appengine/plugingui/ClosedSkin.h"
@@ -97,12 +97,12 @@ public:
     void Connect(const IPluginGUIConnections* connections) override;
     Core::IEventProvider& GetStateChangeEvent() override { return m_stateChanged; }
     // Any thread: around every state load of the core.
-    void BeginStateLoad() override;
-    void EndStateLoad() override;
+    void BeginStateRestore() override;
+    void EndStateRestore() override;
     // GUI thread. False for a null host widget; true otherwise, also when every skin failed.
     bool Open(GUI::IWidget* hostWidget) override;
     void Close() override;
-    void Show(bool visible) override;
+    void SetVisible(bool visible) override;
     Core::C2DSize GetSize() const override;
     Core::IEventProvider& GetSizeChangedEvent() override { return m_sizeChanged; }
     double GetOpacity() const override;

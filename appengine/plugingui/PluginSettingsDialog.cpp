@@ -1,7 +1,11 @@
 #include "appengine/plugingui/PluginSettingsDialog.h"
 
 #include "datamodel/CaptureText.h"
+#include "gui/Cursor.h"
 #include "gui/NativeHandles.h"
+#include "platform/appkit/NSCursor.h"
+
+#include <memory>
 
 namespace Velto::Audio::Plugin
 {
@@ -12,11 +16,33 @@ namespace
 using namespace SettingsContent;
 
 constexpr Core::C2DSize kButtonSize{80, 24};
+// The standard cursor the window shows while it builds its pages: the arrow here.
+constexpr int kBuildingCursor = 11;
+
+// The building cursor for as long as it lives, and the cursor of before after.
+class CBuildingCursor
+{
+public:
+    CBuildingCursor() : m_before(GUI::GetCurrentCursor()), m_building(GUI::CCursor::CreateStandard(kBuildingCursor))
+    {
+        if (m_building != nullptr)
+            GUI::SetCurrentCursor(m_building->GetNativeCursor());
+    }
+    ~CBuildingCursor() { GUI::SetCurrentCursor(m_before); }
+    CBuildingCursor(const CBuildingCursor&) = delete;
+    CBuildingCursor& operator=(const CBuildingCursor&) = delete;
+
+private:
+    NSCursor* m_before;
+    std::unique_ptr<GUI::CCursor> m_building;
+};
 
 } // namespace
 
 bool CPluginSettingsDialog::CEvents::OnCreate(const GUI::IWindowCreateEvent& event)
 {
+    // Also when the window cannot build its pages: the cursor is given back on every way out.
+    const CBuildingCursor building;
     CWidgetEventsTarget::OnCreate(event);
     return m_dialog.OnCreate();
 }

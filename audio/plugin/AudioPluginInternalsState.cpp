@@ -284,7 +284,7 @@ bool CAudioPluginInternalsBase::ReadState(const IReadDataStream& stream)
     m_resetOutputValues.store(true, std::memory_order_release);
 
     if (m_gui != nullptr)
-        m_gui->BeginStateLoad();
+        m_gui->BeginStateRestore();
     m_pluginModel.SetEnabled(false);
 
     std::int32_t version = 0;
@@ -385,7 +385,7 @@ bool CAudioPluginInternalsBase::ReadState(const IReadDataStream& stream)
 
     m_pluginModel.SetEnabled(true);
     if (m_gui != nullptr)
-        m_gui->EndStateLoad();
+        m_gui->EndStateRestore();
     if (dspStateRead && m_onInputsChanged != nullptr)
         m_onInputsChanged->Execute();
     {

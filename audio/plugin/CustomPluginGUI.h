@@ -29,13 +29,13 @@ public:
     // Notified when something the GUI saves in the state changes.
     virtual Core::IEventProvider& GetStateChangeEvent() = 0;
     // Around every state load of the core.
-    virtual void BeginStateLoad() = 0;
-    virtual void EndStateLoad() = 0;
+    virtual void BeginStateRestore() = 0;
+    virtual void EndStateRestore() = 0;
     // Opens the GUI inside the host's widget; false when it could not be opened.
     virtual bool Open(GUI::IWidget* hostWidget) = 0;
     virtual void Close() = 0;
     // Changes the visibility only when it differs from the current one.
-    virtual void Show(bool visible) = 0;
+    virtual void SetVisible(bool visible) = 0;
     virtual Core::C2DSize GetSize() const = 0;
     virtual Core::IEventProvider& GetSizeChangedEvent() = 0;
     // 0 (transparent) to 1 (opaque); hosts that place the GUI in a window of their own apply it there.

@@ -44,7 +44,7 @@ public:
     bool Open(GUI::IWidget* hostWidget) override
     {
         const bool opened = m_gui.Open(hostWidget);
-        m_gui.Show(true);
+        m_gui.SetVisible(true);
         return opened;
     }
     void Close() override { m_gui.Close(); }

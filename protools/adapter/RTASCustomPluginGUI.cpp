@@ -17,7 +17,7 @@ void CRTASCustomPluginGUI::Close()
 
 void CRTASCustomPluginGUI::SetVisible(bool visible)
 {
-    m_gui.Show(visible);
+    m_gui.SetVisible(visible);
 }
 
 Velto::Core::C2DSize CRTASCustomPluginGUI::GetSize() const

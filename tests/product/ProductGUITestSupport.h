@@ -100,7 +100,7 @@ public:
         m_content.Create(m_window);
         m_window.SetVisible(true);
         m_opened = m_gui->Open(&m_content);
-        m_gui->Show(true);
+        m_gui->SetVisible(true);
         m_window.SetFocus(true);
         Run();
     }

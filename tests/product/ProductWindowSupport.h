@@ -150,7 +150,7 @@ struct CProductWindow
         window.Create(static_cast<NSWindow*>(nullptr));
         Velto::GUI::CWidgetBase* content = window.GetContentWidget();
         opened = content != nullptr && gui.Open(content) && gui.GetSkinWidget().IsLoaded();
-        gui.Show(true);
+        gui.SetVisible(true);
         if (content != nullptr)
             content->SetSize(gui.GetSize());
         window.SetVisible(true);

@@ -211,7 +211,7 @@ void PluginGUIOpenToFirstFrame500Elements(benchmark::State& state)
         plain.Destroy();
         const auto t2 = std::chrono::steady_clock::now();
         ok = gui.Open(&host.content) && gui.GetSkinWidget().IsLoaded() && ok;
-        gui.Show(true);
+        gui.SetVisible(true);
         host.Draw();
         const auto t3 = std::chrono::steady_clock::now();
         gui.Close();

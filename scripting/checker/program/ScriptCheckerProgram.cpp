@@ -109,6 +109,9 @@ constexpr int kAnswers = STDOUT_FILENO;
 constexpr std::size_t kMaxRecords = 16;
 constexpr std::size_t kMaxEngines = 4;
 constexpr std::uintptr_t kPage = 4096;
+// The answer to a check against a record that could not be read whole (no compile told why).
+constexpr const char* kNotReplayed = "Error: the script checker could not rebuild the interface the script is compiled "
+                                     "against";
 
 struct SLimits
 {
@@ -519,10 +522,15 @@ private:
                 needed = engine.needed;
                 messages = engine.messages;
             }
+            else if (SEngine& engine = EngineFor(id, record->second, kMeasureOnly); !engine.built)
+            {
+                // What a record that did not replay whole left is not the interface the host
+                // compiles the text against: nothing is compiled against it.
+                messages = engine.messages;
+            }
             else
             {
                 // The module was checked when it was built: its replay is no part of this text's.
-                SEngine& engine = EngineFor(id, record->second, kMeasureOnly);
                 const std::string name(section);
                 AngelScript::asIScriptFunction* function = nullptr;
                 {
@@ -596,6 +604,8 @@ private:
         m_log.Take();
         entry.built = entry.engine->ReplayInterface(record, &m_log);
         entry.messages = m_log.Take();
+        if (!entry.built && entry.messages.empty())
+            entry.messages.emplace_back(Core::kSeverityError, kNotReplayed);
         if (entry.built && engine.GetModule() != nullptr)
             entry.digest = DigestModule(*engine.GetModule());
         entry.needed = std::max<std::int64_t>(taken.GetPeak() - m_engineBytes, 0);

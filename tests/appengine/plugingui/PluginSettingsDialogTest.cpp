@@ -12,6 +12,7 @@
 #include "gui/widgets/GUISysBoundTextWidgets.h"
 #include "gui/widgets/GUISysParamCheckBox.h"
 #include "gui/mac/OSXGUIUtils.h"
+#include "platform/appkit/NSCursor.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSMenu.h"
 #include "platform/appkit/NSScrollView.h"
@@ -219,6 +220,41 @@ TEST(PluginSettingsDialog, ASecondBuildMakesOneSetOfRowsAndLabels)
     // Ok still closes once and answers true.
     CModalScript script([&] { scene.dialog.GetOkButton().PerformClick(); });
     EXPECT_TRUE(scene.dialog.ShowModal());
+}
+
+// A use-global-skin flag that notes the cursor shown whenever the page reads it.
+struct CCursorNotingFlag final : Core::TIValue<bool>
+{
+    bool GetValue() const override
+    {
+        seen.push_back(NSCursor::currentCursor()->standInName());
+        return false;
+    }
+    void SetValue(bool) override {}
+    Core::IEventProvider& GetValueChangedEvent() const override { return changed; }
+    mutable std::vector<std::string> seen;
+    mutable Core::CEventProvider changed;
+};
+
+// The window shows the arrow while it builds its pages, whatever the pointer showed before, and
+// gives that cursor back once they are built.
+TEST(PluginSettingsDialog, ShowsTheArrowWhileItBuildsItsPages)
+{
+    SSettingsScene scene(1, 1);
+    CCursorNotingFlag useGlobalSkin;
+    CPluginSettingsDialog dialog(scene.message, scene.skinPath, scene.inputs, scene.inputSettings, scene.outputs,
+                                 scene.outputSettings, nullptr, &useGlobalSkin, nullptr, nullptr);
+    NSCursor* const before = NSCursor::currentCursor();
+    NSCursor::IBeamCursor()->set();
+    useGlobalSkin.seen.clear();
+    NSWindow* noParent = nullptr;
+    ASSERT_TRUE(dialog.Create(noParent));
+    EXPECT_FALSE(useGlobalSkin.seen.empty()) << "the page did not read its switch as it was built";
+    for (const std::string& cursor : useGlobalSkin.seen)
+        EXPECT_EQ(cursor, "arrow");
+    EXPECT_EQ(NSCursor::currentCursor(), NSCursor::IBeamCursor());
+    dialog.Destroy();
+    before->set();
 }
 
 // ---------------------------------------------------------------------------------------------

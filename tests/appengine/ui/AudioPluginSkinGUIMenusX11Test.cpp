@@ -106,7 +106,7 @@ TEST_F(PluginGUIMenusOnDisplay, ThePresetsMenuIsDrawnWithItsNumbersAndCommands)
         Audio::Plugin::CAudioPluginSkinGUI gui;
         gui.Connect(&connections);
         ASSERT_TRUE(gui.Open(&host.content));
-        gui.Show(true);
+        gui.SetVisible(true);
 
         bool shown = false;
         NSMenu::standInSetTrackingHook(

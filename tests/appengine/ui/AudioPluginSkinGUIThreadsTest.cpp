@@ -127,9 +127,9 @@ TEST_F(PluginSkinGUIThreads, ARestoreOnAHostThreadChangesTheChoiceAtOnceAndTheSk
     std::thread hostThread(
         [&]
         {
-            gui->BeginStateLoad();
+            gui->BeginStateRestore();
             read = gui->DeSerializeFrom(saved);
-            gui->EndStateLoad();
+            gui->EndStateRestore();
         });
     hostThread.join();
     EXPECT_TRUE(read);

@@ -178,7 +178,7 @@ TEST_F(PluginGUIOnDisplay, AProductInstancesGUIShowsItsSkinBoundToThePluginsValu
         gui.Connect(&plugin.GetCore().GetGUIConnections());
         gui.SetSkinFile(skin.c_str());
         ASSERT_TRUE(gui.Open(&content));
-        gui.Show(true);
+        gui.SetVisible(true);
         EXPECT_TRUE(user.alerts.empty());
         EXPECT_EQ(gui.GetSize(), Core::C2DSize(160, 68));
         window.SetVisible(true);

@@ -55,8 +55,8 @@ public:
 
     void Connect(const Plugin::IPluginGUIConnections*) override {}
     Velto::Core::IEventProvider& GetStateChangeEvent() override { return m_stateChanged; }
-    void BeginStateLoad() override {}
-    void EndStateLoad() override {}
+    void BeginStateRestore() override {}
+    void EndStateRestore() override {}
     bool Open(Velto::GUI::IWidget* parent) override
     {
         m_record.parent = parent;
@@ -68,7 +68,7 @@ public:
         m_record.open = false;
         m_record.parent = nullptr;
     }
-    void Show(bool visible) override { m_record.visible = visible; }
+    void SetVisible(bool visible) override { m_record.visible = visible; }
     C2DSize GetSize() const override { return m_size; }
     Velto::Core::IEventProvider& GetSizeChangedEvent() override { return m_sizeChanged; }
     double GetOpacity() const override { return m_opacity; }

@@ -599,6 +599,53 @@ TEST_F(ScriptCheckerTest, ARecordDroppedTakesItsAddressWithIt)
         ADD_FAILURE() << message;
 }
 
+// Records the checker cannot replay whole: one whose module does not build, one cut short, one
+// with a step it does not know. Nothing is answered "compiled" against what it made of them, as
+// the module or as a text compiled into it: that would be a verdict on another interface than
+// the one the text is compiled against here.
+TEST_F(ScriptCheckerTest, NothingCompilesAgainstARecordThatDoesNotReplay)
+{
+    using namespace Velto::AngelScriptEngine::ScriptCheck;
+    CASEngine engine;
+    ASSERT_TRUE(engine.Create(nullptr));
+    int known = 0;
+    ASSERT_TRUE(engine.RegisterGlobalProperty("int known", &known, nullptr));
+    ASSERT_TRUE(engine.AddScriptSection("broken.as", "void f() { undeclared(); }", nullptr));
+    const std::string sections = *engine.GetInterfaceRecord();
+    const auto step = [](CASEngine::EInterfaceStep kind)
+    {
+        CFrameWriter writer;
+        writer.Byte(static_cast<std::uint8_t>(kind));
+        writer.Number(0);
+        writer.Number(0);
+        return writer.GetBytes();
+    };
+    struct SCase
+    {
+        const char* name;
+        std::string record;
+        const char* says;
+    };
+    const SCase cases[] = {
+        {"module-not-built", sections + step(CASEngine::EInterfaceStep::kBuild), "undeclared"},
+        {"cut-short", sections.substr(0, sections.size() - 1), "could not rebuild"},
+        {"unknown-step", sections + step(static_cast<CASEngine::EInterfaceStep>('?')), "could not rebuild"},
+    };
+    for (const SCase& c : cases)
+        for (const ECheckKind kind : {ECheckKind::kModule, ECheckKind::kFunction})
+        {
+            SCOPED_TRACE(std::string(c.name) + (kind == ECheckKind::kModule ? " as a module" : " as a function"));
+            const SScriptCheckResult result =
+                CScriptChecker::Get().Check(std::make_shared<const std::string>(c.record), kind, "f.as", 1,
+                                            kind == ECheckKind::kModule ? "" : "void g() { known = 1; }", 60s);
+            EXPECT_EQ(result.verdict, SScriptCheckResult::EVerdict::kNotCompiled) << result.reason;
+            std::string messages;
+            for (const auto& [severity, message] : result.messages)
+                messages += message + "\n";
+            EXPECT_NE(messages.find(c.says), std::string::npos) << messages;
+        }
+}
+
 // What one answer carries of the compiler's messages is bounded: a text with thousands of errors
 // is answered with the first of them.
 TEST_F(ScriptCheckerTest, TheMessagesOfAnAnswerAreBounded)
@@ -957,6 +1004,21 @@ int CountInitialized()
     return ++g_initialized;
 }
 
+// An engine whose scripts may call CountInitialized, with an ample time budget.
+void CreateCountingEngine(CASEngine& engine, CCheckLog& log)
+{
+    ASSERT_TRUE(engine.Create(&log));
+    engine.SetTimeBudget(kAmpleBudgetMs);
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("int CountInitialized()",
+                                                         AngelScript::asFUNCTION(CountInitialized),
+                                                         AngelScript::asCALL_CDECL),
+              0);
+}
+
+// Why a text is refused once this process's compile of it did not match the checker's, before its place.
+const std::string kMismatchReason =
+    "Error: Script not compiled: this process's compile of it did not match the script checker's in ";
+
 // A checker that answers "compiled" with a digest of something else than this process compiles:
 // what compiled here does not run (the module's globals are not given their values, the text
 // handed to exec() is not run), the text is refused with the reason from then on, and the checker
@@ -969,27 +1031,69 @@ TEST_F(ScriptCheckerTest, AnAnswerThatDoesNotMatchThisProcesssCompileIsRefused)
                                        PrintfBytes(ReadyAnswer()) + kReadsRequest +
                                            PrintfBytes(ResultAnswer(true, 0x5eed)) + "/bin/cat >/dev/null\n"));
     g_initialized = 0;
-    const std::string reason = "Error: Script not compiled: this process's compile of it did not match the script "
-                               "checker's in ";
     for (int time = 0; time < 2; ++time)
     {
         CCheckLog log;
         CASEngine engine;
-        ASSERT_TRUE(engine.Create(&log));
-        engine.SetTimeBudget(kAmpleBudgetMs);
-        ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("int CountInitialized()",
-                                                             AngelScript::asFUNCTION(CountInitialized),
-                                                             AngelScript::asCALL_CDECL),
-                  0);
+        ASSERT_NO_FATAL_FAILURE(CreateCountingEngine(engine, log));
         ASSERT_TRUE(engine.AddScriptSection("counted.as", "int counted = CountInitialized();", &log));
         const std::uint64_t checks = checker.GetCheckCount();
         EXPECT_FALSE(engine.BuildModule(&log));
-        EXPECT_TRUE(log.Says(reason + "counted.as")) << log.All();
+        EXPECT_TRUE(log.Says(kMismatchReason + "counted.as")) << log.All();
         EXPECT_EQ(checker.GetCheckCount(), checks + (time == 0 ? 1 : 0)) << "kept";
         EXPECT_FALSE(engine.ExecuteString("CountInitialized();", &log));
-        EXPECT_TRUE(log.Says(reason + "_LocalScript_")) << log.All();
+        EXPECT_TRUE(log.Says(kMismatchReason + "_LocalScript_")) << log.All();
     }
     EXPECT_EQ(g_initialized, 0);
+}
+
+// A compile of this process that truly differs from the checker's (this engine keeps line cues in
+// its code, the checker's does not), of a module and of a text handed to exec(): what compiled
+// here does not run, the text is refused with the reason, the checker that answered is ended, and
+// the next text is answered by a new one.
+TEST_F(ScriptCheckerTest, ACompileOfThisProcessOtherThanTheCheckersIsRefusedAndItsCheckerEnded)
+{
+    // Each ending starts a new checker at once while the spell has endings to spare: the spell is
+    // measured on the test's clock.
+    Velto::System::CManualTimeSource clock(1000000000);
+    const Velto::System::CScopedTimeSource scoped(clock);
+    CScriptChecker& checker = CScriptChecker::Get();
+    struct SCase
+    {
+        const char* name;
+        bool module;
+        const char* place;
+    };
+    for (const SCase& c : {SCase{"module", true, "cued.as"}, SCase{"exec", false, "_LocalScript_"}})
+    {
+        SCOPED_TRACE(c.name);
+        const int answered = RunningChecker(std::string("int before_") + c.name + " = 1;");
+        ASSERT_GT(answered, 0);
+        g_initialized = 0;
+        CCheckLog log;
+        CASEngine engine;
+        ASSERT_NO_FATAL_FAILURE(CreateCountingEngine(engine, log));
+        engine.GetEngine()->SetEngineProperty(AngelScript::asEP_BUILD_WITHOUT_LINE_CUES, false);
+        if (c.module)
+        {
+            ASSERT_TRUE(engine.AddScriptSection(
+                c.place, "int counted = CountInitialized(); void f() { counted = counted + 1; }", &log));
+            EXPECT_FALSE(engine.BuildModule(&log));
+        }
+        else
+        {
+            EXPECT_FALSE(engine.ExecuteString("int n = CountInitialized(); n = n + 1;", &log));
+        }
+        EXPECT_TRUE(log.Says(kMismatchReason + c.place)) << log.All();
+        EXPECT_EQ(g_initialized, 0) << "what compiled here ran";
+
+        const std::uint64_t started = checker.GetStartedCount();
+        ASSERT_TRUE(WaitUntil([answered] { return TessellarTest::ProcessGone(answered); }))
+            << "the checker that answered still runs";
+        const int next = RunningChecker(std::string("int after_") + c.name + " = 1;");
+        EXPECT_NE(next, answered);
+        EXPECT_EQ(checker.GetStartedCount(), started + 1);
+    }
 }
 
 // Checks are made under what this process's compile will have: a text that compiles only with

@@ -98,6 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
         STextCase{"VariablesOfABlockAndTheBlocksAroundIt",
                   Numbered("int a", 1000, "; ") + "; { " + Numbered("int b", 1001, "; ") + "; }", false,
                   EScriptExcess::kLocals, 1, 19787},
+        // A declaration as long as it may print, and one character longer: its text from its first
+        // word, and for every word (its first too) the 6 a name may widen by.
+        STextCase{"DeclarationAtItsBound", "void f(int a" + std::string(kMaxDeclarationLength - 37, ' ') + ") {}",
+                  true},
+        STextCase{"DeclarationBeyondItsBound", "void f(int a" + std::string(kMaxDeclarationLength - 36, ' ') + ") {}",
+                  true, EScriptExcess::kDeclaration, 1, kMaxDeclarationLength - 23},
         STextCase{"DeclarationOfNestedAnonymousFunctions",
                   kTwelveParameters + "void Main() {" + Repeat(kTwelveNames, 5) + Repeat("}; ", 5) + "}", true,
                   EScriptExcess::kDeclaration, 2, 283},

@@ -119,7 +119,7 @@ protected:
         content->SetSize(Core::C2DSize(400, 278));
         content->Create(*window);
         ASSERT_TRUE(gui->Open(content.get()));
-        gui->Show(true);
+        gui->SetVisible(true);
         const Core::C2DSize size = gui->GetSize();
         content->SetSize(size);
         window->SetVisible(true);
