@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <pthread.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -144,28 +143,6 @@ void AppendPlace(std::string& text, const char* section, int line, int column)
 }
 
 // True when one of the '/'-separated components of the path is "..".
-// The stack left to the calling thread below `here`, from the bounds of its stack found once.
-std::size_t ThreadStackLeft(const void* here)
-{
-    thread_local std::uintptr_t low = 0;
-    thread_local bool known = false;
-    if (!known)
-    {
-        known = true;
-        pthread_attr_t attributes;
-        if (pthread_getattr_np(pthread_self(), &attributes) == 0)
-        {
-            void* bottom = nullptr;
-            std::size_t size = 0;
-            if (pthread_attr_getstack(&attributes, &bottom, &size) == 0)
-                low = reinterpret_cast<std::uintptr_t>(bottom);
-            pthread_attr_destroy(&attributes);
-        }
-    }
-    const auto at = reinterpret_cast<std::uintptr_t>(here);
-    return low != 0 && at > low ? at - low : SIZE_MAX;
-}
-
 bool HasParentComponent(std::string_view path)
 {
     for (std::size_t start = 0; start <= path.size();)
