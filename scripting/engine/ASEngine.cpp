@@ -1026,9 +1026,11 @@ void CASEngine::ReturnContext(asIScriptEngine* /*engine*/, asIScriptContext* con
 //   (HasNoDestructors).
 // - Nothing a running script stands on (its engine, module, context, skin, widgets, model objects)
 //   is destroyed or replaced before the outermost run on the thread has returned. What a run asks
-//   for that would (a nested skin's new source, another skin, a close, a collection item's
-//   removal), whichever skin asks, is handed back to the run loop as that run returns
-//   (Core::AfterSkinWork, Core::DeleteAfterScriptRuns).
+//   for that would (a nested skin's new source, another skin, a close), whichever skin asks, is
+//   handed back to the run loop as that run returns (Core::AfterSkinWork). What is removed
+//   meanwhile (collection items, a nested skin's content) is disconnected at once and destroyed
+//   at the loop's next turn with nothing running (RetiredItems.h); a Release of an engine whose
+//   run is on the stack waits for that run (CRunHold), and its proxies answer as dead objects.
 // - No script code runs once its skin's teardown has begun (Close): a callback, timer, trigger
 //   or posted work that reaches a skin that is going finds its engine closed.
 // - While a skin's script or action is on the stack, none of that skin's timers, posted work or
