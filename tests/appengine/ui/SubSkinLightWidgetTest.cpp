@@ -156,12 +156,22 @@ TEST(SubSkin, WritingTheSourceReloadsLaterAndAMissingFileFallsBackWithoutAReport
 // Source changes made before the reload they ask for has run are one reload, of the source as it
 // is when it runs (ten thousand changes were ten thousand loads); one that a stopped skin's scripts
 // asked for is not made.
-TEST(SubSkin, SourceChangesWaitingForTheirReloadAreOneReload)
+// A scene of the enclosing skin with the green nested skin loaded.
+struct CGreenScene
 {
+    CGreenScene() : opened(scene.Open(folder.Main(R"(src="green.xml")"))), subSkin(FindSubSkin(scene.skin)) {}
     SkinFolder folder;
     CHeadlessSkinScene scene;
-    ASSERT_TRUE(scene.Open(folder.Main(R"(src="green.xml")")));
-    CGUISubSkinLightWidget* subSkin = FindSubSkin(scene.skin);
+    bool opened;
+    CGUISubSkinLightWidget* subSkin;
+};
+
+TEST(SubSkin, SourceChangesWaitingForTheirReloadAreOneReload)
+{
+    CGreenScene green;
+    ASSERT_TRUE(green.opened);
+    CHeadlessSkinScene& scene = green.scene;
+    CGUISubSkinLightWidget* subSkin = green.subSkin;
     Velto::DataModel::ICaptureString* source = SourceString(scene.skin);
     ASSERT_NE(source, nullptr);
     CCounter loads;
@@ -192,10 +202,9 @@ TEST(SubSkin, SourceChangesWaitingForTheirReloadAreOneReload)
 // model at once, and destroyed only once the loop turns with nothing running.
 TEST(SubSkin, ANestedSkinClearedWhileAScriptRunsGoesWhenTheLoopTurns)
 {
-    SkinFolder folder;
-    CHeadlessSkinScene scene;
-    ASSERT_TRUE(scene.Open(folder.Main(R"(src="green.xml")")));
-    CGUISubSkinLightWidget* subSkin = FindSubSkin(scene.skin);
+    CGreenScene green;
+    ASSERT_TRUE(green.opened);
+    CGUISubSkinLightWidget* subSkin = green.subSkin;
     ASSERT_TRUE(subSkin->IsLoaded());
     const std::size_t before = subSkin->GetRetiredCount();
     {
@@ -208,7 +217,7 @@ TEST(SubSkin, ANestedSkinClearedWhileAScriptRunsGoesWhenTheLoopTurns)
     EXPECT_EQ(subSkin->GetRetiredCount(), before + 2) << "the loop has not turned";
     NSApp->standInRunPending();
     EXPECT_EQ(subSkin->GetRetiredCount(), 0u);
-    EXPECT_NE(scene.Pixel(kSubX, kSubY), 0x00FF00u);
+    EXPECT_NE(green.scene.Pixel(kSubX, kSubY), 0x00FF00u);
 }
 
 TEST(SubSkin, AFileOutsideTheSkinFoldersIsRefusedWithAnError)
