@@ -7,7 +7,9 @@
 //   script runs from: the collection item that holds the command running it, the command, the
 //   event whose listeners are being called. Whoever retires such objects hands them to
 //   DeleteAfterScriptRuns; they are deleted when the outermost run of the thread ends (at once
-//   when no script runs). An action of a skin counts as a run.
+//   when no script runs). An action of a skin counts as a run. What its callers up to the run
+//   loop may stand on too (a collection item, a nested skin's content) waits for the loop's next
+//   turn instead (appengine/collections/RetiredItems.h).
 //
 // - What would destroy or replace what a run stands on (a nested skin's new source, another skin,
 //   a close) waits for the outermost run: AfterSkinWork hands it back to the run loop then.
@@ -18,9 +20,10 @@
 //
 // - A skin's scripts together take a bounded share of the thread (CSkinActivity again).
 //
-// - A fatal signal while a script runs is the script's, one during a skin's action or teardown
-//   the skin's. The innermost place ("section(line)") is kept where a signal handler reads it
-//   without allocating or locking (DescribeRunningScript, DescribeSkinWork). A program that loads
+// - A fatal signal while a script runs is the script's, one during a skin's action, teardown or
+//   compile the skin's. The innermost run's place (its section and line, kept up to date as it
+//   runs, and its skin) is kept where a signal handler reads it without allocating or locking
+//   (DescribeRunningScript, DescribeRunningScriptsSkin, DescribeSkinWork). A program that loads
 //   bundles carrying their own copy of this code shares its record with them: the bundles' runs
 //   are written where the program's handler reads (see ScriptRun.cpp).
 //
