@@ -162,11 +162,13 @@ CScriptRunScope::~CScriptRunScope()
     LeaveRun();
 }
 
-void CScriptRunScope::MoveTo(const char* section, int line)
+void CScriptRunScope::Follow(const void* context, SScriptPlace::Locator locate)
 {
     const SScriptPlace** slot = FindSlot()();
     const int next = 1 - m_current;
-    m_places[next] = SScriptPlace{section, line};
+    m_places[next] = m_places[m_current];
+    m_places[next].context = locate != nullptr ? context : nullptr;
+    m_places[next].locate = context != nullptr ? locate : nullptr;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     // Only the innermost run's place is the thread's.
     if (*slot == &m_places[m_current])
@@ -210,16 +212,29 @@ std::size_t DescribeRunningScript(char* buffer, std::size_t size)
     const SScriptPlace* place = *TessellarRunningScriptPlace();
     if (place == nullptr || buffer == nullptr || size == 0)
         return Describe(nullptr, buffer, size);
-    if (place->section == nullptr || place->section[0] == '\0')
+    const char* section = place->section;
+    int line = place->line;
+    // Where the run has got to, when its engine can tell.
+    if (place->locate != nullptr && place->context != nullptr)
+    {
+        const char* at = nullptr;
+        const int found = place->locate(place->context, &at);
+        if (found > 0 && at != nullptr && at[0] != '\0')
+        {
+            section = at;
+            line = found;
+        }
+    }
+    if (section == nullptr || section[0] == '\0')
         return Describe("a script", buffer, size);
-    std::size_t length = Describe(place->section, buffer, size);
-    if (place->line <= 0)
+    std::size_t length = Describe(section, buffer, size);
+    if (line <= 0)
         return length;
     // "(<line>)", written by hand: no formatting call is safe in a signal handler.
     char digits[16];
     std::size_t count = 0;
-    for (unsigned line = static_cast<unsigned>(place->line); line > 0 && count < sizeof(digits); line /= 10)
-        digits[count++] = static_cast<char>('0' + line % 10);
+    for (unsigned rest = static_cast<unsigned>(line); rest > 0 && count < sizeof(digits); rest /= 10)
+        digits[count++] = static_cast<char>('0' + rest % 10);
     const auto put = [&](char c)
     {
         if (length + 1 < size)

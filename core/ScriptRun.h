@@ -21,8 +21,8 @@
 // - A skin's scripts together take a bounded share of the thread (CSkinActivity again).
 //
 // - A fatal signal while a script runs is the script's, one during a skin's action, teardown or
-//   compile the skin's. The innermost run's place (its section and line, kept up to date as it
-//   runs, and its skin) is kept where a signal handler reads it without allocating or locking
+//   compile the skin's. The innermost run's place (the section and line it has got to, and its
+//   skin) is kept where a signal handler reads it without allocating or locking
 //   (DescribeRunningScript, DescribeRunningScriptsSkin, DescribeSkinWork). A program that loads
 //   bundles carrying their own copy of this code shares its record with them: the bundles' runs
 //   are written where the program's handler reads (see ScriptRun.cpp).
@@ -42,11 +42,16 @@
 namespace Velto::Core
 {
 
-// Where a run is: its section (file) and line (0: not known), as a signal handler reads it.
+// Where a run is, as a signal handler reads it: its section (file) and line (0: not known) where it
+// began, and, while it runs, what finds the section and line it has got to (the script engine's
+// record of its context, read without allocating or locking; 0 when it cannot tell).
 struct SScriptPlace
 {
+    using Locator = int (*)(const void* context, const char** section);
     const char* section = nullptr;
     int line = 0;
+    const void* context = nullptr;
+    Locator locate = nullptr;
 };
 
 class CScriptRunScope
@@ -62,9 +67,9 @@ public:
     CScriptRunScope(const CScriptRunScope&) = delete;
     CScriptRunScope& operator=(const CScriptRunScope&) = delete;
 
-    // The run has moved on to another place (a function it called, a later line); a fault is
-    // named there from now on. Cheap: two words written, nothing formatted.
-    void MoveTo(const char* section, int line);
+    // While the context runs the script (and only then: null lets go of it before the context
+    // goes), a fault is named where `locate` finds the run has got to.
+    void Follow(const void* context, SScriptPlace::Locator locate);
 
     static constexpr std::size_t kPlaceRoom = 256;
 

@@ -143,6 +143,16 @@ void AppendPlace(std::string& text, const char* section, int line, int column)
 }
 
 // True when one of the '/'-separated components of the path is "..".
+// Where the script running on the context has got to. Read by a fault's report: the script
+// library's record of the context, read without allocating or locking.
+int LocateRun(const void* context, const char** section)
+{
+    auto* running = static_cast<asIScriptContext*>(const_cast<void*>(context));
+    if (running == nullptr || running->GetState() != asEXECUTION_ACTIVE)
+        return 0;
+    return running->GetLineNumber(0, nullptr, section);
+}
+
 bool HasParentComponent(std::string_view path)
 {
     for (std::size_t start = 0; start <= path.size();)
@@ -538,19 +548,6 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
                             (looked && engine->HoldsTooManyObjects());
     // The skin's share is read with the clock: the run that spends it ends as one over its time,
     // and the skin's scripts stop with it.
-    // The run's mark follows it into every function it calls or returns to, and along its lines
-    // now and then.
-    if (!engine->m_runMarks.empty())
-    {
-        const asIScriptFunction* function = context->GetFunction(0);
-        if (function != engine->m_markedFunction || looked)
-        {
-            engine->m_markedFunction = function;
-            const char* section = nullptr;
-            const int line = context->GetLineNumber(0, nullptr, &section);
-            engine->m_runMarks.back()->MoveTo(section, line);
-        }
-    }
     const bool overShare = looked && !overMemory && engine->m_skin != nullptr && engine->m_skin->IsOverShare();
     const bool overTime = looked && (overShare || engine->IsOverTime(engine->m_runStart));
     if (left >= 0 && !overMemory && !overTime)
@@ -1569,18 +1566,10 @@ bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeI
     const int line = prepared ? context->GetLineNumber(0, nullptr, &section) : 0;
     Core::CScriptRunScope running(section, line, SkinName());
     const CRunHold hold(*this);
-    m_runMarks.push_back(&running);
-    m_markedFunction = function;
-    struct SUnmark
-    {
-        CASEngine& engine;
-        ~SUnmark()
-        {
-            engine.m_runMarks.pop_back();
-            engine.m_markedFunction = nullptr;
-        }
-    } unmark{*this};
+    // A fault while it runs is named where it has got to.
+    running.Follow(context, &LocateRun);
     bool done = prepared && context->Execute() == asEXECUTION_FINISHED;
+    running.Follow(nullptr, nullptr);
     SetScriptRunning(false);
     // The result goes to the caller, whose copy is not the scripts' to pay for.
     if (done && result != nullptr && typeId != 0)

@@ -396,10 +396,6 @@ private:
     std::unordered_set<CASScript*> m_scripts;
     // Where the runs the engine asks contexts for are marked, innermost last.
     std::vector<std::unique_ptr<Core::CScriptRunScope>> m_requestedRuns;
-    // The marks of the runs on the stack, innermost last: a run's mark follows it into the script
-    // files and lines it gets to, so that a fault names where it was.
-    std::vector<Core::CScriptRunScope*> m_runMarks;
-    const AngelScript::asIScriptFunction* m_markedFunction = nullptr; // the innermost mark was last moved in
 };
 
 // Wraps a script text as an expression for eval: unchanged when it holds "return", else

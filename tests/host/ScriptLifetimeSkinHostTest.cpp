@@ -317,14 +317,15 @@ TEST(ScriptLifetimeSkinHostDeathTest, AFaultNamesTheScriptFileAndLineThatRanAndI
             FatalSignal::Install();
             FatalSignal::SetLine("while closing the inserts: /usr/lib/vst/Some.so");
             const std::unique_ptr<CASEngine> scripts = engine();
-            scripts->AddScriptSection("/skins/main.as", "void Main()\n{\n  crash();\n}\nvoid Tick() { Main(); }\n", nullptr);
+            scripts->AddScriptSection("/skins/main.as", "int x = 0;\nvoid Main()\n{\n  x = 2;\n  crash();\n}\n"
+                                                        "void Tick() { Main(); }\n", nullptr);
             scripts->BuildModule(nullptr);
             // A trigger's script of the skin file, which calls into the script file.
             std::unique_ptr<Velto::AngelScriptEngine::IASScript> trigger(
-                scripts->CompileScript("Tick();", nullptr, "/skins/default.xml", 12));
+                scripts->CompileScript("x = 1;\nTick();", nullptr, "/skins/default.xml", 12));
             trigger->Execute(nullptr);
         },
-        "tessellar-host: SIGSEGV while the script /skins/main\\.as\\(3\\) of the skin /skins/default\\.xml ran");
+        "tessellar-host: SIGSEGV while the script /skins/main\\.as\\(5\\) of the skin /skins/default\\.xml ran");
     EXPECT_DEATH(
         {
             FatalSignal::Install();
