@@ -1,9 +1,8 @@
 #include "core/ScriptRun.h"
 
-#include "core/TimeSource.h"
+#include "core/MessageLog.h"
 
 #include <dlfcn.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -125,16 +124,6 @@ std::size_t Describe(const char* text, char* buffer, std::size_t size)
     buffer[length] = '\0';
     return length;
 }
-
-std::int64_t ToNanoseconds(std::uint64_t units)
-{
-    std::uint32_t numer = 1;
-    std::uint32_t denom = 1;
-    System::GetTimeSource().GetTimeBase(numer, denom);
-    return static_cast<std::int64_t>(static_cast<long double>(units) * numer / (denom != 0 ? denom : 1));
-}
-
-constexpr std::int64_t kNanosecondsPerMs = 1'000'000;
 
 } // namespace
 
@@ -275,7 +264,10 @@ CSkinWorkScope::CSkinWorkScope(std::shared_ptr<CSkinActivity> skin, EKind kind, 
     {
         ++t_depth;
         if (m_skin)
+        {
+            m_frame.emplace(&m_skin->GetShare());
             m_skin->Enter();
+        }
     }
 }
 
@@ -318,96 +310,52 @@ void CSkinActivity::Leave()
         then();
 }
 
-std::int64_t CSkinActivity::WallClock()
-{
-    return ToNanoseconds(System::GetTimeSource().GetAbsoluteTime());
-}
-
-std::int64_t CSkinActivity::ShareClock()
-{
-    // A test's clock stands for all time: what a run takes is what the test says it takes.
-    if (System::GetTimeSource().IsManual())
-        return WallClock();
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-std::int64_t CSkinActivity::SpentInWindow(std::int64_t wallNow) const
-{
-    constexpr std::int64_t slice = kShareWindowMs * kNanosecondsPerMs / kBuckets;
-    const std::int64_t current = wallNow / slice;
-    std::int64_t spent = 0;
-    for (int b = 0; b < kBuckets; ++b)
-        if (m_bucketIndex[b] > current - kBuckets && m_bucketIndex[b] <= current)
-            spent += m_buckets[b];
-    return spent;
-}
-
-void CSkinActivity::Charge(std::int64_t nanoseconds, std::int64_t wallNow)
-{
-    if (nanoseconds <= 0)
-        return;
-    if (!m_firstFrameShown)
-    {
-        m_firstFrameSpent += nanoseconds;
-        return;
-    }
-    constexpr std::int64_t slice = kShareWindowMs * kNanosecondsPerMs / kBuckets;
-    const std::int64_t current = wallNow / slice;
-    const int b = static_cast<int>(((current % kBuckets) + kBuckets) % kBuckets);
-    if (m_bucketIndex[b] != current)
-    {
-        m_bucketIndex[b] = current;
-        m_buckets[b] = 0;
-    }
-    m_buckets[b] += nanoseconds;
-}
-
-double CSkinActivity::GetShareLeftMs()
-{
-    const std::int64_t left = m_firstFrameShown ? kShareMs * kNanosecondsPerMs - SpentInWindow(WallClock())
-                                                : kFirstFrameMs * kNanosecondsPerMs - m_firstFrameSpent;
-    return static_cast<double>(left) / kNanosecondsPerMs;
-}
-
 void CSkinActivity::BeginScript()
 {
     Enter();
     m_scripted = true;
-    if (m_scriptDepth++ > 0)
-        return;
-    const std::int64_t wall = WallClock();
-    m_scriptStart = ShareClock();
-    m_scriptLeft = static_cast<std::int64_t>(GetShareLeftMs() * kNanosecondsPerMs);
-    // The processor time a run takes is never more than the wall-clock time it takes.
-    m_wallDeadline = wall + std::max<std::int64_t>(m_scriptLeft, 0);
+    m_share.BeginScript();
 }
 
 void CSkinActivity::EndScript()
 {
-    if (m_scriptDepth > 0 && --m_scriptDepth == 0)
-        Charge(ShareClock() - m_scriptStart, WallClock());
+    m_share.EndScript();
     Leave();
 }
 
-bool CSkinActivity::IsOverShare()
+bool CSkinActivity::MayTick()
 {
-    if (m_scriptDepth == 0)
-        return false;
-    const std::int64_t wall = WallClock();
-    if (wall < m_wallDeadline)
-        return false;
-    const std::int64_t left = m_scriptLeft - (ShareClock() - m_scriptStart);
-    if (left <= 0)
+    CSkinShare::EExcess excess = CSkinShare::EExcess::kNone;
+    if (m_share.MayTick(excess))
         return true;
-    m_wallDeadline = wall + left;
+    if (excess == CSkinShare::EExcess::kSustained)
+    {
+        StopFor(excess);
+        if (m_reporter && TakeStopReport())
+            m_reporter(kSeverityError, DescribeStop());
+    }
+    else if (!m_slowReported && m_reporter)
+    {
+        m_slowReported = true;
+        std::string text = "Warning: Skin slowed: " + m_share.Describe(excess) + ": its timers wait for its share";
+        if (!m_name.empty())
+            text += ", in " + m_name;
+        m_reporter(kSeverityWarning, text);
+    }
     return false;
 }
 
-void CSkinActivity::MarkFirstFrame()
+void CSkinActivity::StopFor(CSkinShare::EExcess excess)
 {
-    m_firstFrameShown = true;
+    if (excess == CSkinShare::EExcess::kNone)
+        return;
+    if (excess == CSkinShare::EExcess::kSustained)
+    {
+        m_share.Freeze();
+        Stop(m_share.Describe(excess) + " (its timers no longer run)");
+        return;
+    }
+    Stop(m_share.Describe(excess));
 }
 
 void CSkinActivity::Stop(const std::string& reason)
@@ -424,6 +372,14 @@ bool CSkinActivity::TakeStopReport()
         return false;
     m_stopReported = true;
     return true;
+}
+
+std::string CSkinActivity::DescribeStop() const
+{
+    std::string text = std::string("Error: ") + (m_scripted ? "Script stopped: " : "Skin stopped: ") + m_stopReason;
+    if (!m_name.empty())
+        text += ", in " + m_name;
+    return text;
 }
 
 } // namespace Velto::Core

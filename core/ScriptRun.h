@@ -18,7 +18,7 @@
 //   (CSkinActivity): a modal run that the skin opened lets the run loop turn inside that work, and
 //   none of the skin's timers and posted work may start there.
 //
-// - A skin's scripts together take a bounded share of the thread (CSkinActivity again).
+// - A skin's work takes a bounded share of the thread (CSkinActivity again, SkinShare.h).
 //
 // - A fatal signal while a script runs is the script's, one during a skin's action, teardown or
 //   compile the skin's. The innermost run's place (the section and line it has got to, and its
@@ -31,11 +31,13 @@
 // belongs to the GUI thread.
 
 #include "core/Ownership.h"
+#include "core/SkinShare.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,23 +128,12 @@ std::size_t DescribeRunningScriptsSkin(char* buffer, std::size_t size);
 std::size_t DescribeSkinWork(char* buffer, std::size_t size);
 
 // One skin shown in a window, with what it nests (its sub-skins, its collection items): whether its
-// work is on the GUI thread's stack, and what its scripts have taken of that thread.
-//
-// Its scripts together take at most kShareMs in any kShareWindowMs of the thread's processor time
-// (the framework's clock when a test drives it), and until its first frame at most kFirstFrameMs
-// in all; a run that would go beyond is ended and the skin's scripts are stopped for good, with
-// one reason. Processor time, so that a modal run a script waits in (a message box the user reads)
-// costs nothing.
+// work is on the GUI thread's stack, and what it has taken of that thread (its share, SkinShare.h).
+// A skin beyond its share has its scripts stopped for good, with one reason, and its timers wait
+// (or, once it has spent its share window after window, stop for good).
 class CSkinActivity
 {
 public:
-    // Half of the thread over a window long enough for one run's whole time budget: a single run
-    // keeps the budget it always had, and a skin that would hold the thread with run after run is
-    // stopped at its second.
-    static constexpr std::int64_t kShareWindowMs = 4000;
-    static constexpr std::int64_t kShareMs = 2000;
-    static constexpr std::int64_t kFirstFrameMs = 2000;
-
     // The skin's file, for messages and fault reports.
     explicit CSkinActivity(std::string name = std::string());
     ~CSkinActivity();
@@ -169,51 +160,48 @@ public:
     // and ends; the outermost of the skin's on the stack counts.
     void BeginScript();
     void EndScript();
-    bool IsRunningScript() const { return m_scriptDepth > 0; }
-    // Whether the running scripts of the skin have gone beyond its share (cheap: the thread's
-    // processor time is read only once the wall clock says it may be).
-    bool IsOverShare();
-    // What the share still allows a run starting now, in milliseconds (0 or less: nothing).
-    double GetShareLeftMs();
+    bool IsRunningScript() const { return m_share.IsRunningScript(); }
     // The skin has shown its first frame: from now on the share over a window holds.
-    void MarkFirstFrame();
-    bool HasShownFirstFrame() const { return m_firstFrameShown; }
+    void MarkFirstFrame() { m_share.MarkFirstFrame(); }
+    bool HasShownFirstFrame() const { return m_share.HasShownFirstFrame(); }
+    CSkinShare& GetShare() { return m_share; }
 
-    // The skin's scripts run no more; the first reason is kept.
+    // Whether the skin's timers may tick now: not while it is beyond its share (it is slowed,
+    // which is reported once), nor once it is frozen (its scripts stop too, with the reason).
+    bool MayTick();
+
+    // The skin's scripts run no more, for `excess` (which freezes the skin when it is the share
+    // held window after window) or for another reason; the first reason is kept.
+    void StopFor(CSkinShare::EExcess excess);
     void Stop(const std::string& reason);
     bool IsStopped() const { return m_stopped; }
     const std::string& GetStopReason() const { return m_stopReason; }
     // True once, for whoever reports the stop.
     bool TakeStopReport();
+    // "Error: Script stopped: <reason>, in <skin>" ("Skin stopped" for a skin without scripts).
+    std::string DescribeStop() const;
+    // Where the skin's own reports go (a stop or a slowing its scripts do not report); none: not
+    // reported.
+    void SetReporter(std::function<void(int severity, const std::string& text)> reporter)
+    {
+        m_reporter = std::move(reporter);
+    }
 
 private:
     friend class CSkinWorkScope;
     void Enter() { ++m_depth; }
     void Leave();
-    // Processor time of the thread in nanoseconds (the framework's clock while a test drives it);
-    // the wall clock, in nanoseconds.
-    static std::int64_t ShareClock();
-    static std::int64_t WallClock();
-    void Charge(std::int64_t nanoseconds, std::int64_t wallNow);
-    std::int64_t SpentInWindow(std::int64_t wallNow) const;
-
-    static constexpr int kBuckets = 100; // of the window
 
     std::string m_name;
     int m_depth = 0;
     std::vector<std::function<void()>> m_whenIdle;
-    int m_scriptDepth = 0;
-    std::int64_t m_scriptStart = 0;  // share clock, at the outermost script's start
-    std::int64_t m_scriptLeft = 0;   // what the share allowed it then
-    std::int64_t m_wallDeadline = 0; // before it, the share cannot be spent
-    std::int64_t m_buckets[kBuckets] = {};
-    std::int64_t m_bucketIndex[kBuckets] = {}; // which slice of the wall clock each bucket holds
-    std::int64_t m_firstFrameSpent = 0;
-    bool m_firstFrameShown = false;
+    CSkinShare m_share;
     bool m_scripted = false;
     bool m_stopped = false;
     bool m_stopReported = false;
+    bool m_slowReported = false;
     std::string m_stopReason;
+    std::function<void(int, const std::string&)> m_reporter;
 };
 
 // A skin's action (or teardown) on the stack of the calling thread: its skin is busy meanwhile,
@@ -235,6 +223,8 @@ public:
 
 private:
     std::shared_ptr<CSkinActivity> m_skin;
+    // An action's time, what it retired included, is its skin's.
+    std::optional<CSkinWorkFrame> m_frame;
     EKind m_kind;
     const char* m_outerPhrase;
     char m_phrase[CScriptRunScope::kPlaceRoom];

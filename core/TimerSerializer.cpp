@@ -1,5 +1,7 @@
 #include "core/TimerSerializer.h"
 
+#include "core/ScriptRun.h"
+
 #include <climits>
 #include <cstdint>
 #include <numeric>
@@ -115,7 +117,7 @@ void CTimerSerializer::SetTimerProvider(ITimerProvider* provider)
 void CTimerSerializer::Execute()
 {
     const std::int32_t tick = m_tick;
-    if (tick <= 0)
+    if (tick <= 0 || (m_gate != nullptr && !m_gate->MayTick()))
         return;
     // A command may remove entries, itself included: removal moves m_walk past the removed entry,
     // and the entry being run is never touched after its command returns.

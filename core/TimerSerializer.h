@@ -2,7 +2,9 @@
 
 // Many timers of different periods on one underlying timer. Periods are raised to multiples of
 // 10 ms (at least 10 ms); the serializer ticks at their greatest common divisor and runs each
-// command when its own period has elapsed, in registration order.
+// command when its own period has elapsed, in registration order. A serializer that runs a skin's
+// timers skips its ticks while the skin may not tick (beyond its share of the thread: its timers
+// wait, later than their periods).
 //
 // Threads: no locks. Every operation, the destructor included, runs on the thread of the
 // underlying provider that drives the serializer.
@@ -12,6 +14,12 @@
 #include "core/TimerProvider.h"
 
 #include <list>
+#include <memory>
+
+namespace Velto::Core
+{
+class CSkinActivity;
+}
 
 namespace Velto::System
 {
@@ -39,6 +47,9 @@ public:
     void ResetCounters();
     // Moves to another underlying provider (disables, swaps, enables).
     void SetTimerProvider(ITimerProvider* provider);
+
+    // The skin whose timers these are (null: none).
+    void SetGate(std::shared_ptr<Velto::Core::CSkinActivity> skin) { m_gate = std::move(skin); }
 
     // -1 while no timer is registered.
     std::int32_t GetTickPeriod() const { return m_tick; }
@@ -68,6 +79,7 @@ private:
     bool m_enabled = true;
     bool m_registered = false;
     Velto::Core::CEventProvider m_enabledChanged;
+    std::shared_ptr<Velto::Core::CSkinActivity> m_gate;
 };
 
 } // namespace Velto::System

@@ -6,6 +6,7 @@
 #include "host/HostWindowPort.h"
 
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace Velto::OfflineHost
@@ -53,6 +54,8 @@ bool CInsertView::Open(std::string& error)
     // Optional: a bundle without it shows its view all the same.
     m_readObject = reinterpret_cast<ReadObjectFunction>(m_session.GetBundleFunction("ReadInsertViewObject"));
     m_waitSeconds = reinterpret_cast<WaitSecondsFunction>(m_session.GetBundleFunction("InsertViewWaitSeconds"));
+    m_waitingViews =
+        reinterpret_cast<WaitingViewsFunction>(m_session.GetBundleFunction("CountInsertViewWaitingGLViews"));
     if (m_run == nullptr || m_capture == nullptr)
     {
         error = "the bundle cannot show an insert's view without a display";
@@ -106,6 +109,18 @@ bool CInsertView::Open(std::string& error)
     // The GUI opens and draws its first frame once its posted work has run.
     m_run();
     m_firstFrameSeconds = static_cast<double>(NowNanoseconds() - openedAt) * 1e-9;
+    // Served on as a window is until its 3D views are drawn (the renderer's start is no part of
+    // the first frame), for as long as a start may take.
+    if (m_waitingViews != nullptr && m_waitingViews(type, instance) > 0)
+    {
+        constexpr std::int64_t kPatience = std::int64_t{12} * 1000000000;
+        while (m_waitingViews(type, instance) > 0 && NowNanoseconds() - openedAt < kPatience)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_run();
+        }
+        m_viewsDrawnSeconds = static_cast<double>(NowNanoseconds() - openedAt) * 1e-9;
+    }
     return true;
 }
 

@@ -60,6 +60,10 @@ public:
     int GetHeight() const { return m_height; }
     // From the host's open (its question for the view's size) to the first frame drawn, in seconds.
     double GetFirstFrameSeconds() const { return m_firstFrameSeconds; }
+    // From the host's open to the frame in which every 3D view the window opened with was drawn
+    // (a 3D view does not wait for the renderer to start: the frames before show the skin's
+    // background in its place), in seconds; 0 when it has none, or the bundle does not say.
+    double Get3DViewsDrawnSeconds() const { return m_viewsDrawnSeconds; }
 
 private:
     // The errors and warnings of the bundle's skin loads, whether the view shows or not.
@@ -69,6 +73,7 @@ private:
     using CaptureFunction = int (*)(std::uint32_t, std::int32_t, const char*, char*, int, int*, int*);
     using ReadObjectFunction = int (*)(std::uint32_t, std::int32_t, const char*, char*, int, double*);
     using WaitSecondsFunction = double (*)();
+    using WaitingViewsFunction = int (*)(std::uint32_t, std::int32_t);
 
     CProToolsSession& m_session;
     int m_insert;
@@ -78,10 +83,12 @@ private:
     CaptureFunction m_capture = nullptr;
     ReadObjectFunction m_readObject = nullptr;
     WaitSecondsFunction m_waitSeconds = nullptr;
+    WaitingViewsFunction m_waitingViews = nullptr;
     int m_width = 0;
     int m_height = 0;
     bool m_skinFailed = false;
     double m_firstFrameSeconds = 0.0;
+    double m_viewsDrawnSeconds = 0.0;
 };
 
 } // namespace Velto::OfflineHost

@@ -23,6 +23,7 @@
 #include "host/InsertView.h"
 #include "host/InterruptCleanup.h"
 #include "host/MIDIFile.h"
+#include "host/OutputFile.h"
 #include "host/OfflineRenderer.h"
 #include "host/PluginListing.h"
 #include "host/PresetFile.h"
@@ -36,6 +37,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -438,23 +440,42 @@ void PrintTail(const CProToolsRenderReport& report, const CTailPolicy& policy, d
         Seconds(policy.holdFrames, sampleRate).c_str(), Seconds(policy.maxFrames, sampleRate).c_str());
 }
 
-// Adds the code ranges of the files of the slots that `counts`, each saying which slots' plug-in it
-// is (`whose` after them) and `doing`.
-void AddSlotRanges(std::vector<FatalSignal::CCodeRange>& ranges, const CSlotFiles& files,
-                   const std::function<bool(int)>& counts, const std::string& whose, const std::string& doing)
+// Slots of a document whose plug-ins a fault may lie in: those that `counts`, said of with `whose`
+// after them.
+struct CSlotSource
+{
+    const CSlotFiles& files;
+    std::function<bool(int)> counts;
+    const char* whose;
+};
+
+// Adds the code ranges of the files of the sources' slots, each saying which slots' plug-in it is
+// (of every source that names the file: a file the preset and the default preset both name is the
+// code of both) and `doing`.
+void AddSlotRanges(std::vector<FatalSignal::CCodeRange>& ranges, std::initializer_list<CSlotSource> sources,
+                   const std::string& doing)
 {
     std::map<std::string, std::string> slotsByFile;
-    for (const auto& [slot, record] : files.records)
+    for (const CSlotSource& source : sources)
     {
-        if (record.file.empty() || !counts(slot))
-            continue;
-        std::string& text = slotsByFile[record.file];
-        text += (text.empty() ? "slot " : ", slot ") + std::to_string(slot) + " (" + SlotPlace(slot) + ")";
+        std::map<std::string, std::string> slots;
+        for (const auto& [slot, record] : source.files.records)
+        {
+            if (record.file.empty() || !source.counts(slot))
+                continue;
+            std::string& text = slots[record.file];
+            text += (text.empty() ? "slot " : ", slot ") + std::to_string(slot) + " (" + SlotPlace(slot) + ")";
+        }
+        for (const auto& [file, where] : slots)
+        {
+            std::string& text = slotsByFile[file];
+            text += (text.empty() ? "" : " and of ") + where + source.whose;
+        }
     }
     for (const auto& [file, where] : slotsByFile)
         for (FatalSignal::CCodeRange range : FatalSignal::FindLoadedCode(file))
         {
-            range.line = "in the code of " + file + ", the plug-in of " + where + whose + ", " + doing;
+            range.line = "in the code of " + file + ", the plug-in of " + where + ", " + doing;
             ranges.push_back(range);
         }
 }
@@ -463,6 +484,11 @@ void AddSlotRanges(std::vector<FatalSignal::CCodeRange>& ranges, const CSlotFile
 // later, on the message loop or as the inserts close.
 constexpr const char* kOpenedWith = " of the default preset the insert opened with";
 
+bool EverySlot(int)
+{
+    return true;
+}
+
 // Names the files of the running slots for a fatal signal: a fault in a plug-in's code names its
 // slot and file (or the slot of the default preset it came with), any other the line for what the
 // host is doing.
@@ -470,31 +496,31 @@ void PrepareFatalLines(const CSlotReport& slots, const CSlotFiles& files, const 
                        const std::string& doing)
 {
     std::vector<FatalSignal::CCodeRange> ranges;
-    AddSlotRanges(
-        ranges, files, [&](int slot) { return slots.states[static_cast<std::size_t>(slot)] == ESlot::kLoaded; }, "",
-        doing);
-    AddSlotRanges(ranges, opened, [](int) { return true; }, kOpenedWith, doing);
+    AddSlotRanges(ranges,
+                  {{files, [&](int slot) { return slots.states[static_cast<std::size_t>(slot)] == ESlot::kLoaded; }, ""},
+                   {opened, EverySlot, kOpenedWith}},
+                  doing);
     FatalSignal::SetRanges(ranges);
     FatalSignal::SetLine(doing + "; its plug-ins: " + files.List());
 }
 
-// Writes the state chunk's text as a preset file: the plug-in's preset files hold the same document.
-bool SavePreset(const std::string& path, const std::string& state, std::string& error)
+// Writes the state chunk's text as a preset file, into the file made for it before the render:
+// the plug-in's preset files hold the same document.
+bool SavePreset(COutputFile& file, const std::string& state, std::string& error)
 {
+    const std::string cannot = "cannot save the preset " + file.GetPath() + ": ";
     CXmlDataObject document("Preset");
+    std::string text;
     if (!document.Parse(state.c_str(), state.size()))
-    {
-        error = "cannot save the preset " + path + ": the insert's state chunk is not a document";
-        return false;
-    }
-    errno = 0;
-    if (!document.SaveFile(path.c_str()))
-    {
-        error = "cannot save the preset " + path + ": " +
-                (errno != 0 ? std::strerror(errno) : "the file could not be written whole");
-        return false;
-    }
-    return true;
+        error = cannot + "the insert's state chunk is not a document";
+    else if (!document.PrintIndented(text))
+        error = cannot + "it is larger than a preset may be";
+    else if (!file.Write(text.data(), text.size()))
+        error = cannot + std::strerror(errno);
+    else
+        return file.Commit(error);
+    file.Abandon();
+    return false;
 }
 
 // Everything one render needs, resolved from the options.
@@ -513,16 +539,41 @@ struct CRenderJob
     bool hasMIDI = false;
 };
 
-// The slots a state chunk names, with their files.
-CSlotFiles SlotFilesOf(const std::string& state)
+// The slots a document names, with their files.
+CSlotFiles SlotFilesOf(const CXmlDataObject& document)
 {
     CSlotFiles files;
-    CXmlDataObject document("Preset");
-    if (state.empty() || !document.Parse(state.c_str(), state.size()))
-        return files;
     for (CSlotRecord& record : ResolveSlotRecords(document))
         files.records[record.slot] = std::move(record);
     return files;
+}
+
+// The same for a state chunk.
+CSlotFiles SlotFilesOf(const std::string& state)
+{
+    CXmlDataObject document("Preset");
+    if (state.empty() || !document.Parse(state.c_str(), state.size()))
+        return CSlotFiles();
+    return SlotFilesOf(document);
+}
+
+// What to say while a new insert opens: its plug-ins are those of the user's default preset of
+// the bundle, when there is one, which the insert reads as it is made.
+std::string OpeningLine(CProToolsSession& session)
+{
+    using GetPackageInfoFunction = const Velto::Audio::Plugin::IPackageInfo* (*)();
+    const auto packageInfo = reinterpret_cast<GetPackageInfoFunction>(session.GetBundleFunction("GetPackageInfo"));
+    const std::string path = packageInfo != nullptr ? GetDefaultPresetPath(packageInfo()) : std::string();
+    struct stat status
+    {
+    };
+    CXmlDataObject preset("Preset");
+    std::string unread;
+    if (path.empty() || stat(path.c_str(), &status) != 0)
+        return "while the insert opened, with no default preset" + (path.empty() ? "" : " (none at " + path + ")");
+    if (!ReadPresetFile(path, preset, unread))
+        return "while the insert opened and read its default preset " + path + ", which it cannot use (" + unread + ")";
+    return "while the insert opened with its default preset " + path + ": " + SlotFilesOf(preset).List();
 }
 
 // What to say while the inserts close: the plug-ins of the preset, and those the inserts opened
@@ -531,8 +582,7 @@ void PrepareClosingLines(const CRenderJob& job)
 {
     const std::string doing = "while closing the inserts";
     std::vector<FatalSignal::CCodeRange> ranges;
-    AddSlotRanges(ranges, job.files, [](int) { return true; }, "", doing);
-    AddSlotRanges(ranges, job.opened, [](int) { return true; }, kOpenedWith, doing);
+    AddSlotRanges(ranges, {{job.files, EverySlot, ""}, {job.opened, EverySlot, kOpenedWith}}, doing);
     FatalSignal::SetRanges(ranges);
     std::string line = doing + ": " + job.files.List();
     if (!job.opened.records.empty())
@@ -752,7 +802,7 @@ int OpenInsert(CProToolsSession& session, CRenderJob& job, double rate, int quan
     for (const CProToolsType& type : session.GetTypes())
         std::printf(" %d/%d", type.inputs, type.outputs);
     std::printf(" (inputs/outputs%s)\n", ExplainRepeatedTypes(session.GetTypes()).c_str());
-    FatalSignal::SetLine("while the insert opened with its default preset");
+    FatalSignal::SetLine(OpeningLine(session));
     const int insert = session.Insert(channels, channels, error);
     if (insert < 0)
         return failed(error);
@@ -760,10 +810,11 @@ int OpenInsert(CProToolsSession& session, CRenderJob& job, double rate, int quan
         job.opened = SlotFilesOf(opened);
     {
         // The preset replaces the plug-ins the insert opened with, which may be released while it
-        // loads: a fault in their code names them.
+        // loads: a fault in their code names them, and the preset's slots that name the same files
+        // (whose code is loaded already).
         const std::string doing = "while the insert loaded the preset's plug-ins";
         std::vector<FatalSignal::CCodeRange> ranges;
-        AddSlotRanges(ranges, job.opened, [](int) { return true; }, kOpenedWith, doing);
+        AddSlotRanges(ranges, {{job.files, EverySlot, ""}, {job.opened, EverySlot, kOpenedWith}}, doing);
         FatalSignal::SetRanges(ranges);
         FatalSignal::SetLine(doing + ": " + job.files.List());
     }
@@ -825,6 +876,7 @@ bool RunChecks(CProToolsSession& session, const CRenderJob& job, IAudioSource& i
         return true;
     };
     std::string error;
+    FatalSignal::SetLine(OpeningLine(session));
     const int second = session.Insert(channels, channels, error);
     const auto failed = [](const std::string& message)
     {
@@ -863,6 +915,7 @@ bool RunChecks(CProToolsSession& session, const CRenderJob& job, IAudioSource& i
         {
             if (!layout.Plays(r))
                 continue;
+            FatalSignal::SetLine(OpeningLine(session));
             const int muted = session.Insert(channels, channels, error);
             if (muted < 0)
                 return failed(error);
@@ -1012,21 +1065,21 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         return Fail("refusing to write the picture and the render to one file, " + job.output);
     if (oneFile(options.guiPicture, options.savePreset))
         return Fail("refusing to write the picture and the preset to one file, " + options.savePreset);
-    // A pipe would hold the run until something reads it; a device or a folder is no file to save.
-    struct stat existing
-    {
-    };
-    if (!options.savePreset.empty() && stat(options.savePreset.c_str(), &existing) == 0 &&
-        !S_ISREG(existing.st_mode))
-        return Fail("cannot save the preset " + options.savePreset + ": it is not a regular file");
-    if (!options.guiPicture.empty() && stat(options.guiPicture.c_str(), &existing) == 0 &&
-        !S_ISREG(existing.st_mode))
-        return Fail("cannot write the picture " + options.guiPicture + ": it is not a regular file");
+    // Every output's place is taken before anything is rendered: one that cannot be written (a
+    // folder that is not there, a pipe, a protected file) is known at once, not after the render.
     CSoundFileWriter writer;
     if (!writer.Create(job.output.c_str(), channels, rate, error, layout))
         return Fail(error);
     for (const std::string& leftover : writer.GetRemovedLeftovers())
         std::printf("removed %s, the unfinished file of a render that was killed\n", leftover.c_str());
+    COutputFile presetFile("the preset");
+    if (!options.savePreset.empty() && !presetFile.Create(options.savePreset, error))
+        return Fail("cannot save the preset " + options.savePreset + ": " + error);
+    for (const std::string& leftover : presetFile.GetRemovedLeftovers())
+        std::printf("removed %s, the unfinished file of a preset save that was killed\n", leftover.c_str());
+    // The picture is the bundle's to write: its place is only tried.
+    if (COutputFile picture("the picture"); !options.guiPicture.empty() && !picture.Create(options.guiPicture, error))
+        return Fail("cannot write the picture " + options.guiPicture + ": " + error);
 
     CProToolsSession session;
     const CClosingLines closing(job);
@@ -1106,9 +1159,16 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             Fail(error);
             return false;
         }
-        std::printf("gui: the insert's window, %d x %d, first frame %.1f ms after the host opened it; "
+        std::string drawn;
+        if (view->Get3DViewsDrawnSeconds() > 0.0)
+        {
+            char text[96];
+            std::snprintf(text, sizeof text, ", its 3D views drawn %.1f ms after", view->Get3DViewsDrawnSeconds() * 1e3);
+            drawn = text;
+        }
+        std::printf("gui: the insert's window, %d x %d, first frame %.1f ms after the host opened it%s; "
                     "picture %s\n",
-                    view->GetWidth(), view->GetHeight(), view->GetFirstFrameSeconds() * 1e3,
+                    view->GetWidth(), view->GetHeight(), view->GetFirstFrameSeconds() * 1e3, drawn.c_str(),
                     options.guiPicture.c_str());
         if (report.empty())
             std::printf("  skin: loaded with no error and no warning\n");
@@ -1220,17 +1280,67 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
             }
             player.join();
         }
-        else
-            render(
-                [&](std::int64_t done, std::int64_t contentFrames)
+        else if (view != nullptr)
+        {
+            // As in a host's bounce, the render goes on on a thread of its own and never waits for
+            // the window, whatever its skin makes it do: the main thread serves the window
+            // meanwhile. Only the picture holds the render, three quarters into the content, while
+            // it is taken (which is no time of the render's).
+            std::mutex lock;
+            std::condition_variable signal;
+            bool pictureWanted = false;
+            bool pictureDone = false;
+            bool ended = false;
+            std::atomic<std::int64_t> doneFrames{0};
+            std::atomic<std::int64_t> contentFrames{0};
+            const bool wantsPicture = !options.guiPicture.empty();
+            std::thread player(
+                [&]
                 {
-                    progress.Update(done, contentFrames);
-                    if (view == nullptr)
-                        return;
-                    runView();
-                    if (pictureDue(done * 4 >= contentFrames * 3))
-                        viewOk = takePicture() && viewOk;
+                    bool asked = false;
+                    render(
+                        [&](std::int64_t done, std::int64_t content)
+                        {
+                            contentFrames.store(content, std::memory_order_relaxed);
+                            doneFrames.store(done, std::memory_order_relaxed);
+                            if (asked || !wantsPicture || done * 4 < content * 3)
+                                return;
+                            asked = true;
+                            std::unique_lock<std::mutex> guard(lock);
+                            pictureWanted = true;
+                            signal.notify_all();
+                            signal.wait(guard, [&] { return pictureDone; });
+                        });
+                    const std::lock_guard<std::mutex> guard(lock);
+                    ended = true;
+                    signal.notify_all();
                 });
+            std::unique_lock<std::mutex> guard(lock);
+            while (!ended)
+            {
+                if (pictureWanted && !pictureDone)
+                {
+                    guard.unlock();
+                    viewOk = takePicture() && viewOk;
+                    guard.lock();
+                    pictureDone = true;
+                    signal.notify_all();
+                    continue;
+                }
+                guard.unlock();
+                const std::int64_t content = contentFrames.load(std::memory_order_relaxed);
+                if (content > 0)
+                    progress.Update(doneFrames.load(std::memory_order_relaxed), content);
+                runView();
+                guard.lock();
+                signal.wait_for(guard, std::chrono::milliseconds(kPictureSettleTickMilliseconds),
+                                [&] { return ended || (pictureWanted && !pictureDone); });
+            }
+            guard.unlock();
+            player.join();
+        }
+        else
+            render([&](std::int64_t done, std::int64_t contentFrames) { progress.Update(done, contentFrames); });
     }
     FatalSignal::SetLine("while finishing " + job.output);
     // A stream that ended before the length its header announced ended the render's input there.
@@ -1360,7 +1470,7 @@ int RunRender(const CHostOptions& options, CRenderJob& job)
         int chunkSize = 0;
         if (!session.GetState(first, after, chunkSize))
             error = "cannot save the preset " + options.savePreset + ": the insert gave no state chunk";
-        if (!after.empty() && SavePreset(options.savePreset, after, error))
+        if (!after.empty() && SavePreset(presetFile, after, error))
             std::printf("preset: saved the insert's state chunk, as the render left it, to %s\n",
                         options.savePreset.c_str());
         else
@@ -1536,7 +1646,8 @@ int main(int argc, char** argv)
     std::string error;
     if (!ParseHostOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))
     {
-        std::fprintf(stderr, "tessellar-host: %s\n%s", error.c_str(), HostUsage().c_str());
+        // The one line that says what is wrong, and where the options are told, as common tools do.
+        std::fprintf(stderr, "tessellar-host: %s\nTry 'tessellar-host --help' for more information.\n", error.c_str());
         return 2;
     }
     switch (options.mode)
@@ -1589,9 +1700,9 @@ int main(int argc, char** argv)
         Warn(gap);
     for (CSlotRecord& record : ResolveSlotRecords(job.preset))
     {
-        if (!record.rewritten.empty())
+        if (!record.portable.empty())
             std::printf("  slot %d names \"%s\": read as \"%s\", the form the plug-in keeps\n", record.slot,
-                        record.path.c_str(), record.rewritten.c_str());
+                        record.path.c_str(), record.portable.c_str());
         job.files.records[record.slot] = std::move(record);
     }
     return options.mode == CHostOptions::EMode::kParams ? RunParams(options, job) : RunRender(options, job);

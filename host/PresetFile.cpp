@@ -1,10 +1,14 @@
 #include "host/PresetFile.h"
 
 #include "audio/auhost/AUPluginPropertyValue.h"
+#include "audio/plugin/AudioPluginDataPath.h"
+#include "audio/plugin/AudioPluginInternals.h"
+#include "audio/pluginhost/PluginPath.h"
 #include "audio/vst3host/VST3PluginLoader.h"
 #include "audio/vst3host/VST3PluginPropertyValue.h"
 #include "audio/vsthost/VSTPluginLoader.h"
 #include "audio/vsthost/VSTPluginPropertyValue.h"
+#include "core/Path.h"
 #include "core/SystemFolders.h"
 #include "core/TypeInfo.h"
 #include "core/TypeSerializer.h"
@@ -59,56 +63,28 @@ std::string ParseProblem(const std::string& text)
     return "its elements hold more attributes than a preset may";
 }
 
-bool IsAbsolute(const std::string& path)
-{
-    return !path.empty() && path[0] == '/';
-}
-
-std::string Join(const std::string& folder, const std::string& path)
-{
-    return IsAbsolute(path) ? path : folder + "/" + path;
-}
-
 // How a kind of plug-in reads the paths of its records.
 struct CPathRules
 {
     std::vector<std::string> folders;
     std::string bundleExtension;
-    // The file the plug-in reads a stored path as.
-    std::function<std::string(const std::string&)> read;
-    std::function<bool(const std::string&)> acceptable;
     // The stored form of a file.
     std::function<std::string(const std::string&)> portable;
 };
 
-// The places a plug-in reading the record looks at, then the record's path as it stands.
+// Where a plug-in reading the record finds its file, as it looks for it, and the form it keeps.
 void Resolve(CSlotRecord& record, const CPathRules& rules)
 {
-    const std::vector<std::string> bases =
-        IsAbsolute(record.path) ? std::vector<std::string>{""} : rules.folders;
-    for (const std::string& folder : bases)
-    {
-        const std::string base = Join(folder, record.path);
-        record.tried.push_back(base + "." + rules.bundleExtension);
-        record.tried.push_back(base + ".so");
-    }
-    const std::string found = rules.read(record.path);
-    if (rules.acceptable(found))
-    {
-        record.file = found;
+    record.file = Audio::PluginHost::FindPluginFile(record.path.c_str(), rules.folders,
+                                                    rules.bundleExtension.c_str(), &record.tried);
+    if (record.file.empty())
         return;
-    }
-    for (const std::string& folder : bases)
-    {
-        const std::string named = Join(folder, record.path);
-        record.tried.push_back(named);
-        if (rules.acceptable(named))
-        {
-            record.file = named;
-            record.rewritten = rules.portable(named);
-            return;
-        }
-    }
+    const std::string kept = rules.portable(record.file);
+    // Said only of a form the plug-in does not keep: a file name with its extension, a whole path.
+    System::CPath stored(record.path.c_str());
+    stored.Normalize();
+    if (kept != stored.GetString())
+        record.portable = kept;
 }
 
 CPathRules VST2Rules()
@@ -116,16 +92,8 @@ CPathRules VST2Rules()
     using Audio::VSTHost::CVSTPluginPropertyValue;
     CPathRules rules;
     rules.folders = GetVST2Folders();
-    rules.bundleExtension = Audio::VSTHost::GetVSTPluginExtension();
+    rules.bundleExtension = ".vst";
     const std::vector<std::string> folders = rules.folders;
-    rules.read = [folders](const std::string& path)
-    {
-        return std::string(CVSTPluginPropertyValue::FromPortablePath(
-                               path.c_str(), folders, folders.empty() ? "" : folders[0].c_str())
-                               .GetString());
-    };
-    rules.acceptable = [](const std::string& path)
-    { return CVSTPluginPropertyValue::IsAcceptablePluginPath(path.c_str()); };
     rules.portable = [folders](const std::string& path)
     { return std::string(CVSTPluginPropertyValue::ToPortablePath(path.c_str(), folders).GetString()); };
     return rules;
@@ -136,11 +104,7 @@ CPathRules VST3Rules()
     using Audio::VST3Host::CVST3PluginPropertyValue;
     CPathRules rules;
     rules.folders = GetVST3Folders();
-    rules.bundleExtension = Audio::VST3Host::GetVST3BundleExtension();
-    rules.read = [](const std::string& path)
-    { return std::string(CVST3PluginPropertyValue::FromPortablePath(path.c_str()).GetString()); };
-    rules.acceptable = [](const std::string& path)
-    { return CVST3PluginPropertyValue::IsAcceptablePluginPath(path.c_str()); };
+    rules.bundleExtension = ".vst3";
     rules.portable = [](const std::string& path)
     { return std::string(CVST3PluginPropertyValue::ToPortablePath(path.c_str()).GetString()); };
     return rules;
@@ -183,6 +147,17 @@ std::string DescribeAudioUnit(const tinyxml2::XMLElement& content)
 }
 
 } // namespace
+
+std::string GetDefaultPresetPath(const Audio::Plugin::IPackageInfo* packageInfo)
+{
+    const Core::CCharString folder =
+        Audio::Plugin::GetUserPresetsFolderOf(Audio::Plugin::GetUserDataFolderOf(packageInfo).GetString());
+    if (folder.IsEmpty())
+        return std::string();
+    System::CPath path(folder.GetString());
+    path.Append(Audio::Plugin::CAudioPluginInternalsBase::kDefaultPresetFileName);
+    return path.GetString();
+}
 
 std::vector<std::string> GetVST2Folders()
 {
@@ -254,18 +229,18 @@ std::vector<std::string> FindPresetGaps(const Serialization::CXmlDataObject& pre
     return gaps;
 }
 
-std::vector<CSlotRecord> ResolveSlotRecords(Serialization::CXmlDataObject& preset)
+std::vector<CSlotRecord> ResolveSlotRecords(const Serialization::CXmlDataObject& preset)
 {
     std::vector<CSlotRecord> records;
-    tinyxml2::XMLElement* root = preset.GetElement();
-    tinyxml2::XMLElement* properties =
+    const tinyxml2::XMLElement* root = preset.GetElement();
+    const tinyxml2::XMLElement* properties =
         root != nullptr ? root->FirstChildElement("inputCustomProperties") : nullptr;
     if (properties == nullptr)
         return records;
     const std::string vst2 = Runtime::TTypeInfo<Audio::VSTHost::CVSTPluginPropertyValue>::TypeId;
     const std::string vst3 = Runtime::TTypeInfo<Audio::VST3Host::CVST3PluginPropertyValue>::TypeId;
     const std::string audioUnit = Runtime::TTypeInfo<Audio::AUHost::CAUPluginPropertyValue>::TypeId;
-    for (tinyxml2::XMLElement* object = properties->FirstChildElement(); object != nullptr;
+    for (const tinyxml2::XMLElement* object = properties->FirstChildElement(); object != nullptr;
          object = object->NextSiblingElement())
     {
         const char* name = object->Name();
@@ -277,7 +252,7 @@ std::vector<CSlotRecord> ResolveSlotRecords(Serialization::CXmlDataObject& prese
         if (std::from_chars(digits, end, slot).ptr != end || slot < 0 || slot >= kSlotCount)
             continue;
         const char* type = Serialization::FindXmlAttribute(*object, "type");
-        tinyxml2::XMLElement* content = object->FirstChildElement();
+        const tinyxml2::XMLElement* content = object->FirstChildElement();
         if (type == nullptr || content == nullptr || object->BoolAttribute("isNull", false))
             continue;
         // A record whose content is not under its type's key is not read as it stands: the plug-in
@@ -314,8 +289,6 @@ std::vector<CSlotRecord> ResolveSlotRecords(Serialization::CXmlDataObject& prese
         {
             record.kind = type;
         }
-        if (!record.rewritten.empty())
-            content->SetAttribute("path", record.rewritten.c_str());
         records.push_back(std::move(record));
     }
     std::stable_sort(records.begin(), records.end(),

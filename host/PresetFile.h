@@ -1,10 +1,10 @@
 #pragma once
 
 // The preset a user hands the offline host: read with the reason when it cannot be, and its slot
-// records looked at as the plug-in will read them, so that the host can say where it looked for a
-// missing plug-in. A preset written by hand may name a plug-in by its file name with the
-// extension or by an absolute path; where that file exists the record is rewritten to the
-// portable form the plug-in reads and writes (relative to the plug-in folder, no extension).
+// records looked at as the plug-in will read them (the same search, PluginHost::FindPluginFile),
+// so that the host can say where it looked for a missing plug-in. A preset written by hand may name
+// a plug-in by its file name with the extension or by an absolute path; the plug-in reads those
+// forms as they stand and keeps the portable one (relative to the plug-in folder, no extension).
 
 #include <string>
 #include <vector>
@@ -12,6 +12,11 @@
 namespace Velto::Serialization
 {
 class CXmlDataObject;
+}
+
+namespace Velto::Audio::Plugin
+{
+class IPackageInfo;
 }
 
 namespace Velto::OfflineHost
@@ -40,16 +45,20 @@ struct CSlotRecord
     std::string file;
     // The places looked at, in order.
     std::vector<std::string> tried;
-    // The portable form written into the record in place of `path` ("" when left as it was).
-    std::string rewritten;
+    // The form the plug-in keeps for the file, where the record names it otherwise ("" when it
+    // names it so, or names no file there is).
+    std::string portable;
     // The record's <ioMap> routes the plug-in's pins itself; without it the plug-in works on the
     // slot's first channels and the others pass it unchanged.
     bool routed = false;
 };
 
-// The preset's slot records in slot order, each record naming a file that exists in another form
-// than the portable one rewritten to it.
-std::vector<CSlotRecord> ResolveSlotRecords(Serialization::CXmlDataObject& preset);
+// The preset's slot records in slot order.
+std::vector<CSlotRecord> ResolveSlotRecords(const Serialization::CXmlDataObject& preset);
+
+// The user's default preset of a bundle's package, where every new insert of it looks for the
+// state it opens with (it need not exist); "" when the system names no documents folder.
+std::string GetDefaultPresetPath(const Audio::Plugin::IPackageInfo* packageInfo);
 
 // The plug-in folders of this system that a preset's relative paths are read against, in search
 // order, whether they exist or not.

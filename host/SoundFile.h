@@ -5,6 +5,8 @@
 // buffer), the levels of what passed, and the comparison of two renders. A render holds only a
 // block's worth of either, so memory stays flat whatever the length of the file.
 
+#include "host/OutputFile.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -157,12 +159,8 @@ private:
 // mono and stereo on their usual speakers, WAVE_FORMAT_EXTENSIBLE (with the speaker mask) for more
 // channels, other speakers or Ambisonic channels. Nothing else is written (no PEAK chunk, whose
 // time stamp would make two renders of the same differ), so the same render gives the same bytes.
-// Written through a temporary file beside it and renamed over it once whole: a failed, abandoned
-// or interrupted write leaves what was there before, and no temporary file. Where the file system
-// has them, the temporary file has no name until it is whole (O_TMPFILE), so that not even a
-// SIGKILL leaves it behind; elsewhere it is named OUTPUT.tessellar-XXXXXX, locked while it is
-// written, removed by the interrupt handlers (InterruptCleanup) and, after a SIGKILL, by the next
-// writer of the same output. A symbolic link is written through to its target.
+// Written as an output file (OutputFile.h): through a temporary file beside it, put in place once
+// whole, leaving nothing behind when it fails or the run is interrupted.
 class CSoundFileWriter final : public IAudioSink
 {
 public:
@@ -173,12 +171,9 @@ public:
     ~CSoundFileWriter() override;
 
     // Creates the temporary file (so an unwritable place is known before anything is rendered);
-    // false with the reason. An existing `path` must be a regular file the user may write (as cp
-    // replaces one without -f); it keeps its permissions. Speaker positions for the channels come
-    // from `layout`, or the usual ones for the count (mono, stereo, 3.0, quad, 5.0, 5.1, 6.1,
-    // 7.1) when it names none; positions no speaker mask can say in their order give a mask of
-    // none. Temporary files that interrupted writers of the same output left beside it, and that
-    // no live writer holds, are removed first.
+    // false with the reason (COutputFile::Create). Speaker positions for the channels come from
+    // `layout`, or the usual ones for the count (mono, stereo, 3.0, quad, 5.0, 5.1, 6.1, 7.1) when
+    // it names none; positions no speaker mask can say in their order give a mask of none.
     bool Create(const char* path, int channels, double sampleRate, std::string& error,
                 const CChannelLayout& layout = CChannelLayout());
     // Writes the first `channels` given to Create (silence for those `count` lacks). False, and
@@ -188,35 +183,27 @@ public:
     // Finishes the file and renames it over the path; false with the reason (the temporary file
     // is then removed).
     bool Commit(std::string& error);
-    const std::string& GetPath() const { return m_path; }
+    const std::string& GetPath() const { return m_file.GetPath(); }
     // The file written: the path, or the file its symbolic links lead to.
-    const std::string& GetTarget() const { return m_target; }
+    const std::string& GetTarget() const { return m_file.GetTarget(); }
     // The temporary files of interrupted writers that Create removed.
-    const std::vector<std::string>& GetRemovedLeftovers() const { return m_removed; }
+    const std::vector<std::string>& GetRemovedLeftovers() const { return m_file.GetRemovedLeftovers(); }
 
     // The tag of a named temporary file: OUTPUT + kTemporaryTag + six letters or digits.
-    static constexpr const char* kTemporaryTag = ".tessellar-";
+    static constexpr const char* kTemporaryTag = COutputFile::kTemporaryTag;
 
 private:
     void Abandon();
-    bool OpenTemporary(std::string& why);
-    bool LinkUnnamed(std::string& why);
 
+    COutputFile m_file{"the render"};
     // Open for writing: created and neither failed nor committed.
     bool m_open = false;
-    int m_descriptor = -1;
-    std::string m_path;
-    std::string m_target;
-    // The named temporary file ("" while it has no name).
-    std::string m_temporary;
-    bool m_unnamed = false;
     int m_channels = 0;
     CWaveFormat m_format;
     std::uint64_t m_frames = 0;
     std::vector<float> m_interleaved;
     std::vector<unsigned char> m_bytes;
     std::string m_error;
-    std::vector<std::string> m_removed;
 };
 
 // Whole files, for tests and short signals.

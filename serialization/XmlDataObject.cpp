@@ -6,6 +6,7 @@
 #include "serialization/StorableText.h"
 #include "serialization/XmlDocumentReading.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -102,17 +103,6 @@ bool IsXmlName(const char* key)
     return true;
 }
 
-// XML 1.0 cannot carry control characters other than tab, LF and CR, not even as references.
-bool IsXmlText(const char* text)
-{
-    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p)
-    {
-        if (*p < 32 && *p != '\t' && *p != '\n' && *p != '\r')
-            return false;
-    }
-    return true;
-}
-
 constexpr const char* kBoolElement = "BOOL";
 constexpr const char* kIntElement = "INTEGER";
 constexpr const char* kInt64Element = "INTEGER64";
@@ -139,6 +129,8 @@ bool IsBlank(const char* text)
 // are written as character references too, so that every reader reads the value that was written.
 // A text of white space alone is read back as it stands only where no printer makes white space
 // (XmlDocumentReading.h): elsewhere it is written as character references, which are read as text.
+constexpr const char* kReplacementCharacter = "\xEF\xBF\xBD";
+
 class CXmlPrinter : public tinyxml2::XMLPrinter
 {
 public:
@@ -149,23 +141,36 @@ public:
     bool IsTooLarge() const { return m_tooLarge; }
 
 protected:
+    // What XML does not carry (StorableText.h) goes out as U+FFFD, whatever node holds it: the
+    // library writes names and texts in runs that end only at ASCII characters, so no character
+    // is cut between two calls.
     void Write(const char* data, std::size_t size) override
     {
         if (!Take(size))
             return;
-        const char* end = data + size;
-        const char* special = m_inAttributes ? "\r\t\n" : "\r";
-        while (data < end)
+        std::string_view rest(data, size);
+        while (!rest.empty())
         {
-            const char* stop = data;
-            while (stop < end && (*stop == '\0' || std::strchr(special, *stop) == nullptr))
-                ++stop;
-            if (stop > data)
-                tinyxml2::XMLPrinter::Write(data, static_cast<std::size_t>(stop - data));
-            if (stop == end)
+            std::size_t run = 0;
+            std::size_t length = 0;
+            while (run < rest.size() && !IsEscaped(rest[run]) && (length = XmlCharacterLength(rest.substr(run))) != 0)
+                run += length;
+            if (run > 0)
+                tinyxml2::XMLPrinter::Write(rest.data(), run);
+            rest.remove_prefix(run);
+            if (rest.empty())
                 break;
-            PutEscaped(*stop);
-            data = stop + 1;
+            if (IsEscaped(rest[0]))
+            {
+                PutEscaped(rest[0]);
+                rest.remove_prefix(1);
+                continue;
+            }
+            tinyxml2::XMLPrinter::Write(kReplacementCharacter, std::strlen(kReplacementCharacter));
+            rest.remove_prefix(1);
+            while (!rest.empty() && (static_cast<unsigned char>(rest[0]) & 0xC0) == 0x80 &&
+                   Utf8CharacterLength(rest) == 0)
+                rest.remove_prefix(1);
         }
     }
 
@@ -173,8 +178,10 @@ protected:
     {
         if (!Take(1))
             return;
-        if (c == '\r' || (m_inAttributes && (c == '\t' || c == '\n')))
+        if (IsEscaped(c))
             PutEscaped(c);
+        else if (XmlCharacterLength(std::string_view(&c, 1)) == 0)
+            tinyxml2::XMLPrinter::Write(kReplacementCharacter, std::strlen(kReplacementCharacter));
         else
             tinyxml2::XMLPrinter::Putc(c);
     }
@@ -184,7 +191,9 @@ protected:
     bool VisitEnter(const XMLElement& element, const tinyxml2::XMLAttribute* attribute) override
     {
         const tinyxml2::XMLElement* parent = element.Parent() != nullptr ? element.Parent()->ToElement() : nullptr;
-        OpenElement(element.Name(), CompactMode(parent != nullptr ? *parent : element));
+        // After text (in the element around, or one around it) a reader keeps white space as text
+        // (XmlDocumentReading.h): no indentation goes there.
+        OpenElement(element.Name(), CompactMode(parent != nullptr ? *parent : element) || m_textCount > 0);
         m_inAttributes = true;
         for (; attribute != nullptr; attribute = attribute->Next())
             PushAttribute(attribute->Name(), attribute->Value());
@@ -196,13 +205,15 @@ protected:
 
     bool VisitExit(const XMLElement& element) override
     {
+        const bool afterText = m_textCount > 0;
         if (!m_textCame.empty())
         {
             if (m_textCame.back())
                 --m_textCount;
             m_textCame.pop_back();
         }
-        return tinyxml2::XMLPrinter::VisitExit(element);
+        CloseElement(CompactMode(element) || afterText);
+        return true;
     }
 
     bool Visit(const tinyxml2::XMLText& text) override
@@ -210,10 +221,10 @@ protected:
         const char* value = text.Value();
         const bool whole = text.Parent() != nullptr && text.Parent()->FirstChild() == &text &&
                            text.Parent()->LastChild() == &text;
-        // What the library skips as white space (form feeds and vertical tabs too, which XML does
-        // not have) is not read back unless it is XML's, where a reader keeps it.
-        if (!text.CData() && value[0] != '\0' && AllOf(value, " \t\n\r\f\v") &&
-            !(AllOf(value, " \t\n\r") && (m_textCount > 0 || whole)))
+        // White space alone is not read back unless it stands where a reader keeps it. Form feeds
+        // and vertical tabs, which the library takes for white space too, are no characters of
+        // XML at all: such a text goes out as text, they as U+FFFD.
+        if (!text.CData() && value[0] != '\0' && AllOf(value, " \t\n\r") && m_textCount == 0 && !whole)
         {
             // The empty text ends the element's start tag and the indentation, as a text does.
             PushText("", false);
@@ -222,14 +233,16 @@ protected:
                 const char* reference = *c == ' '    ? "&#32;"
                                         : *c == '\t' ? "&#9;"
                                         : *c == '\n' ? "&#10;"
-                                        : *c == '\r' ? "&#xD;"
-                                        : *c == '\f' ? "&#12;"
-                                                     : "&#11;";
+                                                     : "&#xD;";
                 tinyxml2::XMLPrinter::Write(reference, std::strlen(reference));
             }
         }
         else
+        {
+            m_raw = text.CData();
             tinyxml2::XMLPrinter::Visit(text);
+            m_raw = false;
+        }
         if (!m_textCame.empty() && !m_textCame.back())
         {
             m_textCame.back() = true;
@@ -238,7 +251,42 @@ protected:
         return true;
     }
 
+    // References are not read in comments, instructions and CDATA sections: what they hold goes
+    // out as it is (but for what XML does not carry). After text, no indentation goes before them,
+    // as none goes before an element.
+    bool Visit(const tinyxml2::XMLComment& comment) override
+    {
+        return Raw(comment, "<!--", "-->", [&] { return tinyxml2::XMLPrinter::Visit(comment); });
+    }
+    bool Visit(const tinyxml2::XMLDeclaration& declaration) override
+    {
+        return Raw(declaration, "<?", "?>", [&] { return tinyxml2::XMLPrinter::Visit(declaration); });
+    }
+    bool Visit(const tinyxml2::XMLUnknown& unknown) override
+    {
+        return Raw(unknown, "<!", ">", [&] { return tinyxml2::XMLPrinter::Visit(unknown); });
+    }
+
 private:
+    template <class F> bool Raw(const tinyxml2::XMLNode& node, const char* open, const char* close, const F& print)
+    {
+        m_raw = true;
+        bool printed = true;
+        if (m_textCount == 0)
+            printed = print();
+        else
+        {
+            SealElementIfJustOpened();
+            tinyxml2::XMLPrinter::Write(open);
+            Write(node.Value(), std::strlen(node.Value()));
+            tinyxml2::XMLPrinter::Write(close);
+        }
+        m_raw = false;
+        return printed;
+    }
+
+    bool IsEscaped(char c) const { return !m_raw && (c == '\r' || (m_inAttributes && (c == '\t' || c == '\n'))); }
+
     static bool AllOf(const char* text, const char* characters)
     {
         return text[std::strspn(text, characters)] == '\0';
@@ -265,6 +313,7 @@ private:
     std::size_t m_bytes = 0;
     bool m_tooLarge = false;
     bool m_inAttributes = false;
+    bool m_raw = false;
     // For each element open, whether a text came in it yet; how many of them saw one.
     std::vector<bool> m_textCame;
     int m_textCount = 0;
@@ -486,7 +535,8 @@ bool CXmlBaseDataObject::ReadString(const char* key, char*& text) const
     const char* value = ValueText(key);
     if (value == nullptr)
         value = "";
-    // The parser lets control characters through; they come out as they would be written.
+    // The parser lets through what XML does not carry (control characters, references to
+    // non-characters); it comes out as it would be written.
     Core::CCharString storable;
     if (!IsXmlText(value))
     {
@@ -803,6 +853,20 @@ bool CXmlDataObject::SaveFile(const char* path) const
     if (!ok)
         unlink(temporary.c_str());
     return ok;
+}
+
+bool CXmlDataObject::PrintIndented(std::string& text) const
+{
+    text.clear();
+    if (GetElement() == nullptr)
+        return false;
+    CXmlPrinter printer(nullptr, false);
+    printer.SetMaxBytes(kMaxDocumentBytes);
+    m_document.Print(&printer);
+    if (printer.IsTooLarge())
+        return false;
+    text.assign(printer.CStr(), static_cast<std::size_t>(std::max(printer.CStrSize() - 1, 0)));
+    return true;
 }
 
 bool CXmlDataObject::SaveToString(char*& text) const

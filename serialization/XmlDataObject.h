@@ -164,6 +164,9 @@ public:
     bool SaveFile(const char* path) const;
     // The document in compact form (no indentation, no line breaks) as a new array-new text.
     bool SaveToString(char*& text) const;
+    // The document as SaveFile writes it, for a writer of its own; false as SaveFile fails for it
+    // (no root element, larger than kMaxDocumentBytes).
+    bool PrintIndented(std::string& text) const;
 
 private:
     bool TakeRoot();

@@ -1,5 +1,6 @@
 #include "serialization/XmlDocumentReading.h"
 
+#include "serialization/StorableText.h"
 #include "serialization/XmlWideAttributes.h"
 
 #include <iconv.h>
@@ -143,8 +144,25 @@ bool Convert(std::string_view text, const std::string& encoding, std::string& co
     return true;
 }
 
+// Where a text that must be UTF-8 is not: false with why not, and the place (counted from 1, as
+// a person counts bytes in a file).
+bool IsUtf8(std::string_view text, bool declared, std::string& problem)
+{
+    const std::size_t at = FindNonUtf8(text);
+    if (at == std::string_view::npos)
+        return true;
+    static const char kDigits[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(text[at]);
+    problem = std::string("its bytes are not UTF-8 text, ") +
+              (declared ? "the encoding it declares" : "which a document that declares no encoding must be") +
+              " (byte " + std::to_string(at + 1) + ", 0x" + kDigits[byte >> 4] + kDigits[byte & 0x0F] + ")";
+    return false;
+}
+
 // The text in UTF-8: `converted` stays empty when the text is UTF-8 already (none declared, or
-// UTF-8); else it receives the text converted, its declaration naming UTF-8. False with why not.
+// UTF-8); else it receives the text converted, its declaration naming UTF-8. False with why not:
+// a text read as UTF-8 must be UTF-8 (a byte of another encoding under no declaration would go
+// back into a file no reader reads).
 bool ToUtf8(std::string_view text, std::string& converted, std::string& problem)
 {
     std::string encoding;
@@ -155,7 +173,7 @@ bool ToUtf8(std::string_view text, std::string& converted, std::string& problem)
     {
         const SDeclaredEncoding declared = FindDeclaredEncoding(text);
         if (!declared.Declared() || IsUtf8Name(declared.Name(text)))
-            return true;
+            return IsUtf8(text, declared.Declared(), problem);
         if (!IsEncodingName(declared.Name(text)))
         {
             problem = "it declares the encoding \"" + std::string(declared.Name(text)) + "\", which is no encoding name";
@@ -274,8 +292,9 @@ private:
     struct SOpen
     {
         std::string_view name;
-        bool content = false; // something came inside it already
-        bool text = false;    // text came inside it already
+        bool content = false;  // something came inside it already
+        bool text = false;     // text came inside it already
+        bool preserve = false; // xml:space="preserve" holds inside it
     };
 
     std::size_t SkipPast(std::size_t from, std::string_view terminator) const
@@ -312,8 +331,12 @@ private:
                 Content(true);
             return;
         }
+        // A printer's indentation starts each line: white space on a line of its own (between
+        // elements, beside one) is the document's, as it is all white space where the document asks
+        // for it to be kept.
         const bool whole = !m_open.back().content && m_text.substr(to, 2) == "</";
-        if ((m_inText > 0 || whole) && m_keptBytes < m_text.size())
+        const bool onALine = run.find_first_of("\r\n") == std::string_view::npos;
+        if ((m_inText > 0 || whole || onALine || m_open.back().preserve) && m_keptBytes < m_text.size())
         {
             std::string kept = KeptWhiteSpace(run);
             m_keptBytes += kept.size();
@@ -519,8 +542,38 @@ private:
             CountAttributes(name);
         ++m_ordinal;
         if (!closed)
-            m_open.push_back({name});
+        {
+            bool preserve = !m_open.empty() && m_open.back().preserve;
+            if (clean)
+                preserve = SpaceAsked(preserve);
+            m_open.push_back({name, false, false, preserve});
+        }
         return after;
+    }
+
+    // Whether the start tag just read (its attributes) asks for white space to be kept: its
+    // xml:space, else `inherited`.
+    bool SpaceAsked(bool inherited) const
+    {
+        for (const auto& [from, to] : m_attributes)
+        {
+            std::string_view attribute = m_text.substr(from, to - from);
+            while (!attribute.empty() && IsWhite(static_cast<unsigned char>(attribute.front())))
+                attribute.remove_prefix(1);
+            constexpr std::string_view kName = "xml:space";
+            if (!attribute.starts_with(kName) || attribute.size() == kName.size() ||
+                !(attribute[kName.size()] == '=' || IsWhite(static_cast<unsigned char>(attribute[kName.size()]))))
+                continue;
+            const std::size_t open = attribute.find_first_of("\"'");
+            if (open == std::string_view::npos || attribute.size() < open + 2)
+                continue;
+            const std::string_view value = attribute.substr(open + 1, attribute.size() - open - 2);
+            if (value == "preserve")
+                return true;
+            if (value == "default")
+                return false;
+        }
+        return inherited;
     }
 
     void CountAttributes(std::string_view name)
@@ -675,6 +728,175 @@ bool PutInstructionsBack(tinyxml2::XMLDocument& document, const std::vector<SIns
     return next == instructions.size();
 }
 
+// The code point of the UTF-8 character at the start of `text` (of `length` bytes).
+char32_t CodePoint(std::string_view text, std::size_t length)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
+    if (length == 1)
+        return byte(0);
+    char32_t code = byte(0) & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i)
+        code = (code << 6) | (byte(i) & 0x3F);
+    return code;
+}
+
+bool IsNameStartCode(char32_t c)
+{
+    return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameCode(char32_t c)
+{
+    return IsNameStartCode(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// A name as XML has it: the library takes any byte from 128 up for a name's.
+bool IsNameAsXmlHasIt(std::string_view name)
+{
+    if (name.empty())
+        return false;
+    for (std::size_t at = 0; at < name.size();)
+    {
+        const std::size_t length = Utf8CharacterLength(name.substr(at));
+        if (length == 0)
+            return false;
+        const char32_t code = CodePoint(name.substr(at), length);
+        if (!(at == 0 ? IsNameStartCode(code) : IsNameCode(code)))
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// Texts the library read as nothing (a reference it could not decode, "&#;"): no text at all, as
+// the document's print, which closes the element's start tag for one, reads again.
+void RemoveEmptyTexts(tinyxml2::XMLDocument& document)
+{
+    for (XMLNode* node = document.FirstChild(); node != nullptr;)
+    {
+        XMLNode* next = NextNode(node);
+        const tinyxml2::XMLText* text = node->ToText();
+        if (text != nullptr && !text->CData() && (text->Value() == nullptr || text->Value()[0] == '\0'))
+        {
+            while (next != nullptr && next->Parent() == node)
+                next = NextNode(next);
+            node->Parent()->DeleteChild(node);
+        }
+        node = next;
+    }
+}
+
+// The text of an XML declaration after "<?": "xml", then version, an encoding and standalone, in
+// that order, the first only required, as XML has them.
+bool IsXmlDeclaration(std::string_view text)
+{
+    std::size_t at = 3;
+    // One pseudo-attribute named `name` whose value `valid` takes; false when it is not there.
+    const auto take = [&](std::string_view name, const auto& valid)
+    {
+        std::size_t p = at;
+        const std::size_t spaces = p;
+        while (p < text.size() && IsXmlWhite(text[p]))
+            ++p;
+        if (p == spaces || text.substr(p, name.size()) != name)
+            return false;
+        p += name.size();
+        while (p < text.size() && IsXmlWhite(text[p]))
+            ++p;
+        if (p >= text.size() || text[p] != '=')
+            return false;
+        for (++p; p < text.size() && IsXmlWhite(text[p]);)
+            ++p;
+        if (p >= text.size() || (text[p] != '"' && text[p] != '\''))
+            return false;
+        const std::size_t close = text.find(text[p], p + 1);
+        if (close == std::string_view::npos || !valid(text.substr(p + 1, close - p - 1)))
+            return false;
+        at = close + 1;
+        return true;
+    };
+    const auto version = [](std::string_view v)
+    { return v.size() > 2 && v.substr(0, 2) == "1." && std::all_of(v.begin() + 2, v.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+    const auto standalone = [](std::string_view v) { return v == "yes" || v == "no"; };
+    if (text.substr(0, 3) != "xml" || !take("version", version))
+        return false;
+    take("encoding", IsEncodingName);
+    take("standalone", standalone);
+    while (at < text.size() && IsXmlWhite(text[at]))
+        ++at;
+    return at == text.size();
+}
+
+// What the library reads that XML refuses, so that no print of it would be read again: text or a
+// second element beside the root, markup that is no element, comment or CDATA section, a comment
+// holding "--" (or ending in "-"), an instruction whose target is no name (or is "xml", but for the
+// declaration that opens the document), an element or attribute whose name is no XML name. ""
+// when there is none.
+std::string FindWhatXmlRefuses(const tinyxml2::XMLDocument& document)
+{
+    int elements = 0;
+    for (const XMLNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling())
+    {
+        if (node->ToText() != nullptr)
+            return "text outside its root element";
+        if (node->ToElement() != nullptr && ++elements > 1)
+            return std::string("another element after its root, <") + node->Value() + ">";
+    }
+    for (const XMLNode* node = document.FirstChild(); node != nullptr; node = NextNode(const_cast<XMLNode*>(node)))
+    {
+        const std::string_view value = node->Value() != nullptr ? node->Value() : "";
+        if (const XMLElement* element = node->ToElement())
+        {
+            if (!IsNameAsXmlHasIt(value))
+                return "<" + std::string(value) + "> is no element name";
+            std::string refused;
+            ForEachXmlAttribute(*element,
+                                [&](const char* name, const char*)
+                                {
+                                    if (refused.empty() && !IsNameAsXmlHasIt(name))
+                                        refused = std::string("the attribute ") + name + " of <" +
+                                                  std::string(value) + "> has no XML name";
+                                });
+            if (!refused.empty())
+                return refused;
+        }
+        else if (node->ToUnknown() != nullptr)
+        {
+            // A document type declaration before the root is XML's; nothing else that starts "<!".
+            if (node->Parent() != &document || !value.starts_with("DOCTYPE"))
+                return "<!" + std::string(value.substr(0, 20)) + "> is no element, comment or CDATA section";
+        }
+        else if (node->ToComment() != nullptr)
+        {
+            if (value.find("--") != std::string_view::npos || value.ends_with("-"))
+                return "a comment holds \"--\"";
+        }
+        else if (node->ToDeclaration() != nullptr)
+        {
+            std::size_t end = 0;
+            while (end < value.size() && !IsXmlWhite(value[end]))
+                ++end;
+            const std::string_view target = value.substr(0, end);
+            if (node == document.FirstChild() && target == "xml")
+            {
+                if (!IsXmlDeclaration(value))
+                    return "its XML declaration <?" + std::string(value.substr(0, 40)) + "?> does not read as one";
+            }
+            else if (!IsNameAsXmlHasIt(target))
+                return "the processing instruction <?" + std::string(value.substr(0, 20)) + "?> has no target name";
+            else if (EqualsIgnoringCase(target, "xml"))
+                return "the processing instruction <?" + std::string(value.substr(0, 20)) +
+                       "?> is named xml, as only the declaration that opens a document may be";
+        }
+    }
+    return std::string();
+}
+
 } // namespace
 
 std::string DescribeDepthCut(const std::string& place)
@@ -715,6 +937,15 @@ bool ReadXmlDocument(tinyxml2::XMLDocument& document, const char* text, std::siz
     const auto finish = [&] {
         if (!PutInstructionsBack(document, scan.instructions))
         {
+            clear();
+            return false;
+        }
+        RemoveEmptyTexts(document);
+        // The library also takes what XML refuses: printed back, it would make a document no reader
+        // reads.
+        if (const std::string refused = FindWhatXmlRefuses(document); !refused.empty())
+        {
+            reading.problem = "it is not well-formed XML (" + refused + ")";
             clear();
             return false;
         }

@@ -10,9 +10,11 @@
 // - processing instructions are kept where they stand (the library takes any "<?" for a declaration
 //   and refuses one that is not at the start);
 // - text made only of white space is kept where no printer of ours could have written it: as an
-//   element's whole content ("<sp> </sp>"), and after text in the same element or one around it
-//   (from there on the library's printer indents nothing); elsewhere it is the indentation a
-//   printer writes between elements, and goes as the library drops it;
+//   element's whole content ("<sp> </sp>"), after text in the same element or one around it (from
+//   there on the library's printer indents nothing), on a line with markup (a printer's indentation
+//   starts each line: "<b>x</b> <i>y</i>", "<w> <b/></w>"), and wherever xml:space="preserve"
+//   holds; elsewhere it is the indentation a printer writes between elements, and goes as the
+//   library drops it;
 // - elements nested deeper than the library reads (kMaxElementDepth) are left out with what they
 //   hold, and the places are told, so that the rest of the document is read instead of none;
 // - elements with more than CXmlWideAttributes::kNativeAttributes attributes keep the rest in their

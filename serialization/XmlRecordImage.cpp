@@ -54,6 +54,12 @@ bool CXmlRecordImage::HoldsKeysOf(const CMemDataObject& record) const
     return true;
 }
 
+bool CXmlRecordImage::IsEmpty() const
+{
+    const tinyxml2::XMLElement* root = m_nodes.GetDocument().RootElement();
+    return m_attributes.empty() && (root == nullptr || root->FirstChild() == nullptr);
+}
+
 bool CXmlRecordImage::WriteInto(CXmlBaseDataObject& stream) const
 {
     bool written = true;

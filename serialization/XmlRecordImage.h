@@ -33,6 +33,9 @@ public:
     // one name count as one key): the image then stands for the record.
     bool HoldsKeysOf(const CMemDataObject& record) const;
 
+    // True when the element held nothing that the image took.
+    bool IsEmpty() const;
+
     // Appends the image to the stream's element: the attributes through the stream, the child
     // nodes as copies. True when every attribute was taken and every node copied.
     bool WriteInto(CXmlBaseDataObject& stream) const;

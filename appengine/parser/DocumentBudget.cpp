@@ -58,6 +58,7 @@ std::string CDocumentBudget::DescribeLimit(EKind kind) const
         " collection items",
         " bytes read from files",
         " pixels of decoded pictures",
+        " ms of the window's time to load (or, once it has shown, its share of the window): the rest of it is left out",
     };
     return "the skin goes beyond its limit of " + std::to_string(m_limits[kind]) + kUnits[kind];
 }

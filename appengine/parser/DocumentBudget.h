@@ -16,6 +16,9 @@
 //   items            collection items alive, nested collections included
 //   bytes read       the sizes of those files together
 //   pixels           the pixels of every picture decoded for the skin
+//   load time        the thread's time a skin's load takes (core/SkinShare.h: all of its work
+//                    before its first frame, its model read ahead and its nested skins included;
+//                    after it, its share); not charged, but looked at as each element starts
 //
 // One budget serves the whole tree of documents a skin opens: its nested skins (VUIML_WIDGET,
 // from a file or inline) and the items of its collections charge the budget of the skin that
@@ -29,6 +32,8 @@
 // often its counts change.
 //
 // Threads: the thread that reads the skin and drives its model.
+
+#include "core/SkinShare.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,6 +53,7 @@ public:
         kItems,
         kReadBytes,
         kPixels,
+        kLoadTime,
         kKindCount
     };
 
@@ -58,6 +64,7 @@ public:
         8192,                   // collection items
         std::int64_t{64} << 20, // bytes read
         std::int64_t{1} << 25,  // pixels (128 MiB at 32 bits a pixel)
+        Core::CSkinShare::kLoadMs, // milliseconds of a skin's work before its first frame
     };
 
     struct CUse
@@ -78,6 +85,13 @@ public:
     bool Charge(EKind kind, std::int64_t amount);
     void Release(EKind kind, std::int64_t amount);
     void Release(const CUse& use);
+
+    // Counts a refusal of that kind without a charge (a limit measured elsewhere, the load's time).
+    void Refuse(EKind kind)
+    {
+        ++m_refusals;
+        m_lastRefused = kind;
+    }
 
     // The kind whose limit `count` more of `each` would take the document beyond, kKindCount when
     // they all fit; nothing is charged or counted.

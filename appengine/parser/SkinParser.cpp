@@ -7,6 +7,7 @@
 #include "core/File.h"
 #include "core/MessageLog.h"
 #include "core/Path.h"
+#include "core/SkinShare.h"
 #include "core/SystemFolders.h"
 #include "math/formula/FormulaCompiler.h"
 
@@ -922,6 +923,14 @@ bool CSkinParser::StartElement(const char* name, Containers::INamedAttributes& a
         name = "";
     if (NoticeRefusal() || !Charge(CDocumentBudget::kElements, 1))
         return false;
+    // A load that took too long (thousands of nested skins, each a skin of its own to build) goes
+    // no further, wherever its time went.
+    if (Core::CSkinShare::IsLoadBeyond())
+    {
+        m_account.GetBudget()->Refuse(CDocumentBudget::kLoadTime);
+        NoticeRefusal();
+        return false;
+    }
     if (index >= static_cast<std::size_t>(kMaxElementDepth))
     {
         // A document nested 100,000 deep would otherwise give as many lines to its report.

@@ -1,5 +1,6 @@
 #include "appengine/ui/GUISkinWidget.h"
 
+#include "appengine/model/SkinLoadingReports.h"
 #include "appengine/parser/SkinLoadingReport.h"
 #include "appengine/ui/SkinSizeBounds.h"
 #include "core/DynamicObject.h"
@@ -79,15 +80,41 @@ CGUISkinWidget::CGUISkinWidget()
     m_loader = std::make_unique<CSkinUILoader>(&m_log, &m_parser, this, &GUI::CResourcesManager::GetInstance(), nullptr);
     m_data.GetCaptureStartedEvent().AddListener(m_onCaptureBegin);
     m_data.GetCaptureEndedEvent().AddListener(m_onCaptureEnd);
+    // What the main thread waits in a modal run (a message box being read) is the user's time, no
+    // skin's: its clocks leave it out.
+    static const bool holdsWatched = []
+    {
+        NSApp->standInSetHoldObserver([](bool begins) { begins ? Core::BeginUserHold() : Core::EndUserHold(); });
+        return true;
+    }();
+    (void)holdsWatched;
     RenewActivity();
 }
 
 void CGUISkinWidget::RenewActivity()
 {
     m_activity = std::make_shared<Core::CSkinActivity>();
+    // A skin slowed or stopped for what it took of the window says so where its scripts' errors go.
+    m_activity->SetReporter([](int severity, const std::string& text) { LogSkinRunProblem(severity, text); });
     m_data.GetModel().SetSkinActivity(m_activity);
     m_timerProvider.SetGate(m_activity);
+    m_timerSerializer.SetGate(m_activity);
     GetOSXThreadInvoker().SetGate(m_activity);
+}
+
+void CGUISkinWidget::OnDraw(GUI::Private::COSXNativeDrawEvent& event)
+{
+    // Drawing the skin (its graphs of formulas among it) is the skin's work.
+    const std::shared_ptr<Core::CSkinActivity> skin = m_activity;
+    const Core::CSkinWorkFrame work(&skin->GetShare());
+    GUI::CCustomWidget::OnDraw(event);
+}
+
+void CGUISkinWidget::OnNativeInput(GUI::Private::COSXNativeNSEvent& event)
+{
+    const std::shared_ptr<Core::CSkinActivity> skin = m_activity;
+    const Core::CSkinWorkFrame work(&skin->GetShare());
+    GUI::CCustomWidget::OnNativeInput(event);
 }
 
 CGUISkinWidget::~CGUISkinWidget()
@@ -116,14 +143,24 @@ void CGUISkinWidget::ShowReport(const char* path)
 
 ISkinModelExposure* CGUISkinWidget::PreloadModel(const char* path)
 {
-    const bool preParsed = m_loader->PreParseFile(path);
+    // Reading the model ahead is the skin's load as much as the load that follows.
+    bool preParsed = false;
+    {
+        const std::shared_ptr<Core::CSkinActivity> skin = m_activity;
+        const Core::CSkinWorkFrame work(&skin->GetShare());
+        preParsed = m_loader->PreParseFile(path);
+    }
     const int errors = m_log.GetMessageCount(Core::kSeverityError);
     // The file pre-parsed, which is not yet the skin shown: a skin the user chose and that failed
     // is reported by its own name.
     ShowReport(path);
     m_log.Clear();
     if (!preParsed || errors > 0)
+    {
+        // The skin tried next (a fallback) loads with a time of its own.
+        RenewActivity();
         return nullptr;
+    }
     return &m_data.GetSkinModel().GetReferencedIds();
 }
 
@@ -167,7 +204,13 @@ bool CGUISkinWidget::Load()
     // elements that did go on (an identifier that does not exist) are reported and the skin shows.
     m_activity->SetName(m_path.GetString() != nullptr ? m_path.GetString() : "");
     m_loading = true;
-    const bool loaded = m_loader->LoadFile(m_path.GetString(), &m_state);
+    bool loaded = false;
+    {
+        // The load is the skin's work, bounded in time: beyond it the rest of the skin is left out.
+        const std::shared_ptr<Core::CSkinActivity> skin = m_activity;
+        const Core::CSkinWorkFrame work(&skin->GetShare());
+        loaded = m_loader->LoadFile(m_path.GetString(), &m_state);
+    }
     m_loading = false;
     // What the skin's scripts took to load is its first frame's; the share holds from here on.
     m_activity->MarkFirstFrame();

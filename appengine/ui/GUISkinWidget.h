@@ -140,6 +140,10 @@ public:
     // while its script or action is on the stack. A fresh one for every load.
     const std::shared_ptr<Core::CSkinActivity>& GetSkinActivity() const { return m_activity; }
 
+protected:
+    void OnDraw(GUI::Private::COSXNativeDrawEvent& event) override;
+    void OnNativeInput(GUI::Private::COSXNativeNSEvent& event) override;
+
 private:
     // A fresh activity for the next load, which the window's timers and invoker wait for.
     void RenewActivity();

@@ -114,7 +114,7 @@ bool OnView3D(CSkinUIElementsHandler& h, const IConstNamedAttributes& a)
         }
     }
     // The view is drawn by the renderer: its start overlaps the rest of the load.
-    GLStream::CGLRenderClient::StartSoon();
+    GLStream::CGLRenderClient::StartSoon(static_cast<unsigned>(std::max(width, 0)), static_cast<unsigned>(std::max(height, 0)));
     h.PushFontAndTextColor(a, false);
     auto* root = new GUI::OpenGL::C3DCompositeObject;
     Push3D(h, root);

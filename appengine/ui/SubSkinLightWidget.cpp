@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -325,6 +326,11 @@ void CGUISubSkinLightWidget::StartCapture()
 
 bool CGUISubSkinLightWidget::Load(const CModelState* state)
 {
+    // A nested skin's load is its skin's work, and bounded in time as the skin's own is.
+    const std::shared_ptr<Core::CSkinActivity> skin = m_data.GetSkinModel().GetSkinActivity();
+    std::optional<Core::CSkinWorkFrame> work;
+    if (skin != nullptr)
+        work.emplace(&skin->GetShare());
     CModelState kept;
     if (state == nullptr && (m_loaded || m_loadedButDisabled))
     {

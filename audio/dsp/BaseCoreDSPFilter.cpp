@@ -154,72 +154,75 @@ void CBaseCoreDSPFilter::UpdateOutputParams()
     UpdateOutputParamsStep2();
 }
 
+// The empty lists a filter without outputs of a kind answers are built once and never destroyed:
+// a thread still at work while another ends the process (a plug-in calling exit(3) from a thread
+// of its own, which runs the destructors of statics) reads them until it stops, and would meet an
+// object being destroyed.
 const IConstParamValues& CBaseCoreDSPFilter::GetOutputParamValues() const
 {
-    static const CParamsValues empty(0);
+    static const CParamsValues& empty = *new CParamsValues(0);
     return empty;
 }
 
 const IConstParamValues& CBaseCoreDSPFilter::GetPrivateOutputParamValues() const
 {
-    static const CParamsValues empty(0);
+    static const CParamsValues& empty = *new CParamsValues(0);
     return empty;
 }
 
 const IConstStringValues& CBaseCoreDSPFilter::GetOutputStringValues() const
 {
-    static const CEmptyStringValues empty;
+    static const CEmptyStringValues& empty = *new CEmptyStringValues();
     return empty;
 }
 
 IDirtyFlags& CBaseCoreDSPFilter::GetOutputStringsDirty()
 {
-    static CDirtyFlags empty;
+    static CDirtyFlags& empty = *new CDirtyFlags();
     return empty;
 }
 
 const IConstCurveValues& CBaseCoreDSPFilter::GetOutputCurveValues() const
 {
-    static const TEmptyValues<const Velto::Math::IFunction&, Velto::Math::CConstantFunction> empty;
+    static const auto& empty = *new TEmptyValues<const Velto::Math::IFunction&, Velto::Math::CConstantFunction>();
     return empty;
 }
 
 IDirtyFlags& CBaseCoreDSPFilter::GetOutputCurvesDirty()
 {
-    static CDirtyFlags empty;
+    static CDirtyFlags& empty = *new CDirtyFlags();
     return empty;
 }
 
 const IConstSurfaceValues& CBaseCoreDSPFilter::GetOutputSurfaceValues() const
 {
-    static const TEmptyValues<const Velto::Math::IBinaryFunction&, Velto::Math::CConstantBinaryFunction>
-        empty;
+    static const auto& empty =
+        *new TEmptyValues<const Velto::Math::IBinaryFunction&, Velto::Math::CConstantBinaryFunction>();
     return empty;
 }
 
 IDirtyFlags& CBaseCoreDSPFilter::GetOutputSurfacesDirty()
 {
-    static CDirtyFlags empty;
+    static CDirtyFlags& empty = *new CDirtyFlags();
     return empty;
 }
 
 const IConstCustomPropertyValues& CBaseCoreDSPFilter::GetOutputCustomPropertyValues() const
 {
-    static const TEmptyValues<const Velto::DataModel::Objects::IDynamicPropertyValue&,
-                              Velto::DataModel::Objects::CEmptyDynamicPropertyValue>
-        empty;
+    static const auto& empty = *new TEmptyValues<const Velto::DataModel::Objects::IDynamicPropertyValue&,
+                                                  Velto::DataModel::Objects::CEmptyDynamicPropertyValue>();
     return empty;
 }
 
 IDirtyFlags& CBaseCoreDSPFilter::GetOutputCustomPropertiesDirty()
 {
-    static CDirtyFlags empty;
+    static CDirtyFlags& empty = *new CDirtyFlags();
     return empty;
 }
 
 const ILegacyPresets& CBaseCoreDSPFilter::GetLegacyPresets() const
 {
-    static const CLegacyPresets empty;
+    static const CLegacyPresets& empty = *new CLegacyPresets();
     return empty;
 }
 

@@ -19,7 +19,9 @@ using Velto::Math::IFunction;
 
 const CBaseCoreDSPFilter::CDirtyFlags& NoFlags()
 {
-    static const CBaseCoreDSPFilter::CDirtyFlags empty;
+    // Never destroyed, as the empty lists of CBaseCoreDSPFilter: threads may read it until the
+    // process ends.
+    static const CBaseCoreDSPFilter::CDirtyFlags& empty = *new CBaseCoreDSPFilter::CDirtyFlags();
     return empty;
 }
 

@@ -55,6 +55,33 @@ bool Exists(const CCharString& path)
 
 } // namespace
 
+CCharString GetUserDataFolderOf(const IPackageInfo* packageInfo)
+{
+    const char* maker = packageInfo != nullptr ? packageInfo->GetVendorName() : "";
+    if (maker[0] == '\0')
+        maker = kDefaultVendorName;
+    const char* packageName = packageInfo != nullptr ? packageInfo->GetPackageName() : "";
+    const char* variantName = packageInfo != nullptr ? packageInfo->GetVariantName() : "";
+    char* documents = nullptr;
+    const bool hasDocuments = packageName[0] != '\0' ? GetNamedUserDocumentsFolder(maker, packageName, documents)
+                                                     : GetPluginUserDocumentsFolder(maker, documents);
+    const CCharString documentsFolder = Adopted(documents);
+    if (!hasDocuments || documentsFolder.IsEmpty())
+        return CCharString();
+    CCharString folder = FolderForm(Join(documentsFolder.GetString(), {variantName}));
+    System::CreateFolder(folder.GetString());
+    return folder;
+}
+
+CCharString GetUserPresetsFolderOf(const char* userDataFolder)
+{
+    if (userDataFolder == nullptr || userDataFolder[0] == '\0')
+        return CCharString();
+    CCharString folder = FolderForm(Join(userDataFolder, {"Presets"}));
+    System::CreateFolder(folder.GetString());
+    return folder;
+}
+
 CAudioPluginDllFilePaths::CAudioPluginDllFilePaths(const IPackageInfo* packageInfo)
 {
     char* folder = nullptr;
@@ -91,21 +118,12 @@ void CAudioPluginDllFilePaths::Fill(const IPackageInfo* packageInfo, const char*
     m_defaultSkinFile.Append("default.xml");
     m_factoryPresetsFolder = FolderForm(Join(data.GetString(), {"Presets"}));
 
-    const char* packageName = packageInfo != nullptr ? packageInfo->GetPackageName() : "";
-    const char* variantName = packageInfo != nullptr ? packageInfo->GetVariantName() : "";
-    char* documents = nullptr;
-    const bool hasDocuments = packageName[0] != '\0'
-                                  ? GetNamedUserDocumentsFolder(maker, packageName, documents)
-                                  : GetPluginUserDocumentsFolder(maker, documents);
-    const CCharString documentsFolder = Adopted(documents);
-    if (hasDocuments && !documentsFolder.IsEmpty())
+    m_userDataFolder = GetUserDataFolderOf(packageInfo);
+    if (!m_userDataFolder.IsEmpty())
     {
-        m_userDataFolder = FolderForm(Join(documentsFolder.GetString(), {variantName}));
-        System::CreateFolder(m_userDataFolder.GetString());
         m_userSkinsFolder = FolderForm(Join(m_userDataFolder.GetString(), {"Skins"}));
         System::CreateFolder(m_userSkinsFolder.GetString());
-        m_userPresetsFolder = FolderForm(Join(m_userDataFolder.GetString(), {"Presets"}));
-        System::CreateFolder(m_userPresetsFolder.GetString());
+        m_userPresetsFolder = GetUserPresetsFolderOf(m_userDataFolder.GetString());
     }
 
     // Without a preferences folder there is nowhere to keep the global settings: the path stays

@@ -44,6 +44,13 @@ public:
 
 class CAudioPluginFilePathsBase;
 
+// The user's data folder of a package: the documents folder's <maker>/<package>/<variant>/ (the
+// module's name for a package that names none), made with its parents; "" when the system names
+// no documents folder. Its "Presets/" (made too) holds the user's presets, the default preset among
+// them; "" for an empty data folder.
+Core::CCharString GetUserDataFolderOf(const IPackageInfo* packageInfo);
+Core::CCharString GetUserPresetsFolderOf(const char* userDataFolder);
+
 // Fills the paths from the host application's layout for the plug-in called `name`; packageInfo
 // may be null.
 void InitFromHostLayout(CAudioPluginFilePathsBase& paths, const char* name, const IPackageInfo* packageInfo);

@@ -367,9 +367,10 @@ const DSP::IConstFilterProductInfo* CAudioPluginInternalsBase::GetProductInfo() 
         return m_productInfo;
     if (m_filter != nullptr)
         return m_filter->GetProductInfo();
-    static const DSP::CFilterProductInfo empty(nullptr, nullptr, nullptr, nullptr, nullptr,
-                                               DSP::kCategoryUnclassified);
-    return &empty;
+    // Never destroyed: threads may ask for it until the process ends (see CBaseCoreDSPFilter).
+    static const DSP::CFilterProductInfo* const empty =
+        new DSP::CFilterProductInfo(nullptr, nullptr, nullptr, nullptr, nullptr, DSP::kCategoryUnclassified);
+    return empty;
 }
 
 DSP::IOutputDataSync* CAudioPluginInternalsBase::GetOutputDataSync()

@@ -281,7 +281,9 @@ public:
     bool BeginProcessing();
     void EndProcessing();
     // Audio thread, before each block: the variations when an input changed, else null. Once
-    // processing has started, call it between BeginProcessing and EndProcessing.
+    // processing has started, call it between BeginProcessing and EndProcessing. Before the
+    // first block the host runs, what was stored goes to the filter at once (null): that block
+    // plays it already.
     const DSP::IConstFilterPropertiesVariations* PrepareBlock(int sampleCount);
     // Audio thread, after a block for which PrepareBlock answered variations.
     void CommitVariations();
@@ -546,6 +548,9 @@ private:
     System::CCriticalSection m_processingLock;
     // Set by set-ups and BeginProcessing; cleared by the watchdog after 1.5 s without processing.
     std::atomic<bool> m_processingActive{true};
+    // Set by the first BeginProcessing, cleared by the PrepareBlock after it: audio thread only.
+    bool m_blockBegun = false;
+    bool m_firstBlock = false;
     int m_watchdogCounter = 0; // message-loop thread only
     std::atomic<CHostInputParams*> m_inputParams{nullptr};   // set by Connect; read by the audio thread
     // Set by the owner thread; read by the audio thread.

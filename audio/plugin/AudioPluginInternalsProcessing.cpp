@@ -326,6 +326,8 @@ bool CAudioPluginInternalsBase::BeginProcessing()
     else if (!m_processingLock.TryLock())
         return false;
     m_processingActive.store(true, std::memory_order_release);
+    m_firstBlock = !m_blockBegun;
+    m_blockBegun = true;
     return true;
 }
 
@@ -352,7 +354,26 @@ const DSP::IConstFilterPropertiesVariations* CAudioPluginInternalsBase::PrepareB
     // that goes with it moves the parameter the mapping left). Its changes wait where they are.
     if (m_loadingState.load(std::memory_order_acquire))
         return nullptr;
-    if (CollectInputChanges(true) == nullptr)
+    if (m_firstBlock)
+    {
+        // What was stored before the host's first block (the state a host restores as it places
+        // the insert, a plug-in loaded in the window before anything played) is the filter's for
+        // that block already: nothing it replaced plays (the user's default preset's plug-ins),
+        // and nothing played before that a change would lead over from.
+        m_firstBlock = false;
+        const DSP::IConstFilterProperties* values = CollectInputChanges(true);
+        if (values != nullptr && TryLockCore())
+        {
+            m_propertiesSent.store(true, std::memory_order_release);
+            m_filter->SetProperties(*values);
+            UnlockCore();
+            m_variations.Commit();
+            return nullptr;
+        }
+        if (values == nullptr)
+            return nullptr;
+    }
+    else if (CollectInputChanges(true) == nullptr)
         return nullptr;
     m_variations.Prepare(sampleCount);
     m_variationsPrepared.store(true, std::memory_order_release);

@@ -54,7 +54,12 @@ DataModel::Objects::IDynamicPropertyValue* KeepUnusableRecord(const Serializatio
                                                               const char* key, const char* problem);
 // Why a value just read cannot use its record as it stands (IRecordProblem); "" when it can.
 const char* GetRecordProblem(const DataModel::Objects::IDynamicPropertyValue& value);
-// Writes a value as a typed record: a kept record as it came, any other through CTypeSerializer.
+// Hands a value that keeps them (IRecordExtras) what the whole typed record under `key` held
+// beside its content.
+void KeepRecordExtras(const Serialization::IReadDataStream& stream, const char* key,
+                      DataModel::Objects::IDynamicPropertyValue& value);
+// Writes a value as a typed record: a kept record as it came, any other through CTypeSerializer,
+// followed by the extras it keeps.
 bool WriteTypedRecord(Serialization::IWriteDataStream& stream, const char* key,
                       const DataModel::Objects::IDynamicPropertyValue* value);
 
@@ -177,6 +182,11 @@ private:
                 if (m_callback != nullptr)
                     m_callback->Execute(value);
             }
+        }
+        if constexpr (std::is_same_v<Object, DataModel::Objects::IDynamicPropertyValue>)
+        {
+            if (value != nullptr && read && !incremental)
+                Detail::KeepRecordExtras(stream, key.c_str(), *value);
         }
         if (value != nullptr)
             factory.AdoptValue(*value);

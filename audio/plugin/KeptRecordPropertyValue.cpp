@@ -10,6 +10,7 @@
 #include "serialization/KeyFilterStream.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/XmlDataObject.h"
+#include "serialization/XmlRecordImage.h"
 
 #include <tinyxml2.h>
 
@@ -410,12 +411,74 @@ const char* GetRecordProblem(const DataModel::Objects::IDynamicPropertyValue& va
     return problem != nullptr && problem->GetRecordProblem() != nullptr ? problem->GetRecordProblem() : "";
 }
 
+void KeepRecordExtras(const Serialization::IReadDataStream& stream, const char* key,
+                      DataModel::Objects::IDynamicPropertyValue& value)
+{
+    auto* keeper = static_cast<IRecordExtras*>(value.GetInterface(Runtime::TTypeInfo<IRecordExtras>::TypeId));
+    if (keeper == nullptr)
+        return;
+    class CExtrasTaker final : public Serialization::IDeSerialize
+    {
+    public:
+        explicit CExtrasTaker(const char* typeId) : m_contentKey(Serialization::MakeContentKey(typeId)) {}
+        bool DeSerializeFrom(const Serialization::IReadDataStream& record) override
+        {
+            const auto* xml = dynamic_cast<const Serialization::CXmlBaseDataObject*>(&record);
+            if (xml == nullptr || xml->GetLayout() != Serialization::CXmlBaseDataObject::kAttributeLayout ||
+                xml->GetElement() == nullptr)
+                return false;
+            extras = Serialization::CXmlRecordImage::Take(
+                *xml->GetElement(),
+                [this](const std::string& name)
+                {
+                    return name != "isNull" && name != "type" && name != kPlainContentKey &&
+                           (m_contentKey == nullptr || name != m_contentKey.get());
+                });
+            return true;
+        }
+        std::shared_ptr<const Serialization::CXmlRecordImage> extras;
+
+    private:
+        std::unique_ptr<char[]> m_contentKey;
+    } taker(value.GetTypeId());
+    stream.ReadObject(key, taker);
+    keeper->KeepRecordExtras(taker.extras != nullptr && !taker.extras->IsEmpty() ? taker.extras : nullptr);
+}
+
 bool WriteTypedRecord(Serialization::IWriteDataStream& stream, const char* key,
                       const DataModel::Objects::IDynamicPropertyValue* value)
 {
     const auto* kept = value != nullptr ? static_cast<const CKeptRecordPropertyValue*>(value->GetInterface(
                                               Runtime::TTypeInfo<CKeptRecordPropertyValue>::TypeId))
                                         : nullptr;
+    const auto* keeper =
+        value != nullptr ? static_cast<const IRecordExtras*>(value->GetInterface(Runtime::TTypeInfo<IRecordExtras>::TypeId))
+                         : nullptr;
+    if (kept == nullptr && keeper != nullptr && keeper->GetRecordExtras() != nullptr)
+    {
+        // The record as the typed serializer writes it, then what it held beside its content.
+        class CWithExtras final : public Serialization::ISerialize
+        {
+        public:
+            CWithExtras(const DataModel::Objects::IDynamicPropertyValue& value,
+                        const Serialization::CXmlRecordImage& extras)
+                : m_value(value), m_extras(extras)
+            {
+            }
+            bool SerializeTo(Serialization::IWriteDataStream& target) const override
+            {
+                bool ok = Serialization::CTypeSerializer(&m_value).SerializeTo(target);
+                if (auto* xml = dynamic_cast<Serialization::CXmlBaseDataObject*>(&target))
+                    ok = m_extras.WriteInto(*xml) && ok;
+                return ok;
+            }
+
+        private:
+            const DataModel::Objects::IDynamicPropertyValue& m_value;
+            const Serialization::CXmlRecordImage& m_extras;
+        };
+        return stream.WriteObject(key, CWithExtras(*value, *keeper->GetRecordExtras()));
+    }
     if (kept == nullptr)
         return stream.WriteObject(key, Serialization::CTypeSerializer(value));
     class CWholeRecord final : public Serialization::ISerialize

@@ -22,6 +22,11 @@
 #include <string>
 #include <vector>
 
+namespace Velto::Serialization
+{
+class CXmlRecordImage;
+}
+
 namespace Velto::Audio::Plugin
 {
 
@@ -35,6 +40,22 @@ public:
 
 protected:
     virtual ~IRecordProblem() = default;
+};
+
+// A property value that keeps what its typed record held beside its own content (comments,
+// instructions, text, elements and attributes of another version, directly in "obj<k>"), to write
+// it back after the content while the record names what does not run here (a plug-in that is
+// missing): such a record goes back as it came.
+class IRecordExtras
+{
+public:
+    // Takes what a whole record read held beside the content (null: nothing).
+    virtual void KeepRecordExtras(std::shared_ptr<const Serialization::CXmlRecordImage> extras) = 0;
+    // What to write after the content now; null for nothing.
+    virtual const Serialization::CXmlRecordImage* GetRecordExtras() const = 0;
+
+protected:
+    virtual ~IRecordExtras() = default;
 };
 
 class CKeptRecordPropertyValue final : public virtual DataModel::Objects::IDynamicPropertyValue
@@ -95,5 +116,6 @@ std::vector<std::string> ListChildObjects(const Serialization::IReadDataStream& 
 } // namespace Velto::Audio::Plugin
 
 VELTO_TYPE_INFO(Velto::Audio::Plugin::IRecordProblem, "IRecordProblem", "{A3C51E07-6D2B-4B8F-9E41-7F0B2D95C3A8}")
+VELTO_TYPE_INFO(Velto::Audio::Plugin::IRecordExtras, "IRecordExtras", "{5D8F2B41-C7E3-4A09-B16D-93E0A4C72F18}")
 VELTO_TYPE_INFO(Velto::Audio::Plugin::CKeptRecordPropertyValue, "CKeptRecordPropertyValue",
                 "{6B0E7C2A-91D4-4F3B-A8E5-2C7D14F09B63}")

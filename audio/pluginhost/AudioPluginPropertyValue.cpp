@@ -40,7 +40,8 @@ CAudioPluginPropertyValue::CAudioPluginPropertyValue(const CAudioPluginPropertyV
     : IDynamicObject(), ISerialize(), IDeSerialize(), ISerializable(), ITypeSerializable(),
       IDynamicPropertyValue(), IAudioInit(), IPreferencesConnect(), IMetadataConnect(),
       IAudioPluginPropertyValue(), m_initInfo(other.m_initInfo), m_plugin(other.m_plugin),
-      m_ioMap(other.m_ioMap), m_initConfig(other.m_initConfig), m_missingReason(other.m_missingReason)
+      m_ioMap(other.m_ioMap), m_initConfig(other.m_initConfig), m_missingReason(other.m_missingReason),
+      m_recordExtras(other.m_recordExtras)
 {
     (void)s_typesListed;
     if (m_plugin != nullptr)
@@ -82,6 +83,8 @@ void* CAudioPluginPropertyValue::GetInterface(const char* id)
         return m_ioMap.IsDefined() ? static_cast<void*>(&m_ioMap) : nullptr;
     if (Is<Plugin::IRecordProblem>(id))
         return static_cast<void*>(static_cast<Plugin::IRecordProblem*>(this));
+    if (Is<Plugin::IRecordExtras>(id))
+        return static_cast<void*>(static_cast<Plugin::IRecordExtras*>(this));
     return nullptr;
 }
 
@@ -230,6 +233,16 @@ const char* CAudioPluginPropertyValue::GetMissingReason() const
 const char* CAudioPluginPropertyValue::GetRecordProblem() const
 {
     return m_recordProblem.GetString() != nullptr ? m_recordProblem.GetString() : "";
+}
+
+void CAudioPluginPropertyValue::KeepRecordExtras(std::shared_ptr<const Serialization::CXmlRecordImage> extras)
+{
+    m_recordExtras = std::move(extras);
+}
+
+const Serialization::CXmlRecordImage* CAudioPluginPropertyValue::GetRecordExtras() const
+{
+    return m_plugin == nullptr ? m_recordExtras.get() : nullptr;
 }
 
 void CAudioPluginPropertyValue::SetRecordProblem(const std::string& problem)

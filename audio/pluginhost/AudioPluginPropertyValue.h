@@ -30,6 +30,7 @@
 #include "datamodel/DynamicPropertyValue.h"
 #include "datamodel/RefCountItem.h"
 
+#include <memory>
 #include <string>
 
 namespace Velto::Audio::Plugin
@@ -58,7 +59,9 @@ public:
     virtual const char* GetMissingReason() const = 0;
 };
 
-class CAudioPluginPropertyValue : public virtual IAudioPluginPropertyValue, public Plugin::IRecordProblem
+class CAudioPluginPropertyValue : public virtual IAudioPluginPropertyValue,
+                                  public Plugin::IRecordProblem,
+                                  public Plugin::IRecordExtras
 {
 public:
     using IAudioInitConfigItem = Core::IRefCountItem<const DSP::IAudioInitConfig&>;
@@ -68,8 +71,8 @@ public:
     // In this order: null for null; the value for "CAudioPluginPropertyValue"; the value as
     // IAudioPluginPropertyValue, IAudioInit, IPreferencesConnect or IMetadataConnect; the plug-in
     // for "IAudioPlugin" (null when none); the I/O map for "CProcessorIOMap" while it is defined;
-    // the value as IRecordProblem; null for anything else (IDynamicPropertyValue included). Kinds
-    // answer their own class id first.
+    // the value as IRecordProblem or IRecordExtras; null for anything else (IDynamicPropertyValue
+    // included). Kinds answer their own class id first.
     const void* GetInterface(const char* id) const override;
     void* GetInterface(const char* id) override;
     // Another hosted plug-in value with an equal I/O map and, when both hold one, the same plug-in.
@@ -82,6 +85,10 @@ public:
     // Why the record last read cannot be used as it stands (a whole state then keeps the record
     // itself in the slot); "" when it can. Not copied.
     const char* GetRecordProblem() const override;
+    // What the slot's record held beside the value's own content, written back while no plug-in
+    // runs (the record a running plug-in writes is this version's own). Copied with the value.
+    void KeepRecordExtras(std::shared_ptr<const Serialization::CXmlRecordImage> extras) override;
+    const Serialization::CXmlRecordImage* GetRecordExtras() const override;
 
     // Takes the "AudioInitConfig" object of the metadata (replacing the one held); does not
     // initialise the processor.
@@ -181,6 +188,7 @@ private:
     IAudioInitConfigItem* m_initConfig = nullptr; // one reference
     Core::CCharString m_missingReason;
     Core::CCharString m_recordProblem;
+    std::shared_ptr<const Serialization::CXmlRecordImage> m_recordExtras;
 };
 
 } // namespace Velto::Audio::PluginHost

@@ -1,5 +1,7 @@
 #include "audio/pluginhost/PluginPath.h"
 
+#include "core/Path.h"
+
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -86,6 +88,38 @@ const char* DescribePluginPathProblem(EPluginPathProblem problem)
         break;
     }
     return "";
+}
+
+std::string FindPluginFile(const char* text, const std::vector<std::string>& folders, const char* bundleExtension,
+                           std::vector<std::string>* tried)
+{
+    if (text == nullptr || text[0] == '\0' || bundleExtension == nullptr)
+        return std::string();
+    System::CPath path(text);
+    path.Normalize();
+    const bool absolute = path.GetString()[0] == '/';
+    const std::vector<std::string> bases = absolute ? std::vector<std::string>{std::string()} : folders;
+    const auto place = [&](const std::string& base)
+    {
+        System::CPath candidate(path.GetString());
+        if (!absolute)
+            candidate.MakeAbsolute(base.c_str());
+        return std::string(candidate.GetString());
+    };
+    const auto accept = [&](const std::string& candidate)
+    {
+        if (tried != nullptr)
+            tried->push_back(candidate);
+        return IsAcceptablePluginPath(candidate.c_str(), bundleExtension);
+    };
+    for (const std::string& base : bases)
+        for (const char* extension : {bundleExtension, ".so"})
+            if (const std::string candidate = place(base) + extension; accept(candidate))
+                return candidate;
+    for (const std::string& base : bases)
+        if (const std::string candidate = place(base); accept(candidate))
+            return candidate;
+    return std::string();
 }
 
 } // namespace Velto::Audio::PluginHost

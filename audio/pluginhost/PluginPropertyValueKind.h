@@ -24,6 +24,7 @@
 #include "core/TypeInfo.h"
 #include "serialization/MemDataObject.h"
 #include "serialization/RecordKeyCopier.h"
+#include "serialization/XmlRecordImage.h"
 
 #include <cstring>
 #include <memory>
@@ -148,7 +149,7 @@ protected:
         bool SerializeTo(Serialization::IWriteDataStream& stream) const override
         {
             bool ok = m_map.SerializeTo(stream);
-            if (m_extras != nullptr && m_extras->GetCount() > 0)
+            if (m_extras != nullptr && HoldsAny(*m_extras))
                 ok = Serialization::CRecordKeyCopier::WriteOrdered(*m_extras, stream,
                                                                    [](const std::string&) { return 0; }) &&
                      ok;
@@ -168,10 +169,17 @@ protected:
     // plug-in's record is this version's own). True when every write was taken.
     bool WriteOtherEntries(Serialization::IWriteDataStream& stream) const
     {
-        if (this->GetPlugin() != nullptr || m_savedState == nullptr || m_otherEntries.GetCount() == 0)
+        if (this->GetPlugin() != nullptr || m_savedState == nullptr || !HoldsAny(m_otherEntries))
             return true;
         return Serialization::CRecordKeyCopier::WriteOrdered(m_otherEntries, stream,
                                                              [](const std::string&) { return 0; });
+    }
+
+    // Whether kept entries hold anything to write back: entries, or only the comments,
+    // instructions and text of the element they were read from (its image).
+    static bool HoldsAny(const Serialization::CMemDataObject& kept)
+    {
+        return kept.GetCount() > 0 || (kept.GetXmlImage() != nullptr && !kept.GetXmlImage()->IsEmpty());
     }
 
     // The state kept while no plug-in runs: the one the plug-in last had, or the one a record held.

@@ -90,27 +90,12 @@ Core::CCharString CVST3PluginPropertyValue::FromPortablePath(const char* text, s
         full.Append(extension);
         return full;
     };
-    if (path.GetString()[0] == '/')
-    {
-        // As a relative path may, an absolute one names a plain shared object where no bundle is.
-        Core::CCharString bundle = withExtension(path, ".vst3");
-        Core::CCharString sharedObject = withExtension(path, ".so");
-        if (!IsAcceptablePluginPath(bundle.GetString()) && IsAcceptablePluginPath(sharedObject.GetString()))
-            return sharedObject;
-        return bundle;
-    }
     const std::vector<std::string> folders = MappedFolders();
-    for (const std::string& folder : folders)
-    {
-        System::CPath candidate(path.GetString());
-        candidate.MakeAbsolute(folder.c_str());
-        for (const char* extension : {".vst3", ".so"})
-        {
-            Core::CCharString full = withExtension(candidate, extension);
-            if (IsAcceptablePluginPath(full.GetString()))
-                return full;
-        }
-    }
+    const std::string found = PluginHost::FindPluginFile(text, folders, ".vst3");
+    if (!found.empty())
+        return Core::CCharString(found.c_str());
+    if (path.GetString()[0] == '/')
+        return withExtension(path, ".vst3");
     // Kept in the first folder, from which the stored form comes back unchanged; not in the Mac's
     // folder, which nothing here looks in.
     if (folders.empty())

@@ -65,11 +65,12 @@ public:
     // The stored form of a path: relative to the VST 3 folder (or one that stands for it) when
     // inside it, without extension.
     static Core::CCharString ToPortablePath(const char* path);
-    // The absolute path of a stored form: a relative one is looked for in each folder standing for
-    // the VST 3 folder (a module folder first, then a shared object) and, when found nowhere,
-    // placed in the first of them; ".vst3" is appended. An absolute one takes ".so" instead when
-    // only that names a plug-in. `notFound` receives why a relative one found nowhere is missing
-    // (the folders looked in), else "".
+    // The plug-in a stored path names in any form a document may give (PluginHost::FindPluginFile:
+    // the stored form, a module folder or file named with its extension, an absolute path), a
+    // relative one looked for in each folder standing for the VST 3 folder. One found nowhere is
+    // read as the stored form with ".vst3" appended, a relative one placed in the first of those
+    // folders. `notFound` receives why a relative one found nowhere is missing (the folders looked
+    // in), else "".
     static Core::CCharString FromPortablePath(const char* text);
     static Core::CCharString FromPortablePath(const char* text, std::string& notFound);
 

@@ -104,6 +104,9 @@ CVSTPluginAdapter::~CVSTPluginAdapter()
     m_editor.reset();
     m_ready.store(false, std::memory_order_release);
     m_effect->resvd1 = 0;
+    // An effect is suspended before it is closed, as it would be by any host: many release in
+    // effMainsChanged 0 what they took as they were resumed.
+    m_processor.Stop();
     Dispatch(m_effect, effClose);
     System::ReleaseBundle(m_bundle);
 }
@@ -164,6 +167,10 @@ bool CVSTPluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& st
     if (!hasUniqueID)
         applied = false;
 
+    // The chunk sent, kept for as long as a program selection may need it again.
+    std::unique_ptr<unsigned char[]> chunk;
+    std::uint32_t chunkLength = 0;
+    const VstIntPtr chunkIndex = m_stateVersion < 2 ? 1 : 0;
     if ((m_effect->flags & effFlagsProgramChunks) != 0)
     {
         // Effects that keep their state as text read the chunk as a C string: one spare zero byte
@@ -172,7 +179,6 @@ bool CVSTPluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& st
         bool hasChunk = stream.ReadDataInto("chunk", nullptr, length);
         if (hasChunk && length > 0)
         {
-            std::unique_ptr<unsigned char[]> chunk;
             if (length < static_cast<std::uint32_t>(INT32_MAX))
                 chunk.reset(new (std::nothrow) unsigned char[length + 1]);
             std::uint32_t capacity = length;
@@ -181,23 +187,33 @@ bool CVSTPluginAdapter::DeSerializeFrom(const Serialization::IReadDataStream& st
             if (hasChunk)
             {
                 chunk[length] = 0;
-                Dispatch(m_effect, effSetChunk, m_stateVersion < 2 ? 1 : 0, static_cast<VstIntPtr>(length),
-                         chunk.get());
+                chunkLength = length;
+                Dispatch(m_effect, effSetChunk, chunkIndex, static_cast<VstIntPtr>(length), chunk.get());
             }
+            else
+                chunk.reset();
         }
         applied = hasChunk && applied;
     }
 
     if (m_stateVersion >= 2)
     {
-        // Effects index their programs unchecked: only a program they have is selected.
+        // Effects index their programs unchecked: only a program they have is selected. A chunk
+        // holds the sound itself, and many effects load a program's own sound over what plays
+        // when it is selected (synthesizers that keep a bank, amsynth among them): after a chunk
+        // the program is selected only where the effect is not in it already, and the chunk then
+        // put back in force.
         std::int32_t program = 0;
         if (stream.ReadInt("programNumber", program))
         {
-            if (program >= 0 && program < GetEffectProgramCount(m_effect))
-                Dispatch(m_effect, effSetProgram, 0, program);
-            else
+            if (program < 0 || program >= GetEffectProgramCount(m_effect))
                 applied = false;
+            else if (chunk == nullptr || Dispatch(m_effect, effGetProgram) != program)
+            {
+                Dispatch(m_effect, effSetProgram, 0, program);
+                if (chunk != nullptr)
+                    Dispatch(m_effect, effSetChunk, chunkIndex, static_cast<VstIntPtr>(chunkLength), chunk.get());
+            }
         }
         char* text = nullptr;
         if (stream.ReadString("programName", text) && text != nullptr)

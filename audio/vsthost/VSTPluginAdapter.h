@@ -46,11 +46,13 @@ public:
     CVSTPluginAdapter(AEffect* effect, CFBundleRef bundle, const char* fileName);
     CVSTPluginAdapter(const CVSTPluginAdapter&) = delete;
     CVSTPluginAdapter& operator=(const CVSTPluginAdapter&) = delete;
-    // Closes the effect (effClose) and releases the bundle.
+    // Suspends a resumed effect (effMainsChanged 0), closes it (effClose) and releases the bundle.
     ~CVSTPluginAdapter() override;
 
     bool SerializeTo(Serialization::IWriteDataStream& stream) const override;
-    // True when the record was applied whole. A record of another effect changes nothing.
+    // True when the record was applied whole. A record of another effect changes nothing. A
+    // chunk read stays in force: the record's program is selected only where the effect is in
+    // another, and the chunk is then sent again.
     bool DeSerializeFrom(const Serialization::IReadDataStream& stream) override;
 
     const DSP::IConstFilterProductInfo* GetProductInfo() const override { return &m_productInfo; }

@@ -148,18 +148,13 @@ Core::CCharString CVSTPluginPropertyValue::FromPortablePath(const char* text, co
     notFound.clear();
     if (text == nullptr || text[0] == '\0')
         return Core::CCharString();
+    const std::string found = PluginHost::FindPluginFile(text, folders, ".vst");
+    if (!found.empty())
+        return Core::CCharString(found.c_str());
     System::CPath path(text);
     path.Normalize();
     if (path.GetString()[0] != '/')
-    {
-        for (const std::string& folder : folders)
-        {
-            Core::CCharString candidate = FromPortablePath(text, folder.c_str());
-            if (IsAcceptablePluginPath(candidate.GetString()))
-                return candidate;
-        }
         notFound = DescribeFoldersSearched(folders);
-    }
     return FromPortablePath(text, fallback);
 }
 

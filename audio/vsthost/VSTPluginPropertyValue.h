@@ -80,8 +80,11 @@ public:
     // The absolute path of a stored form: inside `folder` when relative, with ".vst" appended, or
     // ".so" when only such a file exists.
     static Core::CCharString FromPortablePath(const char* text, const char* folder);
-    // The same, looked for in each of `folders` in order; a relative form found in none is placed
-    // in `fallback`, and `notFound` receives why it is missing (the folders looked in), else "".
+    // The plug-in file a stored path names in any form a document may give (PluginHost::
+    // FindPluginFile: the stored form, a file name with its extension, an absolute path), a relative
+    // one looked for in each of `folders` in order; one found nowhere is read as the stored form,
+    // a relative one placed in `fallback`, and `notFound` receives why it is missing (the folders
+    // looked in), else "".
     static Core::CCharString FromPortablePath(const char* text, const std::vector<std::string>& folders,
                                               const char* fallback);
     static Core::CCharString FromPortablePath(const char* text, const std::vector<std::string>& folders,

@@ -295,7 +295,7 @@ template <class Cell> bool PublishWidgetCellVisible(IPropertySink& sink, const c
 
 // The "VIEW_3D" element's view: the three axis ratios, the six transform values, whose gestures are
 // the view's mouse drags, and the driver's ".vendor", ".renderer" and ".version" (empty until the view has made
-// its OpenGL context).
+// its OpenGL context, and notified when it has).
 inline int PublishGLViewProperties(IPropertySink& sink, const char* id, GUI::OpenGL::COpenGLWidget& view)
 {
     int published = 0;
@@ -317,7 +317,8 @@ inline int PublishGLViewProperties(IPropertySink& sink, const char* id, GUI::Ope
                    {"renderer", &COpenGLWidgetBase::GetGLRenderer},
                    {"version", &COpenGLWidgetBase::GetGLVersion}};
     for (const auto& s : strings)
-        published += PublishString(sink, id, s.property, false, [&] { return new CGLStringWrapper(&view, s.getter); });
+        published += PublishString(sink, id, s.property, false,
+                                   [&] { return new CGLStringWrapper(&view, s.getter, &view.GetDriverTextsEvent()); });
     return published;
 }
 

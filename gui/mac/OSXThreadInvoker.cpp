@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "core/Command.h"
 #include "core/ScriptRun.h"
@@ -127,6 +128,11 @@ public:
         pendingLock.Unlock();
         if (record.command != nullptr)
         {
+            // Work posted to a skin's window is the skin's; the skin outlives the work.
+            const std::shared_ptr<Core::CSkinActivity> skin = gate;
+            std::optional<Core::CSkinWorkFrame> work;
+            if (skin != nullptr)
+                work.emplace(&skin->GetShare());
             record.command->Execute();
         }
         Discard(record);

@@ -5,6 +5,8 @@
 #include "gui/UserInput.h"
 #include "platform/appkit/NSThread.h"
 
+#include <optional>
+
 namespace Velto::GUI
 {
 
@@ -17,6 +19,11 @@ void Fire(CFRunLoopTimerRef, void* info)
     if (fire == nullptr || !fire->first->MayTick())
         return;
     COutsideUserInputScope notTheUser;
+    // What a skin's window ticks for is the skin's work; the skin outlives the tick.
+    const std::shared_ptr<Core::CSkinActivity> skin = fire->first->GetGate();
+    std::optional<Core::CSkinWorkFrame> work;
+    if (skin != nullptr)
+        work.emplace(&skin->GetShare());
     // The command may remove its own timer: nothing of it is touched after it ran.
     fire->second->Execute();
 }

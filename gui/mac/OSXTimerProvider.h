@@ -5,6 +5,7 @@
 // Timers survive an unbind of the run loop and resume when one is bound again.
 // A provider that serves a skin's window holds its ticks while that skin's script or action is on
 // the stack (a modal run it opened turns the loop inside it): they come again once it returns.
+// What its ticks do is the skin's work (core/SkinShare.h).
 // Threads: the thread of the bound run loop only.
 
 #include <memory>
@@ -41,6 +42,7 @@ public:
     void SetRunLoop(CFRunLoopRef loop);
     // The skin whose work the ticks wait for (null: none).
     void SetGate(std::shared_ptr<Core::CSkinActivity> skin) { m_gate = std::move(skin); }
+    const std::shared_ptr<Core::CSkinActivity>& GetGate() const { return m_gate; }
     // Whether a tick may run now.
     bool MayTick() const;
     CFRunLoopRef GetRunLoop() const { return m_loop; }

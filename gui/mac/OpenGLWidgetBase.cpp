@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <vector>
 
 namespace Velto::GUI::OpenGL
 {
@@ -18,8 +20,18 @@ namespace
 {
 
 using GLStream::CGLRenderClient;
+using GLStream::EGLOutcome;
 
 constexpr const char* kWidgetIvar = "m_COpenGLWidgetBaseMember";
+// How often a view waiting for a renderer looks whether one is ready.
+constexpr std::int32_t kWaitTickMs = 10;
+
+// The views waiting for a renderer. GUI thread.
+std::set<COpenGLWidgetBase*>& WaitingViews()
+{
+    static std::set<COpenGLWidgetBase*> views;
+    return views;
+}
 
 void ReleasePixels(void*, const void* data, std::size_t)
 {
@@ -55,6 +67,7 @@ COpenGLWidgetBase::COpenGLWidgetBase() : m_viewId(CGLRenderClient::Get().NewView
 
 COpenGLWidgetBase::~COpenGLWidgetBase()
 {
+    StopWaiting();
     if (m_view != nullptr)
         object_setInstanceVariable(m_view, kWidgetIvar, nullptr);
     CGLRenderClient::Get().DropView(m_viewId);
@@ -128,27 +141,101 @@ bool COpenGLWidgetBase::ChargeView(int width, int height)
     return true;
 }
 
-bool COpenGLWidgetBase::MakeView(int width, int height)
+EGLOutcome COpenGLWidgetBase::MakeView(int width, int height)
 {
     CGLRenderClient& client = CGLRenderClient::Get();
     if (client.IsMade(m_viewId, width, height))
-        return true;
+        return EGLOutcome::kDone;
     CGLRenderClient::SDriverTexts texts;
     std::string why;
     const std::size_t bytes = ViewBytes(static_cast<std::size_t>(width), static_cast<std::size_t>(height));
-    if (!client.MakeView(m_viewId, width, height, bytes, texts, why))
-    {
+    const EGLOutcome made = client.MakeView(m_viewId, width, height, bytes, texts, why, false);
+    if (made == EGLOutcome::kRefused)
         Refuse(why);
-        return false;
+    if (made != EGLOutcome::kDone)
+        return made;
+    if (m_vendor != texts.vendor || m_renderer != texts.renderer || m_version != texts.version)
+    {
+        m_vendor = texts.vendor;
+        m_renderer = texts.renderer;
+        m_version = texts.version;
+        m_driverTextsChanged.Notify();
     }
-    m_vendor = texts.vendor;
-    m_renderer = texts.renderer;
-    m_version = texts.version;
-    return true;
+    return EGLOutcome::kDone;
+}
+
+void COpenGLWidgetBase::WaitForRenderer()
+{
+    if (m_waiting)
+        return;
+    m_waiting = true;
+    WaitingViews().insert(this);
+    GetTimerProvider().AddTimer(kWaitTickMs, &m_waitTick);
+}
+
+void COpenGLWidgetBase::StopWaiting()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    WaitingViews().erase(this);
+    GetTimerProvider().RemoveTimer(&m_waitTick, false);
+}
+
+void COpenGLWidgetBase::OnWaitTick()
+{
+    std::string why;
+    switch (CGLRenderClient::Get().Poll(m_viewId, why))
+    {
+    case EGLOutcome::kLater: return;
+    case EGLOutcome::kRefused:
+        StopWaiting();
+        Refuse(why);
+        break;
+    case EGLOutcome::kDone: StopWaiting(); break;
+    }
+    // Drawn again: with a renderer now, or the skin's background where a refused view was.
+    Invalidate();
+}
+
+int COpenGLWidgetBase::CountWaitingViews(const NSWindow* window)
+{
+    int count = 0;
+    for (const COpenGLWidgetBase* view : WaitingViews())
+        if (window == nullptr || (view->m_view != nullptr && view->m_view->window() == window))
+            ++count;
+    return count;
+}
+
+bool COpenGLWidgetBase::AwaitRenderer(std::chrono::steady_clock::time_point until)
+{
+    if (WaitingViews().empty() || std::chrono::steady_clock::now() >= until)
+        return false;
+    const auto look = []
+    {
+        bool drawable = false;
+        // A view's look may refuse it, or end its wait: it leaves the set.
+        const std::vector<COpenGLWidgetBase*> views(WaitingViews().begin(), WaitingViews().end());
+        for (COpenGLWidgetBase* view : views)
+            if (WaitingViews().count(view) != 0)
+            {
+                view->OnWaitTick();
+                drawable = drawable || !view->m_waiting;
+            }
+        return drawable;
+    };
+    // The first look starts a renderer where none runs.
+    if (look())
+        return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !CGLRenderClient::Get().WaitUntilReady(left))
+        return false;
+    return look();
 }
 
 void COpenGLWidgetBase::Refuse(const std::string& why)
 {
+    StopWaiting();
     m_refusal = why.empty() ? std::string("the 3D view's renderer ended") : why;
     m_picture.clear();
     m_pictureWidth = 0;
@@ -168,12 +255,24 @@ bool COpenGLWidgetBase::CreateNative(IWidget& parent)
 
 bool COpenGLWidgetBase::NotifyCreated(const IWindowCreateEvent& event)
 {
-    // The view's context is made with its view, so that the driver's texts are known from then on.
+    // The view's context is made with its view when a renderer is ready, so that the driver's
+    // texts are known from then on; else once one is.
     int width = 0;
     int height = 0;
     PixelSize(width, height);
+    std::string why;
     if (m_refusal.empty() && ChargeView(width, height))
-        MakeView(width, height);
+    {
+        switch (CGLRenderClient::Get().Poll(m_viewId, why))
+        {
+        case EGLOutcome::kDone:
+            if (MakeView(width, height) == EGLOutcome::kLater)
+                WaitForRenderer();
+            break;
+        case EGLOutcome::kLater: WaitForRenderer(); break;
+        case EGLOutcome::kRefused: Refuse(why); break;
+        }
+    }
     return CWidget::NotifyCreated(event);
 }
 
@@ -196,16 +295,43 @@ void COpenGLWidgetBase::OnDraw(Private::COSXNativeDrawEvent&)
     }
     if (!ChargeView(width, height))
         return;
+    CGLRenderClient& client = CGLRenderClient::Get();
+    std::string why;
+    // No renderer ready, or the views that waited longer draw first: the last picture meanwhile.
+    const auto later = [&]
+    {
+        m_renderPending = true;
+        WaitForRenderer();
+        DrawLastPicture(width, height);
+    };
+    if (const EGLOutcome polled = client.Poll(m_viewId, why); polled != EGLOutcome::kDone)
+    {
+        if (polled == EGLOutcome::kRefused)
+            Refuse(why);
+        else
+            later();
+        return;
+    }
     // Cleared first: what the rendering itself invalidates is rendered on the next draw.
     m_renderPending = false;
-    if (!MakeView(width, height))
+    if (const EGLOutcome made = MakeView(width, height); made != EGLOutcome::kDone)
+    {
+        if (made == EGLOutcome::kLater)
+            later();
         return;
-    CGLRenderClient& client = CGLRenderClient::Get();
+    }
     const std::uint32_t view = m_viewId;
+    // A query that finds the renderer ended by another view's doing refuses the frame, not the view.
+    bool queryLater = false;
     GLStream::CGLFrameRecorder recorder(
         view, width, height, client.GetGeneration(),
-        [&client, view](std::string_view commands, std::chrono::nanoseconds& waitLeft, std::uint32_t& answer,
-                        std::string& why) { return client.Query(view, commands, waitLeft, answer, why); });
+        [&client, &queryLater, view](std::string_view commands, std::chrono::nanoseconds& waitLeft,
+                                     std::uint32_t& answer, std::string& why)
+        {
+            const EGLOutcome asked = client.Query(view, commands, waitLeft, answer, why);
+            queryLater = queryLater || asked == EGLOutcome::kLater;
+            return asked == EGLOutcome::kDone;
+        });
     {
         const GLStream::CGLRecordingScope recording(recorder);
         // The scripts that draw the view's objects share one budget for the frame.
@@ -215,24 +341,35 @@ void COpenGLWidgetBase::OnDraw(Private::COSXNativeDrawEvent&)
     }
     if (!recorder.GetFailure().empty())
     {
+        if (queryLater)
+        {
+            later();
+            return;
+        }
         // A renderer that answered what OpenGL does not give is not trusted with another frame.
         client.Distrust();
         Refuse(recorder.GetFailure());
         return;
     }
     const std::uint32_t* picture = nullptr;
-    std::string why;
     // The picture has what is left of the frame's budget after its scripts' round trips.
-    if (!client.Frame(view, recorder.TakeCommands(), recorder.WaitLeft(), picture, why))
+    switch (client.Frame(view, recorder.TakeCommands(), recorder.WaitLeft(), picture, why))
     {
-        Refuse(why);
-        return;
+    case EGLOutcome::kDone: break;
+    case EGLOutcome::kLater: later(); return;
+    case EGLOutcome::kRefused: Refuse(why); return;
     }
     m_picture.assign(picture, picture + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     m_pictureWidth = width;
     m_pictureHeight = height;
     ++m_renders;
     DrawPicture();
+}
+
+void COpenGLWidgetBase::DrawLastPicture(int width, int height) const
+{
+    if (m_pictureWidth == width && m_pictureHeight == height)
+        DrawPicture();
 }
 
 void COpenGLWidgetBase::DrawPicture() const

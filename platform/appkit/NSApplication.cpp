@@ -84,6 +84,7 @@ NSInteger NSApplication::runModalForWindow(NSWindow* window)
     }
     window->makeKeyAndOrderFront();
     m_runs.push_back(Run{window});
+    standInNoteHold(true);
     const std::size_t depth = m_runs.size();
     const auto end = [&](NSInteger code)
     {
@@ -138,6 +139,7 @@ NSInteger NSApplication::runModalForWindow(NSWindow* window)
     }
     const NSInteger code = m_runs[depth - 1].code;
     m_runs.pop_back();
+    standInNoteHold(false);
     window->release();
     return code;
 }
@@ -147,6 +149,7 @@ void NSApplication::standInRunWhileOutsidePanel(int fd, const std::function<bool
 {
     const bool outer = m_outsidePanel;
     m_outsidePanel = true;
+    standInNoteHold(true);
     for (;;)
     {
         if (standInEndsModalRuns() && cancel())
@@ -169,6 +172,7 @@ void NSApplication::standInRunWhileOutsidePanel(int fd, const std::function<bool
             DisplayWindows();
         }
     }
+    standInNoteHold(false);
     m_outsidePanel = outer;
 }
 

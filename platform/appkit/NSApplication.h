@@ -79,6 +79,15 @@ public:
 
     // Whether a modal run, a menu being tracked or another program's panel holds the user now.
     bool standInHoldsUser() const;
+    // Told as each of those begins to hold the user (true) and as it ends (false), nested ones
+    // included, so that whoever measures the main thread's work can leave the user's time out.
+    void standInSetHoldObserver(std::function<void(bool begins)> observer) { m_holdObserver = std::move(observer); }
+    // A hold begins or ends (the menus' tracking tells it here; modal runs and panels themselves).
+    void standInNoteHold(bool begins)
+    {
+        if (m_holdObserver)
+            m_holdObserver(begins);
+    }
     // While ended (the host that runs the application ends its windows, or wants no one asked while
     // they open), every modal run, menu and panel in progress ends as cancelled, and every one
     // started ends at once. Any thread.
@@ -108,6 +117,7 @@ private:
     std::function<bool()> m_pump;
     std::function<bool(double)> m_wait;
     std::function<void(NSEvent*)> m_sendEventHook;
+    std::function<void(bool)> m_holdObserver;
     std::size_t m_modalPasses = 0;
     bool m_outsidePanel = false;
     // Set from any thread, read on the main thread.

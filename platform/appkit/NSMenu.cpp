@@ -852,6 +852,7 @@ NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted, E
     retain();
     NSMenu* outer = g_tracked;
     g_tracked = this;
+    NSApp->standInNoteHold(true);
     NSMenuView::classObject();
     auto* view = new NSMenuView();
     view->Lay(*this);
@@ -916,6 +917,7 @@ NSMenuItem* NSMenu::standInTrack(NSPoint screenTopLeft, NSInteger highlighted, E
     window->setContentView(nullptr);
     view->release();
     window->release();
+    NSApp->standInNoteHold(false);
     g_tracked = outer;
     if (chosen != nullptr && (!Choosable(chosen) || chosen->submenu() != nullptr || NSApp->standInEndsModalRuns()))
     {

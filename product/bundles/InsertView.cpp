@@ -7,6 +7,7 @@
 #include "appengine/plugingui/AudioPluginSkinGUI.h"
 #include "core/TypeInfo.h"
 #include "datamodel/CaptureObject.h"
+#include "gui/mac/OpenGLWidgetBase.h"
 #include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/X11Bridge.h"
@@ -97,6 +98,11 @@ extern "C"
         if (helper == nullptr || !helper->IsAttached() || helper->GetWindow().GetHandle() == nullptr)
             return -2;
         RunInsertViews();
+        // A 3D view never waits for the renderer to start; the picture does, for the views that
+        // wait to be drawn.
+        const auto until = std::chrono::steady_clock::now() + Velto::GLStream::CGLRenderClient::kStartPatience;
+        while (Velto::GUI::OpenGL::COpenGLWidgetBase::AwaitRenderer(until))
+            RunInsertViews();
         // The work run may have closed the window (its close button, on a display).
         if (!helper->IsAttached() || helper->GetWindow().GetHandle() == nullptr)
             return -2;
@@ -158,6 +164,17 @@ extern "C"
             return 2;
         }
         return 0;
+    }
+
+    // How many 3D views of the insert's window wait to be drawn by the renderer of 3D views (none
+    // for no such insert or window). Main thread.
+    __attribute__((visibility("default"))) int CountInsertViewWaitingGLViews(std::uint32_t typeID, std::int32_t instanceID)
+    {
+        auto* process = FindInsert(typeID, instanceID);
+        VeltoExt::RTASPlugin::CRTASPluginViewHelper* helper = process != nullptr ? process->GetViewHelper() : nullptr;
+        if (helper == nullptr || !helper->IsAttached() || helper->GetWindow().GetHandle() == nullptr)
+            return 0;
+        return Velto::GUI::OpenGL::COpenGLWidgetBase::CountWaitingViews(helper->GetWindow().GetHandle());
     }
 
     // How long the bundle's threads waited for the script checker and the renderer of 3D views,

@@ -134,8 +134,28 @@ CScriptMemoryBudget::~CScriptMemoryBudget()
 
 void CScriptMemoryBudget::CountUnits(std::size_t units)
 {
-    if (m_units.fetch_add(units, std::memory_order_relaxed) + units > kMaxLiveUnits)
-        m_exceeded.store(true, std::memory_order_relaxed);
+    MayHoldUnits(m_units.fetch_add(units, std::memory_order_relaxed) + units);
+}
+
+bool CScriptMemoryBudget::MayHoldUnits(std::size_t held)
+{
+    if (held <= kMaxLiveUnits)
+        return true;
+    m_exceeded.store(true, std::memory_order_relaxed);
+    std::size_t beyond = m_unitsBeyond.load(std::memory_order_relaxed);
+    while (beyond < held && !m_unitsBeyond.compare_exchange_weak(beyond, held, std::memory_order_relaxed))
+    {
+    }
+    return false;
+}
+
+std::string CScriptMemoryBudget::DescribeExcess() const
+{
+    if (!IsBeyondUnits())
+        return kMemoryBudgetException;
+    const std::size_t held = std::max(m_unitsBeyond.load(std::memory_order_relaxed), GetLiveUnits());
+    return "Script exceeded its limit of " + std::to_string(kMaxLiveUnits) + " live objects (" + std::to_string(held) +
+           " held)";
 }
 
 void CScriptMemoryBudget::UncountUnits(std::size_t units)

@@ -16,7 +16,7 @@
 // blocks are never refused, since the engine does not expect that, but once they take the budget
 // beyond its limit the running script is ended at its next step.
 //
-// A budget also bounds what the scripts hold, in units (kMaxLiveUnits), so that no count the
+// A budget also bounds what the scripts hold, in units (kMaxLiveUnits, "live objects" to the user), so that no count the
 // script library keeps reaches the million at which it aborts the process: the references of an
 // object, of a function, of a global, of a type (one for each of its live objects). Whatever holds
 // a reference that grows one of those counts holds a unit for it: a block (every script object,
@@ -28,13 +28,14 @@
 // module's own code (100,000 tokens at most), one reference the collector holds of each object it
 // holds, and one the deferred releases hold of each type (ReleaseLater): 500,000 + 131,072 +
 // 100,000 and a few stays a quarter below the million, whatever the mix. Going beyond the units is
-// going beyond the budget, with the same message.
+// going beyond the budget; its message names the limit and what was held (DescribeExcess).
 //
 // Threads: a budget may be charged from any thread (atomic counts); a scope belongs to its thread.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Velto::AngelScriptEngine
 {
@@ -66,6 +67,9 @@ public:
     void Give(std::size_t bytes);
     // Units taken or given back (a block's, when it is taken and freed): bounded like the bytes.
     void CountUnits(std::size_t units);
+    // Whether `held` units in all would be within the limit; when not, the refusal is remembered as
+    // a charge beyond it is (with what would have been held).
+    bool MayHoldUnits(std::size_t held);
     void UncountUnits(std::size_t units);
     std::size_t GetLiveUnits() const { return m_units.load(std::memory_order_relaxed); }
     // The blocks of `size` bytes taken from now on count `units` each, or more where another
@@ -76,8 +80,20 @@ public:
     bool IsOverLimit() const { return GetUsed() > GetLimit() || GetLiveUnits() > kMaxLiveUnits; }
     // True once a charge was refused or went beyond the limit, until cleared.
     bool IsExceeded() const { return m_exceeded.load(std::memory_order_relaxed); }
-    void ClearExceeded() { m_exceeded.store(false, std::memory_order_relaxed); }
+    void ClearExceeded()
+    {
+        m_exceeded.store(false, std::memory_order_relaxed);
+        m_unitsBeyond.store(0, std::memory_order_relaxed);
+    }
     void MarkExceeded() { m_exceeded.store(true, std::memory_order_relaxed); }
+    // What a script that went beyond is told: the memory budget's message, or, when the units went
+    // beyond their limit since the budget was last cleared (or are beyond it now), the limit of
+    // live objects and the most that were held.
+    std::string DescribeExcess() const;
+    bool IsBeyondUnits() const
+    {
+        return m_unitsBeyond.load(std::memory_order_relaxed) > 0 || GetLiveUnits() > kMaxLiveUnits;
+    }
 
 private:
     explicit CScriptMemoryBudget(std::size_t limit) : m_limit(limit) {}
@@ -94,6 +110,8 @@ private:
     std::atomic<std::atomic<std::uint16_t>*> m_weights{nullptr};
     std::atomic<std::uint32_t> m_largeWeight{0};
     std::atomic<bool> m_exceeded{false};
+    // The most units held beyond their limit since the last clear (0: not beyond).
+    std::atomic<std::size_t> m_unitsBeyond{0};
     std::atomic<int> m_refs{1};
 };
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/auxv.h>
@@ -93,7 +94,15 @@ bool StartContainedProcess(const std::string& keeper, const std::string& program
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    // The ordinary policy whatever the calling thread's: started from a host's real-time thread,
+    // the program would run real-time too, ahead of the window it serves and of everything else
+    // on its core, and a program gone astray would hold that core.
+    sched_param ordinary{};
+    ordinary.sched_priority = 0;
+    posix_spawnattr_setschedpolicy(&attributes, SCHED_OTHER);
+    posix_spawnattr_setschedparam(&attributes, &ordinary);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP |
+                                              POSIX_SPAWN_SETSCHEDULER);
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, keeper.c_str(), &actions, &attributes, argv.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
@@ -121,6 +130,10 @@ bool HasContainedProcessEnded(SContainedProcess& process, int& status)
         if (ended < 0)
             status = 0;
         process.keeper = -1;
+        // Nothing is left to end: the lifeline goes with the keeper, whoever forgets the process.
+        if (process.lifeline >= 0)
+            ::close(process.lifeline);
+        process.lifeline = -1;
         return true;
     }
     return false;

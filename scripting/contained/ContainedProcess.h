@@ -7,7 +7,9 @@
 // what it starts; it ends the program and all it started when the host closes the lifeline or
 // ends itself. The program gets its socket as standard input and output, /dev/null as standard
 // error, no other descriptor of the host's, an empty environment, the default handling of every
-// signal, and a process group of its own (Ctrl-C at the host's terminal is the host's).
+// signal, a process group of its own (Ctrl-C at the host's terminal is the host's), and the
+// ordinary scheduling policy and priority whatever the starting thread's (a host's real-time
+// thread hands on neither).
 //
 // The keeper's end is the program's: its wait status is the program's (127: the program is
 // missing, 126: it could not be run).
@@ -46,10 +48,12 @@ bool StartContainedProcess(const std::string& keeper, const std::string& program
                            const std::vector<std::string>& arguments, int socket, SContainedProcess& process,
                            std::string& why);
 
-// Whether the keeper has ended, with its wait status; collects it. Does not wait.
+// Whether the keeper has ended, with its wait status; collects it and closes the lifeline (the
+// process is then empty). Does not wait.
 bool HasContainedProcessEnded(SContainedProcess& process, int& status);
 
-// Waits up to `milliseconds` for the keeper to end on its own: true with its wait status.
+// Waits up to `milliseconds` for the keeper to end on its own: true with its wait status, the
+// process collected as by HasContainedProcessEnded.
 bool WaitForContainedProcess(SContainedProcess& process, int milliseconds, int& status);
 
 // Ends the program and everything it started, and collects the keeper: its wait status (that of

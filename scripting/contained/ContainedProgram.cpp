@@ -179,8 +179,10 @@ void CCallFilter::AllowBase(int requests, int answers)
     // The descriptor of an anonymous mapping: -1 as a 32-bit number.
     constexpr std::uint32_t kNone = 0xffffffffu;
 
-    // Memory.
-    Allow(SYS_mmap, {Masked(2, PROT_EXEC, 0), Is(4, kNone)});
+    // Memory: private mappings only, none that grows down. The data limit counts what a private
+    // writable mapping holds; a shared one and one that grows down (counted as a stack) it does
+    // not, and no contained program needs either.
+    Allow(SYS_mmap, {Masked(2, PROT_EXEC, 0), Masked(3, MAP_TYPE | MAP_GROWSDOWN, MAP_PRIVATE), Is(4, kNone)});
     Allow(SYS_mprotect, {Masked(2, PROT_EXEC, 0)});
     Allow(SYS_munmap);
     Allow(SYS_mremap, {Masked(3, ~std::uint64_t{MREMAP_MAYMOVE}, 0)});

@@ -96,9 +96,10 @@ public:
     void Fail(int call, int error);
 
     // What every contained program needs, each call by its arguments:
-    // - memory: anonymous mappings, never executable (neither mapped so nor made so); mappings
-    //   moved or grown only where the kernel chooses; advice that only gives memory back or marks
-    //   it for the kernel's huge pages or core files;
+    // - memory: private anonymous mappings, never executable (neither mapped so nor made so) and
+    //   none that grows down, so that the data limit counts all a program can hold; mappings moved
+    //   or grown only where the kernel chooses; advice that only gives memory back or marks it for
+    //   the kernel's huge pages or core files;
     // - the socket: reads of requests on `requests`, writes of answers on `answers`, writes on
     //   standard error (where a failed assertion writes; it is /dev/null);
     // - time, sleeping, yielding, the threads' waits (futex waits and wakes only);

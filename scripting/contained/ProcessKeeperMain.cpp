@@ -187,6 +187,11 @@ int main(int argc, char** argv)
     }
     const rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
+    // The program runs at the ordinary priority (its start made the policy the ordinary one): a
+    // host raised above it (a negative nice value) does not raise it with itself.
+    errno = 0;
+    if (const int nice = ::getpriority(PRIO_PROCESS, 0); errno == 0 && nice < 0)
+        ::setpriority(PRIO_PROCESS, 0, 0);
     // The keeper's signals are read, not handled: the program's end and the host's word.
     sigset_t watched;
     sigemptyset(&watched);

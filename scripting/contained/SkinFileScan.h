@@ -20,4 +20,9 @@ inline constexpr std::size_t kSkinScanBytes = std::size_t{1} << 20;
 
 bool SkinFileNames(const std::string& path, std::initializer_list<std::string_view> texts);
 
+// The same look for the first `tag` ("<VIEW_3D") in the file: true when there is one, with the
+// whole numbers its "width" and "height" attributes give (0 for one that is missing, or not a
+// plain number: a define, a formula, a number beyond 65535).
+bool SkinFileFirstTagSize(const std::string& path, std::string_view tag, unsigned& width, unsigned& height);
+
 } // namespace Velto::Containment

@@ -310,7 +310,7 @@ bool CScriptArrayObject::Grow(asUINT length)
         // A handle element counts a unit: it holds a reference the script library counts.
         const std::size_t units = m_kind == EKind::kHandle ? std::size_t{length} - m_length : 0;
         if (std::size_t{length} * m_slotSize > limit || used > limit || grown > limit - used ||
-            budget->GetLiveUnits() + units > CScriptMemoryBudget::kMaxLiveUnits)
+            !budget->MayHoldUnits(budget->GetLiveUnits() + units))
         {
             budget->MarkExceeded();
             SetScriptError(kMemoryBudgetException);

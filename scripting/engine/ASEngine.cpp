@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace Velto::AngelScriptEngine
@@ -249,6 +250,10 @@ private:
         // opened draws the windows) shows its last picture: its scripts wait for the skin.
         if (Core::GetScriptFrame() != nullptr && m_engine.m_skin != nullptr && m_engine.m_skin->IsBusy())
             return false;
+        // What the run retired goes as the scope below ends: still the skin's work.
+        std::optional<Core::CSkinWorkFrame> work;
+        if (m_engine.m_skin != nullptr)
+            work.emplace(&m_engine.m_skin->GetShare());
         const Core::CScriptRunScope running(m_function->GetScriptSectionName(), 0, m_engine.SkinName());
         // Last of the run: a Release asked for meanwhile detaches this script, which is not
         // touched after it.
@@ -271,8 +276,11 @@ private:
     void CountRunOverTime(bool drawing)
     {
         const bool over = m_engine.m_overTime || m_engine.m_overMemory;
+        const int memory = !m_engine.m_overMemory                                                  ? 0
+                           : m_engine.m_memory->IsBeyondUnits() || m_engine.HoldsTooManyObjects() ? 4
+                                                                                                    : 2;
         m_runsOverTime = over ? m_runsOverTime + 1 : 0;
-        m_overKinds = over ? m_overKinds | (m_engine.m_overTime ? 1 : 0) | (m_engine.m_overMemory ? 2 : 0) : 0;
+        m_overKinds = over ? m_overKinds | (m_engine.m_overTime ? 1 : 0) | memory : 0;
         const bool frameOverTime = drawing && m_engine.m_overTime;
         if (!frameOverTime && m_runsOverTime < kMaxRunsOverTime)
             return;
@@ -282,9 +290,13 @@ private:
         if (m_engine.m_log == nullptr ||
             (!frameOverTime && m_engine.m_skin != nullptr && m_engine.m_skin->IsStopped()))
             return;
-        const char* budgets = m_overKinds == 1   ? "the time budget"
-                              : m_overKinds == 2 ? "the memory budget"
-                                                 : "the time and memory budgets";
+        const int budgetKinds = m_overKinds & 3;
+        std::string budgets = budgetKinds == 1   ? "the time budget"
+                              : budgetKinds == 2 ? "the memory budget"
+                              : budgetKinds == 3 ? "the time and memory budgets"
+                                                 : "";
+        if ((m_overKinds & 4) != 0)
+            budgets += budgets.empty() ? "the limit of live objects" : " and the limit of live objects";
         std::string text =
             frameOverTime
                 ? std::string("Error: Script stopped: it exceeded the time budget drawing a frame")
@@ -297,7 +309,7 @@ private:
     asIScriptFunction* m_function; // one reference, released with the script; null once detached
     CASEngine& m_engine; // valid while m_function is not null
     int m_runsOverTime = 0; // outermost runs in a row that ended on a budget
-    int m_overKinds = 0;    // which budgets they ended on: 1 time, 2 memory
+    int m_overKinds = 0;    // which budgets they ended on: 1 time, 2 memory, 4 live objects
     bool m_stopped = false;
 };
 
@@ -518,7 +530,7 @@ void CASEngine::ExceptionCallback(asIScriptContext* context, void* self)
     std::string text = "Exception: ";
     const char* what = context->GetExceptionString();
     // An array the budget refused ends with the add-on's "Out of memory": say which memory.
-    text += overMemory ? kMemoryBudgetException : what != nullptr ? what : "";
+    text += overMemory ? engine->DescribeMemoryExcess() : what != nullptr ? what : "";
     const char* section = nullptr;
     int column = 0;
     const int line = context->GetExceptionLineNumber(&column, &section);
@@ -548,13 +560,16 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
                             (looked && engine->HoldsTooManyObjects());
     // The skin's share is read with the clock: the run that spends it ends as one over its time,
     // and the skin's scripts stop with it.
-    const bool overShare = looked && !overMemory && engine->m_skin != nullptr && engine->m_skin->IsOverShare();
+    const Core::CSkinShare::EExcess excess =
+        looked && !overMemory && engine->m_skin != nullptr ? engine->m_skin->GetShare().CheckRunning()
+                                                           : Core::CSkinShare::EExcess::kNone;
+    const bool overShare = excess != Core::CSkinShare::EExcess::kNone;
     const bool overTime = looked && (overShare || engine->IsOverTime(engine->m_runStart));
     if (left >= 0 && !overMemory && !overTime)
         return;
     engine->EndRunOnBudget(context, overMemory, left >= -1);
     if (overShare)
-        engine->StopSkinForShare();
+        engine->StopSkinForShare(excess);
 }
 
 void CASEngine::EndRunOnBudget(asIScriptContext* context, bool overMemory, bool report)
@@ -564,7 +579,7 @@ void CASEngine::EndRunOnBudget(asIScriptContext* context, bool overMemory, bool 
     if (report && m_log != nullptr)
     {
         std::string text = "Exception: ";
-        text += overMemory ? kMemoryBudgetException : "Script exceeded its time budget";
+        text += overMemory ? DescribeMemoryExcess() : "Script exceeded its time budget";
         const char* section = nullptr;
         int column = 0;
         const int line = context->GetLineNumber(0, &column, &section);
@@ -602,14 +617,17 @@ bool CASEngine::ChargeNativeWork(std::uint64_t units)
     // as well, before the script library's own limit on them.
     const bool overMemory =
         engine->m_memory->IsExceeded() || engine->m_memory->IsOverLimit() || engine->HoldsTooManyObjects();
-    const bool overShare = !overMemory && engine->m_skin != nullptr && engine->m_skin->IsOverShare();
+    const Core::CSkinShare::EExcess excess = !overMemory && engine->m_skin != nullptr
+                                                 ? engine->m_skin->GetShare().CheckRunning()
+                                                 : Core::CSkinShare::EExcess::kNone;
+    const bool overShare = excess != Core::CSkinShare::EExcess::kNone;
     if (!overMemory && !overShare && !engine->IsOverTime(engine->m_runStart))
         return true;
     if (overMemory)
         engine->m_memory->MarkExceeded();
     engine->EndRunOnBudget(context, overMemory, true);
     if (overShare)
-        engine->StopSkinForShare();
+        engine->StopSkinForShare(excess);
     return false;
 }
 
@@ -624,16 +642,17 @@ CScriptMemoryBudget* GetScriptMemoryBudget(asIScriptEngine* engine)
     return wrapper != nullptr ? wrapper->GetMemoryBudget() : nullptr;
 }
 
-bool CASEngine::IsOverTime(std::uint64_t start) const
+bool CASEngine::IsOverTime(std::uint64_t start, std::int64_t marginMs) const
 {
     const System::ITimeSource& clock = System::GetTimeSource();
     std::uint32_t numer = 1;
     std::uint32_t denom = 1;
     clock.GetTimeBase(numer, denom);
-    const std::uint64_t now = clock.GetAbsoluteTime();
+    // The time the user was held (a message box being read) is no part of it.
+    const std::uint64_t now = Core::GetWorkTime();
     const std::uint64_t units = now > start ? now - start : 0;
     const long double nanoseconds = static_cast<long double>(units) * numer / (denom != 0 ? denom : 1);
-    return nanoseconds > static_cast<long double>(m_timeBudgetMs) * 1e6L;
+    return nanoseconds > static_cast<long double>(m_timeBudgetMs - marginMs) * 1e6L;
 }
 
 bool CASEngine::CheckNesting(std::string_view code, const char* section, int firstLine, bool module, std::size_t* tokens)
@@ -693,9 +712,11 @@ bool CASEngine::MayCompile(std::size_t tokens, const char* section, bool held)
     {
         std::string text = tooLarge ? "Error: Script is too large to compile: " + std::to_string(tokens) +
                                           " tokens, more than " + std::to_string(kMaxCompileTokens)
-                           : tooMany ? std::string("Error: ") + kMemoryBudgetException + ": the code of " +
-                                           std::to_string(tokens) + " tokens would hold more than its " +
-                                           std::to_string(CScriptMemoryBudget::kMaxLiveUnits) + " units"
+                           : tooMany ? "Error: Script exceeded its limit of " +
+                                           std::to_string(CScriptMemoryBudget::kMaxLiveUnits) +
+                                           " live objects: the code of " + std::to_string(tokens) +
+                                           " tokens would hold one for each, and " + std::to_string(units) +
+                                           " are held"
                                      : std::string("Error: ") + kMemoryBudgetException + ": compiling " +
                                            std::to_string(tokens) + " tokens may take " + std::to_string(needed) +
                                            " bytes, " + std::to_string(used <= limit ? limit - used : 0) + " are left";
@@ -706,26 +727,55 @@ bool CASEngine::MayCompile(std::size_t tokens, const char* section, bool held)
     return false;
 }
 
+bool CASEngine::MayCompileNow()
+{
+    if (m_skin == nullptr && m_runDepth == 0)
+        return true;
+    if (m_runDepth > 0)
+    {
+        // A compile a running script asks for once its time or its skin's share is spent would
+        // take more of the thread than either allows: the run ends before it.
+        const Core::CSkinShare::EExcess excess =
+            m_skin != nullptr ? m_skin->GetShare().CheckRunning() : Core::CSkinShare::EExcess::kNone;
+        // Less than a millisecond left is none: the checker would refuse the text for it.
+        if (excess == Core::CSkinShare::EExcess::kNone && !IsOverTime(m_runStart, 1))
+            return true;
+        asIScriptContext* active = asGetActiveContext();
+        if (active != nullptr && active->GetEngine() == m_engine && m_stepsLeft >= -1)
+            EndRunOnBudget(active, false, true);
+        if (m_skin != nullptr)
+            StopSkinForShare(excess);
+        return false;
+    }
+    // At load: once the scripts' budget before the first frame is spent, nothing more is compiled.
+    if (!m_skin->IsStopped() && !m_skin->HasShownFirstFrame())
+        StopSkinForShare(m_skin->GetShare().Check());
+    if (!m_skin->IsStopped())
+        return true;
+    ReportSkinStopped();
+    return false;
+}
+
 bool CASEngine::CheckCompiled(std::uint64_t start, const char* section)
 {
     const bool overMemory = m_memory->IsExceeded();
     const bool overTime = IsOverTime(m_runDepth > 0 ? m_runStart : start);
     if (!overMemory && !overTime)
         return true;
-    const char* what = overMemory ? kMemoryBudgetException : "Script exceeded its time budget";
+    const std::string what = overMemory ? DescribeMemoryExcess() : "Script exceeded its time budget";
     m_overTime = m_overTime || !overMemory;
     m_overMemory = m_overMemory || overMemory;
     asIScriptContext* active = asGetActiveContext();
     if (m_runDepth > 0 && active != nullptr && active->GetEngine() == m_engine)
     {
         // The script that asked for the compile ends with the budget's exception, reported once.
-        active->SetException(what);
+        active->SetException(what.c_str());
         m_stepsLeft = -2;
         return false;
     }
     if (m_log != nullptr)
     {
-        std::string text = std::string("Error: ") + what + " while it was compiled";
+        std::string text = "Error: " + what + " while it was compiled";
         if (section != nullptr && section[0] != '\0')
             text += std::string(" in ") + section;
         m_log->Log(Core::kSeverityError, text.c_str(), 0);
@@ -742,7 +792,7 @@ bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* 
     std::uint32_t denom = 1;
     clock.GetTimeBase(numer, denom);
     const std::uint64_t from = m_runDepth > 0 ? m_runStart : start;
-    const std::uint64_t now = clock.GetAbsoluteTime();
+    const std::uint64_t now = Core::GetWorkTime();
     const long double spentMs =
         static_cast<long double>(now > from ? now - from : 0) * numer / (denom != 0 ? denom : 1) / 1e6L;
     const long double leftMs = static_cast<long double>(m_timeBudgetMs) - spentMs;
@@ -761,11 +811,15 @@ bool CASEngine::CompileElsewhereFirst(ScriptCheck::ECheckKind kind, const char* 
                                              bounds);
         // A checker's start is a process start, whose time the machine's load decides, not the
         // text: the budget leaves it out, as far as this engine's clock saw it pass.
-        const std::uint64_t after = clock.GetAbsoluteTime();
+        const std::uint64_t after = Core::GetWorkTime();
         const long double waitUnits = static_cast<long double>(result.startWait.count()) * (denom != 0 ? denom : 1) /
                                       (numer != 0 ? numer : 1);
         const std::uint64_t passed = after > now ? after - now : 0;
         const std::uint64_t excluded = std::min<std::uint64_t>(passed, static_cast<std::uint64_t>(waitUnits));
+        // The thread waited while the checker compiled the skin's text: the skin's work, though
+        // no processor time of the thread's.
+        Core::ChargeWaitedWork(static_cast<std::int64_t>(static_cast<long double>(passed - excluded) * numer /
+                                                         (denom != 0 ? denom : 1)));
         start += excluded;
         if (m_runDepth > 0)
         {
@@ -1049,24 +1103,20 @@ bool CASEngine::MayRun()
     if (m_skin == nullptr)
         return true;
     // Inside another run of the skin (or a load one of its scripts asked for) the share that run
-    // started with holds; a run of its own starts only with some share left.
-    if (!m_skin->IsStopped() &&
-        (m_skin->IsRunningScript() ? m_skin->IsOverShare() : m_skin->GetShareLeftMs() <= 0))
-        StopSkinForShare();
+    // started with holds; a run of its own starts only while the skin is within its share.
+    if (!m_skin->IsStopped())
+        StopSkinForShare(m_skin->IsRunningScript() ? m_skin->GetShare().CheckRunning() : m_skin->GetShare().Check());
     if (!m_skin->IsStopped())
         return true;
     ReportSkinStopped();
     return false;
 }
 
-void CASEngine::StopSkinForShare()
+void CASEngine::StopSkinForShare(Core::CSkinShare::EExcess excess)
 {
-    using Core::CSkinActivity;
-    m_skin->Stop(m_skin->HasShownFirstFrame()
-                     ? "the skin's scripts took more than " + std::to_string(CSkinActivity::kShareMs) +
-                           " ms of the window's time in " + std::to_string(CSkinActivity::kShareWindowMs) + " ms"
-                     : "the skin's scripts took more than " + std::to_string(CSkinActivity::kFirstFrameMs) +
-                           " ms of the window's time before its first frame");
+    if (excess == Core::CSkinShare::EExcess::kNone)
+        return;
+    m_skin->StopFor(excess);
     ReportSkinStopped();
 }
 
@@ -1074,10 +1124,7 @@ void CASEngine::ReportSkinStopped()
 {
     if (m_log == nullptr || !m_skin->TakeStopReport())
         return;
-    std::string text = "Error: Script stopped: " + m_skin->GetStopReason();
-    if (!m_skin->GetName().empty())
-        text += ", in " + m_skin->GetName();
-    m_log->Log(Core::kSeverityError, text.c_str(), 0);
+    m_log->Log(Core::kSeverityError, m_skin->DescribeStop().c_str(), 0);
 }
 
 void CASEngine::BeginRun()
@@ -1087,7 +1134,7 @@ void CASEngine::BeginRun()
         if (m_skin != nullptr)
             m_skin->BeginScript();
         m_stepsLeft = m_stepBudget;
-        m_runStart = System::GetTimeSource().GetAbsoluteTime();
+        m_runStart = Core::GetWorkTime();
         // The runs of a frame that scripts draw share its budget from its first (ScriptFrame.h).
         if (Core::SScriptFrame* frame = Core::GetScriptFrame())
         {
@@ -1245,14 +1292,18 @@ bool CASEngine::BuildModule(Core::IMessageLog* log)
     }
     if (m_skin != nullptr)
         m_skin->MarkScripted();
-    if (!MayCompile(m_moduleTokens, nullptr))
+    if (!MayCompileNow() || !MayCompile(m_moduleTokens, nullptr))
         return false;
+    // Compiling is script work: before the first frame it counts in the scripts' budget.
+    std::optional<Core::CSkinWorkFrame> compiling;
+    if (m_skin != nullptr)
+        compiling.emplace(&m_skin->GetShare(), Core::CSkinWorkFrame::EKind::kScript);
     // A skin with script snippets but no script file still gets a module to compile them in:
     // AngelScript refuses to build a module without any code.
     if (m_builderThrew ||
         !CallBuilder("_Module_", [&] { return m_builder->AddSectionFromMemory("_Module_", "void _Module_() {}", 0, 0); }))
         return false;
-    std::uint64_t start = System::GetTimeSource().GetAbsoluteTime();
+    std::uint64_t start = Core::GetWorkTime();
     const std::size_t recorded = m_interface ? m_interface->size() : 0;
     if (!m_forChecker)
         NoteDeclarations();
@@ -1400,6 +1451,9 @@ bool CASEngine::InitializeGlobals()
     asIScriptContext* context = AcquireContext(pushed, created);
     if (context == nullptr)
         return false;
+    std::optional<Core::CSkinWorkFrame> work;
+    if (m_skin != nullptr)
+        work.emplace(&m_skin->GetShare());
     const Core::CScriptRunScope running(m_moduleSections.empty() ? nullptr : m_moduleSections.front().c_str(), 0);
     BeginRun();
     SetScriptRunning(true);
@@ -1419,7 +1473,7 @@ asIScriptFunction* CASEngine::CompileLocal(std::string_view code, int returnType
     const char* name = section != nullptr && section[0] != '\0' ? section : kLocalName;
     // The declaration around the code: a few tokens more.
     const std::size_t units = tokens + 8;
-    if (!MayCompile(units, name, true))
+    if (!MayCompileNow() || !MayCompile(units, name, true))
         return nullptr;
     const CScriptMemoryScope memory(m_memory);
     std::string text = returnTypeId == 0 ? "void" : m_engine->GetTypeDeclaration(returnTypeId, true);
@@ -1450,6 +1504,9 @@ asIScriptFunction* CASEngine::CompileFunctionText(const std::string& text, const
     const Core::CSkinWorkScope compiling = CompileMark(name);
     if (m_skin != nullptr)
         m_skin->MarkScripted();
+    std::optional<Core::CSkinWorkFrame> compiling;
+    if (m_skin != nullptr)
+        compiling.emplace(&m_skin->GetShare(), Core::CSkinWorkFrame::EKind::kScript);
     const CScriptMemoryScope memory(m_memory);
     asIScriptModule* module = m_module;
     if (module == nullptr)
@@ -1457,7 +1514,7 @@ asIScriptFunction* CASEngine::CompileFunctionText(const std::string& text, const
     if (module == nullptr)
         return nullptr;
     asIScriptFunction* function = nullptr;
-    std::uint64_t start = System::GetTimeSource().GetAbsoluteTime();
+    std::uint64_t start = Core::GetWorkTime();
     if (!m_forChecker && !CompileElsewhereFirst(ScriptCheck::ECheckKind::kFunction, name, line, text, start))
         return nullptr;
     const bool wasExceeded = m_memory->IsExceeded();
@@ -1557,6 +1614,11 @@ bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeI
     if (context == nullptr)
         return false;
     const CScriptMemoryScope memory(m_memory);
+    // What follows the run (the collector, what it retired, which goes as the scope below ends) is
+    // its skin's work as much as the run.
+    std::optional<Core::CSkinWorkFrame> work;
+    if (m_skin != nullptr)
+        work.emplace(&m_skin->GetShare());
     BeginRun();
     SetScriptRunning(true);
     const bool prepared = context->Prepare(function) >= 0;
@@ -1671,6 +1733,17 @@ bool CASEngine::HoldsTooManyObjects() const
     return held > kMaxCollectedObjects;
 }
 
+std::string CASEngine::DescribeMemoryExcess() const
+{
+    asUINT held = 0;
+    if (m_engine != nullptr)
+        m_engine->GetGCStatistics(&held);
+    if (held > kMaxCollectedObjects)
+        return "Script exceeded its limit of " + std::to_string(kMaxCollectedObjects) + " live objects (" +
+               std::to_string(held) + " held by the collector)";
+    return m_memory->DescribeExcess();
+}
+
 void CASEngine::CollectAfterRun()
 {
     // Automatic collection is off, and nothing else collects: what the run dropped of its
@@ -1688,7 +1761,7 @@ void CASEngine::CollectAfterRun()
     // an engine still holds at its end is freed there in one pass (BreakCollectedObjects).
     const std::int64_t budget = m_timeBudgetMs;
     m_timeBudgetMs = kCollectSliceMs;
-    const std::uint64_t start = System::GetTimeSource().GetAbsoluteTime();
+    const std::uint64_t start = Core::GetWorkTime();
     constexpr asUINT kStepsAtOnce = 1024;
     const std::uint64_t mostSteps = std::uint64_t{4} * held;
     for (std::uint64_t steps = 0; steps < mostSteps && !IsOverTime(start); steps += kStepsAtOnce)

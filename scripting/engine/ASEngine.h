@@ -9,11 +9,13 @@
 // references, confines #include to the folder of the including section (regular files only, read
 // without waiting on them), refuses text that nests deeper than kMaxScriptNesting before it
 // reaches the compiler (ScriptNesting.h), and bounds every run: a budget of steps and one of
-// wall-clock time for the outermost run, a bounded call stack, a bounded depth of nested runs, the
-// memory budget its skin's engines share (ScriptMemory.h) and the share of the window's thread they
-// share (core/ScriptRun.h). A run that goes beyond a budget is ended with "Exception: Script
-// exceeded its time budget" or "... its memory budget". When a skin's script code may run at all is
-// stated where the engine starts a run (ASEngine.cpp).
+// wall-clock time for the outermost run (the time the user reads a message box it opened left out),
+// a bounded call stack, a bounded depth of nested runs, the memory budget its skin's engines share
+// (ScriptMemory.h) and the share of the window's thread its skin has (core/SkinShare.h), compiling
+// included. A run that goes beyond a budget is ended with "Exception: Script exceeded its time
+// budget", "... its memory budget" or "... its limit of 500000 live objects ..."; a compile it asks
+// for once its time or its skin's share is spent does not start. When a skin's script code may run
+// at all is stated where the engine starts a run (ASEngine.cpp).
 //
 // No script code runs inside a release, in the collector or at an engine's end: a script class may
 // not declare a destructor (refused by the scan and again on the built module, before any of its
@@ -191,7 +193,8 @@ public:
     // Test hooks and limits.
     void SeedRandom(std::uint32_t seed) { m_random.Seed(seed); }
     void SetStepBudget(std::int64_t steps) { m_stepBudget = steps; }
-    // Measured on the framework's time source (System::GetTimeSource), so tests can drive it.
+    // Measured on the framework's time source (System::GetTimeSource), so tests can drive it, less
+    // the time the user was held in a modal run the script opened (Core::GetWorkTime).
     void SetTimeBudget(std::int64_t milliseconds) { m_timeBudgetMs = milliseconds; }
     // The budget this engine charges, shared with the other engines of its skin (one reference is
     // taken). Every engine has one of its own until it is given another.
@@ -248,6 +251,10 @@ private:
     // compiling them may take; an Error names the section otherwise.
     // `held`: the code compiled is kept, counting a unit of the budget for each token.
     bool MayCompile(std::size_t tokens, const char* section, bool held = false);
+    // Whether a compile may start at all: in a run, while neither the run's time nor its skin's
+    // share is spent (else the run ends on its budget); at load, while the skin's scripts are not
+    // stopped.
+    bool MayCompileNow();
     void HoldCodeUnits(AngelScript::asIScriptFunction& function, std::size_t units);
     // Compiles the text in the checking process first (see ScriptChecker.h): true when it compiled
     // there; false with the compiler's messages, or the reason it was refused, logged. The time it
@@ -273,13 +280,13 @@ private:
     // A script file's text, read without waiting on it and only when it is a regular file inside
     // the folder (empty: anywhere); false with an Error logged.
     bool ReadScriptFile(const std::string& path, const std::string& folder, std::string& text);
-    // Whether the time budget is spent since `start` (time source units).
-    bool IsOverTime(std::uint64_t start) const;
+    // Whether the time budget is spent since `start` (work time units), or all but `marginMs` of it.
+    bool IsOverTime(std::uint64_t start, std::int64_t marginMs = 0) const;
     // Whether a run may start now: the engine is not closed and its skin neither stopped nor
     // beyond its share (which then stops it, reported once).
     bool MayRun();
     // Stops the skin's scripts for its share and reports it once, on this engine's log.
-    void StopSkinForShare();
+    void StopSkinForShare(Core::CSkinShare::EExcess excess);
     void ReportSkinStopped();
     // The file of the skin whose scripts these are, for a fault's report; null when not known.
     const char* SkinName() const { return m_skin != nullptr ? m_skin->GetName().c_str() : nullptr; }
@@ -334,6 +341,9 @@ private:
     void BreakCollectedObjects();
     // Whether the collector holds more objects than a skin's scripts may.
     bool HoldsTooManyObjects() const;
+    // What a run that went beyond the memory budget or a limit of objects is told: which it was,
+    // and what was held.
+    std::string DescribeMemoryExcess() const;
     // The context that runs a nested script of this engine: the active one when it is ours (its
     // state pushed), else the own context, else a new one. Answers whether a state was pushed.
     AngelScript::asIScriptContext* AcquireContext(bool& pushed, bool& created);
@@ -363,7 +373,7 @@ private:
     std::int64_t m_stepBudget = kDefaultStepBudget;
     std::int64_t m_stepsLeft = kDefaultStepBudget;
     std::int64_t m_timeBudgetMs = kDefaultTimeBudgetMs;
-    std::uint64_t m_runStart = 0; // time source units, at the start of the outermost run
+    std::uint64_t m_runStart = 0; // work time (Core::GetWorkTime), at the start of the outermost run
     CScriptMemoryBudget* m_memory = nullptr; // one reference
     CScriptStringFactory* m_strings = nullptr;
     int m_runDepth = 0;

@@ -16,10 +16,22 @@
 // own. Once set up it holds hard limits it cannot lift, takes no new privileges and filters its
 // system calls by their arguments (GLRenderProgram.cpp); the host sets its memory limit (what the
 // views were charged and one skin's memory budget for what scripts make there) and, for each part
-// of a frame, its CPU time, from outside. A renderer that crashes, exceeds a limit, does not answer
-// in time, or answers what it may not (a picture of another size or view, an answer OpenGL does
-// not give) is ended; the view whose frame it was playing is refused with the reason, the other
-// views are made again in the next renderer, which the next frame starts.
+// of a frame, its CPU time, from outside.
+//
+// An ending is charged to the view whose drawing it was. A renderer that crashes, exceeds a limit,
+// does not answer in time, or answers what it may not (a picture of another size or view, an
+// answer OpenGL does not give) while it plays a view's request is ended, and that view is refused
+// with the reason. One that ends, or keeps using the CPU, between requests is ended and charged to
+// the view whose drawing came before (for the CPU, the drawing after which it began to spend it),
+// unless it was killed from outside (SIGKILL, SIGTERM: no view's doing). Every other view is made
+// again in the next renderer and draws again there: a view never waits for a renderer's start
+// (Poll), and while one starts, views are let in in the order they began to wait for it, so that
+// a view that ends every renderer it meets cannot keep the others from their frames.
+//
+// Between requests a renderer is idle: the CPU time it spends then beyond a small share of the
+// time between them (kIdleCpuShare) is counted, and one that has counted kIdleCpuAllowance is
+// ended; the kernel's soft limit of its CPU time, which the host lowers to what is left of that
+// as each request is answered, ends one that spends it while no request comes.
 //
 // One frame, one budget: every round trip a frame's scripts make and its picture share
 // kFrameBudget (CGLFrameRecorder::WaitLeft); a renderer that does not answer within what is left
@@ -28,8 +40,8 @@
 //
 // Starts are bounded as the checker's are (scripting/contained/RestartHold.h): after renderers ended on
 // drawings in quick succession, new starts are held back, longer each time up to kMaxHold, and
-// views are refused with the reason meanwhile, so that a skin that ends the renderer on every view
-// cannot keep the host starting processes.
+// views wait meanwhile, so that a skin that ends the renderer on every view cannot keep the host
+// starting processes.
 //
 // One renderer serves every view of the process (of this bundle image), one context each. It is
 // started in the background as soon as a skin with a 3D view may load (StartSoonForSkin, as the
@@ -51,6 +63,16 @@
 namespace Velto::GLStream
 {
 
+// What became of a view's request: done; not now, and not the view's doing (no renderer is ready:
+// one is starting, starts are held back, or it ended between requests), so that the view draws
+// again later; or refused, the view's own drawing having ended the renderer, with the reason.
+enum class EGLOutcome
+{
+    kDone,
+    kLater,
+    kRefused,
+};
+
 class CGLRenderClient
 {
 public:
@@ -64,6 +86,13 @@ public:
     static constexpr std::uint64_t kScriptObjectBytes = std::uint64_t{64} << 20;
     // The longest a new start is held back after renderers ended on drawings.
     static constexpr std::chrono::seconds kMaxHold = Containment::CRestartHold::kMaxHold;
+    // The CPU time an idle renderer may take between requests: a share of one core over the time
+    // between them, and beyond it, counted across requests, an allowance that ends it once spent.
+    static constexpr double kIdleCpuShare = 0.05;
+    static constexpr std::chrono::milliseconds kIdleCpuAllowance{1000};
+    // How long the view at the head of those waiting for a renderer has to draw once it is ready,
+    // before the next one's turn comes all the same (a view that is not drawn: hidden, say).
+    static constexpr std::chrono::milliseconds kTurn{250};
 
     static CGLRenderClient& Get();
 
@@ -71,14 +100,26 @@ public:
     CGLRenderClient& operator=(const CGLRenderClient&) = delete;
 
     // Starts the renderer unless one runs, is starting or starts are held back; never waits for it.
-    static void StartSoon();
+    // `width` and `height`, when known, are the size of the first view it will draw (0: not
+    // known): its start prepares what a surface of that kind needs (GLRenderProgram.cpp).
+    static void StartSoon(unsigned width = 0, unsigned height = 0);
     // The same, earlier: a skin may be loaded from the file soon (the bundle was loaded, a plug-in
     // instance got its GUI), and the renderer starts when the file has a 3D view (a VIEW_3D in its
-    // first Containment::kSkinScanBytes). Reads the file; never waits for the renderer.
+    // first Containment::kSkinScanBytes, whose size the file gives). Reads the file; never waits
+    // for the renderer.
     static void StartSoonForSkin(const std::string& path);
 
     // A new name for a view, never given twice in the process.
     std::uint32_t NewView();
+
+    // Whether the view may draw now, never waiting: kDone when a renderer is ready and it is the
+    // view's turn, kLater while one starts (this starts one unless starts are held back) or the
+    // views that waited longer have their turn, kRefused with the reason when the view's drawing
+    // ended a renderer between requests or the start it waited for failed.
+    EGLOutcome Poll(std::uint32_t view, std::string& why);
+    // Waits up to `patience` for a renderer to be ready (a picture of the window is taken, say):
+    // false when none is and none starts, or the start failed.
+    bool WaitUntilReady(std::chrono::milliseconds patience);
 
     struct SDriverTexts
     {
@@ -87,10 +128,11 @@ public:
         std::string version;
     };
     // Makes the view's context and surface of that size in the renderer (again, when the renderer
-    // is not the one it was made in), charged `bytes` of the renderer's memory; false with the
-    // reason when it cannot. The texts are the driver's.
-    bool MakeView(std::uint32_t view, int width, int height, std::uint64_t bytes, SDriverTexts& texts,
-                  std::string& why);
+    // is not the one it was made in), charged `bytes` of the renderer's memory. Without a renderer
+    // ready it starts one and, with `waitForStart`, waits for it (else kLater). The texts are the
+    // driver's.
+    EGLOutcome MakeView(std::uint32_t view, int width, int height, std::uint64_t bytes, SDriverTexts& texts,
+                        std::string& why, bool waitForStart = true);
     void DropView(std::uint32_t view);
     // The renderer the view was last made in (changes when a renderer ends).
     std::uint64_t GetGeneration() const;
@@ -99,13 +141,14 @@ public:
 
     // Plays commands into the view that end with a query, and gives its answer. The wait is taken
     // from `waitLeft`, what is left of the frame's budget.
-    bool Query(std::uint32_t view, std::string_view commands, std::chrono::nanoseconds& waitLeft,
-               std::uint32_t& answer, std::string& why);
+    EGLOutcome Query(std::uint32_t view, std::string_view commands, std::chrono::nanoseconds& waitLeft,
+                     std::uint32_t& answer, std::string& why);
     // Plays a frame's last commands and gives the view's picture (width x height premultiplied
     // 0xAARRGGBB words, top-down), valid until the view's next frame; the wait as for Query.
-    bool Frame(std::uint32_t view, std::string_view commands, std::chrono::nanoseconds& waitLeft,
-               const std::uint32_t*& picture, std::string& why);
-    // The renderer answered what OpenGL does not give: it is ended, as one that ended on a drawing.
+    EGLOutcome Frame(std::uint32_t view, std::string_view commands, std::chrono::nanoseconds& waitLeft,
+                     const std::uint32_t*& picture, std::string& why);
+    // The renderer answered what OpenGL does not give: it is ended, as one that ended on a drawing
+    // (nothing more when it has ended already).
     void Distrust();
 
     // The program: by default kProgramName in the folder of the executable or bundle that holds

@@ -192,8 +192,9 @@ bool LimitResources(Velto::Containment::SLimitsHeld& held)
 
 // Only what playing and answering need pass, each call by its arguments: what every contained
 // program needs, and
-// - requests that carry the picture memory of a view, and its mapping (shared, never executable:
-//   the host made it, and the process can open nothing else to map);
+// - requests that carry the picture memory of a view, and its mapping (shared, of a descriptor,
+//   never executable: the host made it, sealed at the view's size, and the process can open nothing
+//   else to map; shared anonymous memory, which no limit counts, it cannot map);
 // - code the driver's compiler (LLVM, for llvmpipe) wrote into memory of its own, made readable
 //   and executable once it is no longer writable: never writable and executable at once;
 // - threads of its own (the rasteriser's, a few a context): clone with a thread's flags and no
@@ -207,7 +208,7 @@ bool FilterCalls()
     CCallFilter filter;
     filter.AllowBase(kRequests, kAnswers);
     filter.Allow(SYS_recvmsg, {Is(0, kRequests)});
-    filter.Allow(SYS_mmap, {Masked(2, PROT_EXEC, 0), Masked(3, MAP_TYPE, MAP_SHARED)});
+    filter.Allow(SYS_mmap, {Masked(2, PROT_EXEC, 0), Masked(3, MAP_TYPE | MAP_ANONYMOUS | MAP_GROWSDOWN, MAP_SHARED)});
     filter.Allow(SYS_mprotect, {Masked(2, PROT_WRITE | PROT_EXEC, PROT_EXEC)});
     constexpr std::uint64_t kThread = CLONE_VM | CLONE_FS | CLONE_FILES | CLONE_SIGHAND | CLONE_THREAD;
     constexpr std::uint64_t kNamespaces = CLONE_NEWNS | CLONE_NEWCGROUP | CLONE_NEWUTS | CLONE_NEWIPC | CLONE_NEWUSER |
@@ -655,11 +656,16 @@ class CRenderer
 {
 public:
     // Does once what the driver does on first use (its screen, a context in the configuration
-    // views have), which opens files, before the filter is set. No frame is drawn here: what the
-    // rasteriser compiles is kept for the state it was compiled for, and a frame drawn ahead never
-    // matched what a view's first frame draws (it made the renderer's start 100 ms longer and
-    // that first frame no shorter).
-    bool WarmUp()
+    // views have), which opens files, before the filter is set, and what the first view's context
+    // would do on its first frame whatever the view draws: its surface made current (the driver
+    // copies what a multisampled surface shows into it, through code it compiles for surfaces
+    // whose sides are or are not powers of two: here a small one whose sides are as the first
+    // view's, `width` by `height`, when the host knows them, else as most views' are, neither),
+    // cleared and read back as a picture is. Nothing is drawn: what the rasteriser compiles for a
+    // drawing is kept for the state and the kind of vertices it was compiled for, and a drawing
+    // guessed ahead (coloured triangles, rectangles, lines) took 85 to 100 ms each and did not
+    // match what a view's first frame drew unless it drew the same.
+    bool WarmUp(std::uint32_t width, std::uint32_t height)
     {
         if (!OpenDisplay())
             return false;
@@ -669,10 +675,16 @@ public:
         // The context is kept for the first view: a context costs the driver its threads and
         // caches, and the first view is made at once.
         m_spare = std::make_unique<SView>();
-        if (!MakeContext(*m_spare, config, 8, 8))
+        const auto powerOfTwo = [](std::uint32_t side) { return side != 0 && (side & (side - 1)) == 0; };
+        const std::uint32_t warmWidth = powerOfTwo(width) ? 16 : 9;
+        const std::uint32_t warmHeight = powerOfTwo(height) ? 16 : 7;
+        if (!MakeContext(*m_spare, config, warmWidth, warmHeight))
             return false;
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glFinish();
+        m_spare->rows.resize(std::size_t{warmWidth} * warmHeight);
+        glReadPixels(0, 0, static_cast<GLsizei>(warmWidth), static_cast<GLsizei>(warmHeight), GL_BGRA, GL_UNSIGNED_BYTE,
+                     m_spare->rows.data());
         return true;
     }
 
@@ -767,7 +779,7 @@ private:
         }
         case EGLMessage::kFrame:
             if (g_probe != nullptr)
-                g_probe(std::string_view());
+                g_probe(FrameNote(reader));
             return Frame(reader);
         case EGLMessage::kProbe:
         {
@@ -778,6 +790,15 @@ private:
         }
         default: return kRenderExitRequest;
         }
+    }
+
+    // What the probe is told of a frame before it is played: "frame of width N" (0: no such view).
+    std::string FrameNote(CGLStreamReader reader) const
+    {
+        std::uint32_t id = 0;
+        reader.Value(id);
+        const auto found = m_views.find(id);
+        return "frame of width " + std::to_string(found != m_views.end() ? found->second->width : 0);
     }
 
     int MakeView(CGLStreamReader& reader, int descriptor)
@@ -889,9 +910,22 @@ private:
 
 } // namespace
 
-int Velto::GLStream::RunGLRenderer(int /*argc*/, char** /*argv*/, RenderProbe probe)
+int Velto::GLStream::RunGLRenderer(int argc, char** argv, RenderProbe probe)
 {
     g_probe = probe;
+    // The first view's size, as the host gave it ("160x120"); anything else is no size.
+    std::uint32_t firstWidth = 0;
+    std::uint32_t firstHeight = 0;
+    for (int n = 1; n + 1 < argc; ++n)
+        if (std::string_view(argv[n]) == kFirstViewArgument)
+        {
+            const std::string_view size(argv[n + 1]);
+            const char* const end = size.data() + size.size();
+            const auto [afterWidth, widthError] = std::from_chars(size.data(), end, firstWidth);
+            if (widthError != std::errc() || afterWidth == end || *afterWidth != 'x' ||
+                std::from_chars(afterWidth + 1, end, firstHeight).ec != std::errc())
+                firstWidth = firstHeight = 0;
+        }
     // Whatever descriptor the process that started this one left open is not this one's.
     ::syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, 0);
     rlimit core{0, 0};
@@ -924,7 +958,7 @@ int Velto::GLStream::RunGLRenderer(int /*argc*/, char** /*argv*/, RenderProbe pr
     }
 
     CRenderer renderer;
-    if (!renderer.WarmUp())
+    if (!renderer.WarmUp(firstWidth, firstHeight))
         return kRenderExitNoOpenGL;
     eglMakeCurrent(g_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     // Set up: from here on the process is held to what rendering needs.

@@ -8,8 +8,8 @@
 namespace Velto::GLStream
 {
 
-// Called for a kProbe message with the name it carries, and with an empty name before each frame
-// is played, once the process is held to what rendering needs.
+// Called for a kProbe message with the name it carries, and with "frame of width N" (the width of
+// the frame's view) before each frame is played, once the process is held to what rendering needs.
 using RenderProbe = void (*)(std::string_view call);
 
 // Serves the host on the standard input and output (one socket) until it closes them; the

@@ -71,6 +71,10 @@ inline constexpr std::uint32_t kRendererLifetimeCpuSeconds = 36000;
 inline constexpr std::uint64_t kRendererMostMemory = std::uint64_t{8} << 30;
 inline constexpr std::uint64_t kRendererFirstMemory = std::uint64_t{64} << 20;
 
+// The renderer's argument that names the size of the first view it will draw ("160x120"), as far
+// as the host knows it: its start prepares what a surface of that kind needs.
+inline constexpr const char* kFirstViewArgument = "--first-view";
+
 // A text in a message: a 32-bit length and its bytes.
 void AppendText(std::string& message, std::string_view text);
 

@@ -46,8 +46,8 @@ bool CASModelCharge::Replace(std::size_t bytes, std::size_t units)
 {
     CScriptMemoryBudget* budget = CScriptMemoryScope::Current();
     const std::size_t heldUnits = budget == m_budget ? m_units : 0;
-    if (budget != nullptr && budget->GetLiveUnits() - std::min(heldUnits, budget->GetLiveUnits()) + units >
-                                 CScriptMemoryBudget::kMaxLiveUnits)
+    if (budget != nullptr &&
+        !budget->MayHoldUnits(budget->GetLiveUnits() - std::min(heldUnits, budget->GetLiveUnits()) + units))
         return RefuseForMemory();
     if (budget != m_budget)
     {

@@ -31,7 +31,7 @@ std::uint32_t RunScript(CSkinActivity& skin, CClock& clock, std::uint32_t ms)
 {
     skin.BeginScript();
     std::uint32_t ran = 0;
-    while (ran < ms && !skin.IsOverShare())
+    while (ran < ms && skin.GetShare().CheckRunning() == Velto::Core::CSkinShare::EExcess::kNone)
     {
         clock.Pass(1);
         ++ran;
@@ -89,7 +89,7 @@ TEST(SkinActivity, ARunNestedInAnotherOfTheSkinCountsOnce)
     clock.Pass(600);
     skin.EndScript();
     EXPECT_FALSE(skin.IsRunningScript());
-    EXPECT_DOUBLE_EQ(skin.GetShareLeftMs(), 200.0);
+    EXPECT_DOUBLE_EQ(skin.GetShare().GetLeftMs(), 200.0);
 }
 
 TEST(SkinActivity, AStopKeepsItsFirstReasonAndIsReportedOnce)

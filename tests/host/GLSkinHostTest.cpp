@@ -7,6 +7,7 @@
 // within a bounded amount of memory.
 
 #include "HostTestSettings.h"
+#include "support/XvfbServer.h"
 #include "host/SoundFile.h"
 #include "support/LinkOrCopy.h"
 
@@ -49,10 +50,9 @@ std::string SkinDrawingOn(int width, int height, const std::string& script)
            R"("/></VIEW_3D></SKIN>)";
 }
 
-// The first frame's time the host reports (seconds); negative when it does not say.
-double FirstFrameSeconds(const std::string& said)
+// A time the host reports after `marker`, in seconds; negative when it does not say.
+double ReportedSeconds(const std::string& said, const std::string& marker)
 {
-    const std::string marker = "first frame ";
     const std::size_t at = said.find(marker);
     if (at == std::string::npos)
         return -1;
@@ -61,6 +61,15 @@ double FirstFrameSeconds(const std::string& said)
     double milliseconds = -1;
     in >> milliseconds;
     return milliseconds / 1e3;
+}
+
+// When the window's first frame showed its 3D views (seconds): the frame in which they were all
+// drawn, which the host reports after the window's first (that never waits for the renderer's
+// start), or the first when none waited; negative when it does not say.
+double FirstFrameSeconds(const std::string& said)
+{
+    const double drawn = ReportedSeconds(said, "its 3D views drawn ");
+    return drawn >= 0 ? drawn : ReportedSeconds(said, "first frame ");
 }
 
 // How many times `part` stands in `text`.
@@ -326,10 +335,11 @@ TEST(GLSkinHost, ManyViewsAreChargedForTheirContexts)
 
 // The effect bundle with the skin, whose executable is its own file (not a link to the built one),
 // so that the renderer it finds beside itself is `renderer`, a shell script.
-void MakeBundleWithRenderer(const CScratch& scratch, const std::string& skin, const std::string& renderer)
+void MakeBundleWithRenderer(const CScratch& scratch, const std::string& skin, const std::string& renderer,
+                            const std::vector<std::pair<std::string, std::string>>& files = {})
 {
     const fs::path shipped = fs::path(TESSELLAR_BUNDLES_DIR) / "TessellarFx.dpm" / "Contents" / "MacOS";
-    HostTest::MakeBundleWithSkin(scratch.File("bundles"), skin);
+    HostTest::MakeBundleWithSkin(scratch.File("bundles"), skin, files);
     const fs::path macOS = fs::path(scratch.File("bundles")) / "TessellarFx.dpm" / "Contents" / "MacOS";
     fs::remove(macOS / "TessellarFx");
     TessellarTest::LinkOrCopyFile(shipped / "TessellarFx", macOS / "TessellarFx");
@@ -339,14 +349,18 @@ void MakeBundleWithRenderer(const CScratch& scratch, const std::string& skin, co
     fs::permissions(macOS / "tessellar-gl-render", fs::perms::owner_all);
 }
 
+// The probe build of the renderer beside the test program.
+std::string RendererProbe()
+{
+    return (fs::path(TESSELLAR_BUNDLES_DIR).parent_path().parent_path() / "tests" / "host" / "tessellar-gl-render-probe")
+        .string();
+}
+
 // The host run with `skin` as the effect's factory skin and the probe build of the renderer in the
 // shipped one's place, making the call named before each frame, in `scratch`.
 SRun RunSkinWithProbe(const CScratch& scratch, const std::string& skin, const std::string& call)
 {
-    const std::string probe =
-        (fs::path(TESSELLAR_BUNDLES_DIR).parent_path().parent_path() / "tests" / "host" / "tessellar-gl-render-probe")
-            .string();
-    MakeBundleWithRenderer(scratch, skin, "exec " + probe + " '--on-frame=" + call + "'\n");
+    MakeBundleWithRenderer(scratch, skin, "exec " + RendererProbe() + " '--on-frame=" + call + "'\n");
     std::string error;
     EXPECT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error)) << error;
     scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
@@ -392,6 +406,68 @@ TEST(GLSkinHost, ARendererThatFailsOnTheDrawingCostsTheView)
         ASSERT_TRUE(fs::exists(scratch.File("window.png"))) << c.name;
         EXPECT_EQ(PixelAt(scratch.File("window.png"), 100, 60), 0x203040u) << c.name << ": the skin's background";
     }
+}
+
+// A sub-skin swapped every second whose 3D view ends the renderer on its first frame, beside a cube
+// that turns on a timer, in a live window: each crash is charged to the sub-skin's view, which
+// shows the skin's background, while the cube waits for the next renderer and draws again there,
+// before the sub-skin's next view that waited behind it, though that one is drawn first in the
+// window (the cube turns red once the storm has gone on for a while: the picture taken later shows
+// red); starts stay bounded by the hold. Before, while the renderer was held back the cube was
+// refused with the hold's reason and never drew again.
+TEST(GLSkinHost, ANeighbourViewDrawsOnThroughACrashStormOfASwappedSubSkin)
+{
+    TessellarTest::CXvfbServer server;
+    if (const std::string why = server.Start(); !why.empty())
+        GTEST_SKIP() << why;
+    // A cube of side 1, the same colour all round whichever way it turns.
+    std::string cube = "glBegin(GL_QUADS); ";
+    const int faces[6][4][3] = {{{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
+                                {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}},
+                                {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
+                                {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}},
+                                {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}},
+                                {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}};
+    const auto half = [](int sign) { return sign < 0 ? std::string("-0.5f") : std::string("0.5f"); };
+    for (const auto& face : faces)
+        for (const auto& corner : face)
+            cube += "glVertex3f(" + half(corner[0]) + ", " + half(corner[1]) + ", " + half(corner[2]) + "); ";
+    cube += "glEnd();";
+    const std::string skin =
+        R"(<SKIN width="300" height="150" background_color="#203040" layout_type="row"><MODEL>)"
+        R"(<TIMER id="tick" refresh_time_ms="50"/><TIMER id="swap" refresh_time_ms="1000"/><SCRIPT src="storm.as"/>)"
+        R"(<ACTION_TRIGGER event_id="tick.elapsed" script="ticks++; cube.transform.ry = ticks * 3;" )"
+        R"(requires="cube.transform.ry"/>)"
+        R"(<ACTION_TRIGGER event_id="swap.elapsed" script="Swap();" requires="sub.src"/></MODEL>)"
+        R"(<VUIML_WIDGET id="sub" src="a.xml" width="100" height="100"/>)"
+        R"(<VIEW_3D id="cube" width="160" height="120"><GL_OBJECT_3D render_script="if (ticks &gt;= 60) )"
+        R"(glColor3f(1, 0, 0); else glColor3f(0, 0, 1); )" +
+        cube + R"("/></VIEW_3D></SKIN>)";
+    const std::string crashing = R"(<SKIN width="100" height="100"><VIEW_3D width="77" height="77">)"
+                                 R"(<GL_OBJECT_3D render_script="glRectf(-1, -1, 1, 1);"/></VIEW_3D></SKIN>)";
+    CScratch scratch;
+    MakeBundleWithRenderer(scratch, skin,
+                           "echo start >> " + scratch.File("starts") + "\nexec " + RendererProbe() +
+                               " '--on-frame=fault at a low address' --on-width=77\n",
+                           {{"storm.as", "int ticks = 0;\nint swaps = 0;\nvoid Swap() { swaps++; sub.src = swaps % 2 == 1 ? "
+                                         "\"b.xml\" : \"a.xml\"; }\n"},
+                            {"a.xml", crashing},
+                            {"b.xml", crashing}});
+    const HostTest::CRun run = HostTest::RunLiveWithPicture(scratch, server.GetName(), 10.0);
+    const std::string said = run.out + run.err;
+    EXPECT_EQ(run.signal, 0) << said.substr(0, 4000);
+    EXPECT_EQ(run.status, 0) << said.substr(0, 4000);
+    // The report says a reason once: the sub-skins' views', never the hold's.
+    EXPECT_EQ(Count(said, "The 3D view stopped: "), 1u) << said.substr(0, 4000);
+    EXPECT_TRUE(Says(said, "The 3D view stopped: the 3D view's renderer ended on this skin's drawing (SIGSEGV)"))
+        << said.substr(0, 4000);
+    // A start for each crash (the only endings), held back after the first few.
+    const std::size_t starts = Count(HostTest::ReadText(scratch.File("starts")), "start");
+    EXPECT_GE(starts, 4u);
+    EXPECT_LE(starts, 10u);
+    ASSERT_TRUE(fs::exists(scratch.File("window.png")));
+    EXPECT_EQ(PixelAt(scratch.File("window.png"), 180, 60), 0xFF0000u) << "the cube drew on through the storm";
+    EXPECT_EQ(PixelAt(scratch.File("window.png"), 50, 50), 0x203040u) << "the skin's background for the sub-skin";
 }
 
 // One frame, one budget: with a renderer that plays each part of a frame 1.5 s late (within what

@@ -71,6 +71,13 @@ TEST(HostProgram, SaysWhyARunIsRefused)
         {
             EXPECT_EQ(run.err, "");
         }
+        // A wrong command line is one line, then where the options are told.
+        if (c.status == 2)
+        {
+            EXPECT_EQ(run.err, std::string("tessellar-host: ") + c.said +
+                                   "\nTry 'tessellar-host --help' for more information.\n");
+            EXPECT_EQ(run.out, "");
+        }
     }
 }
 
@@ -324,28 +331,61 @@ TEST(HostProgram, ANoteTheMIDIFileLeavesHeldEndsWithIt)
     EXPECT_GT(PeakLevel(output), 0.05f) << "the note was played";
 }
 
+// Every output's place is taken before anything is rendered: a preset or a picture that cannot be
+// written where it is asked for refuses the run at once, and the old output stays.
+TEST(HostProgram, AnOutputThatCannotBeWrittenWhereItIsAskedForRefusesTheRunBeforeRendering)
+{
+    CScratch scratch;
+    std::string error;
+    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.1), error)) << error;
+    scratch.Write("preset.xml", HalfGainPreset());
+    const struct
+    {
+        std::vector<std::string> words;
+        const char* said;
+    } cases[] = {
+        {{"--save-preset", "no/such/saved.xml"}, "cannot save the preset no/such/saved.xml: No such file or directory"},
+        {{"--gui-png", "no/such/window.png"}, "cannot write the picture no/such/window.png: No such file or directory"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.said);
+        scratch.Write("out.wav", "the old render");
+        std::vector<std::string> words = c.words;
+        words.insert(words.end(), {"input.wav", "out.wav", "preset.xml"});
+        const CRun run = RunHost(words, scratch.Path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(Says(run.err, c.said)) << run.err;
+        EXPECT_FALSE(Says(run.out, "render:")) << "refused before rendering: " << run.out;
+        EXPECT_EQ(HostTest::ReadText(scratch.File("out.wav")), "the old render");
+        EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"input.wav", "out.wav", "preset.xml"}));
+    }
+}
+
+// A preset whose save fails as it is written (the disk full) leaves the render written.
 TEST(HostProgram, APresetThatCannotBeSavedLeavesTheRenderWritten)
 {
     CScratch scratch;
     std::string error;
-    const CAudioBuffer input = Ramp(2, 0.1);
+    const CAudioBuffer input = Ramp(2, 0.01);
     ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), input, error)) << error;
     scratch.Write("preset.xml", HalfGainPreset());
-    const CRun run = RunHost({"--check", "--quantum", "64", "--save-preset", "no/such/saved.xml", "input.wav",
-                              "out.wav", "preset.xml"},
-                             scratch.Path());
+    // Room for the short render, not for the preset.
+    constexpr rlim_t kRoom = 12000;
+    const CRun run = RunHost({"--check", "--max-tail", "0", "--save-preset", "saved.xml", "input.wav", "out.wav",
+                              "preset.xml"},
+                             scratch.Path(), kRoom);
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(
-        Says(run.err,
-             "cannot save the preset no/such/saved.xml: No such file or directory (the render was written)"))
-        << run.err;
+    EXPECT_TRUE(Says(run.err, "cannot save the preset saved.xml: File too large (the render was written)")) << run.err;
     EXPECT_TRUE(Says(run.out, "output: out.wav, 2 channels")) << run.out;
     EXPECT_TRUE(
         Says(run.out, "second insert, restored from the chunk: state compares equal; render identical"))
         << "--check runs the demo's checks: " << run.out;
     CAudioBuffer output;
     ASSERT_TRUE(ReadSoundFile(scratch.File("out.wav").c_str(), output, error)) << error;
-    EXPECT_FLOAT_EQ(output.channels[1][1000], 0.5f * input.channels[1][1000]);
+    EXPECT_FLOAT_EQ(output.channels[1][100], 0.5f * input.channels[1][100]);
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"input.wav", "out.wav", "preset.xml"}))
+        << "no preset, nor what was written of it";
 }
 
 TEST(HostProgram, ListsASlotsParametersAndReadsATruncatedFile)
@@ -442,13 +482,6 @@ TEST(HostProgram, OpensTheInsertsViewAsTheHostDoesAndWritesItsPicture)
     ASSERT_TRUE(ReadSoundFile(scratch.File("output.wav").c_str(), output, error)) << error;
     ASSERT_GE(output.GetFrameCount(), 480);
     EXPECT_FLOAT_EQ(output.channels[0][240], 0.5f * 0.5f * 240.0f / 480.0f);
-
-    // A picture that cannot be written fails the run after the render was written.
-    const CRun unwritable =
-        RunHost({"--gui-png", "no/such/window.png", "input.wav", "second.wav", "preset.xml"}, scratch.Path());
-    EXPECT_EQ(unwritable.status, 1);
-    EXPECT_TRUE(Says(unwritable.err, "cannot write the picture no/such/window.png")) << unwritable.err;
-    EXPECT_TRUE(std::filesystem::exists(scratch.File("second.wav")));
 }
 
 } // namespace

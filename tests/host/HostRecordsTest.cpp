@@ -12,6 +12,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -60,13 +61,16 @@ std::string SlotZeroOf(const std::string& preset)
 }
 
 // What nothing here reads, in a plug-in's state: a remark, repeated elements (also inside another),
-// text, a CDATA section, text of white space alone (an element's whole content, and between
-// elements after text), processing instructions, values with a tab, a line feed and a carriage
-// return, numbers as a user wrote them, and an order of its own.
+// text, a CDATA section, text of white space alone (an element's whole content, between elements
+// after text, on a line between or before elements, and all of it where xml:space="preserve"
+// asks), processing instructions, values with a tab, a line feed and a carriage return, numbers as
+// a user wrote them, and an order of its own.
 const std::string kForeignState =
     "<!-- the user's remark --><zeta/><twin n=\"1\"/><twin n=\"2\"/><alpha>some text</alpha>"
     "<raw><![CDATA[<not markup> & more]]></raw><state><bank i=\"1\"/><bank i=\"2\"/><bank i=\"3\"/></state>"
-    "<sp> </sp><lines>\n\t</lines><mixed>a <b/> <c/></mixed><?app-state  keep me ?><pi><?inner -- x?></pi>";
+    "<sp> </sp><lines>\n\t</lines><mixed>a <b/> <c/></mixed><?app-state  keep me ?><pi><?inner -- x?></pi>"
+    "<between><b>x</b> <i>y</i></between><before> <b/></before>"
+    "<kept xml:space=\"preserve\">\n  <b/>\n  <i> </i>\n</kept>";
 const std::string kForeignValues = "p0=\"0.1\" p1=\"1e-3\" note=\"tab&#9;newline&#10;cr&#xD;end\"";
 // Beside the reference, and in its I/O map.
 const std::string kForeignMap = "<ioMap inputsCount=\"-1\" outputsCount=\"-1\"><routing kind=\"later\"/></ioMap>";
@@ -122,11 +126,23 @@ TEST(HostRecords, AMissingPlugInsRecordIsSavedAsItCameAndStaysSo)
         EXPECT_EQ(SlotZeroOf(saved), SlotZeroOf(input)) << saved;
         // A reader that turns white space in values into spaces reads what was written.
         EXPECT_TRUE(Says(saved, "note=\"tab&#9;newline&#10;cr&#xD;end\"")) << saved;
+        // White space that is no indentation goes as text, which every reader keeps.
+        for (const char* kept : {"<b>x</b>&#32;<i>y</i>", "<before>&#32;<b/></before>",
+                                 "<kept xml:space=\"preserve\">&#10;&#32;&#32;<b/>\n  <i> </i>\n</kept>"})
+            EXPECT_TRUE(Says(saved, kept)) << kept << "\n" << saved;
 
         const CRun second = RunHost({"--save-preset", "again.xml", "input.wav", "out.wav", "saved.xml"}, scratch.Path());
         EXPECT_EQ(second.status, 1) << second.out << second.err;
         EXPECT_EQ(HostTest::ReadText(scratch.File("again.xml")), saved);
     }
+}
+
+// SlotZero with `inObject` after the record, directly in obj0.
+std::string SlotZeroWith(const char* classId, const std::string& attributes, const std::string& content,
+                         const std::string& inObject)
+{
+    const std::string record = SlotZero(classId, attributes, content);
+    return record.substr(0, record.rfind("</obj0>")) + inObject + "</obj0>";
 }
 
 // Saves the state of a run of `preset` and saves what it saved again: the two saves, with the first
@@ -188,6 +204,98 @@ TEST(HostRecords, APresetsEncodingAndAWindowsPathComeBackAsTheyWere)
     EXPECT_TRUE(Says(path.first.err, "the preset names \"C:\\VST\\Win.dll\"")) << path.first.err;
     EXPECT_EQ(SlotZeroOf(path.saved), SlotZeroOf(windows)) << path.saved.substr(0, 2000);
     EXPECT_EQ(path.again, path.saved);
+}
+
+// A preset whose bytes are not UTF-8, the encoding it declares or the one a preset declaring none
+// is in, is refused with the reason and where: nothing is rendered, and nothing saved that no XML
+// reader would read.
+TEST(HostRecords, APresetThatIsNotUTF8IsRefusedWithItsReason)
+{
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const struct
+    {
+        const char* what;
+        std::string preset;
+        const char* said;
+    } cases[] = {
+        {"a byte 0xFF", MakePreset("p1=\"1\" p2=\"1\"", MissingVST2(0, "/nonexistent/\xFF", "Gone", "")),
+         "its bytes are not UTF-8 text, which a document that declares no encoding must be (byte %, 0xFF)"},
+        {"a Latin-1 e acute under the UTF-8 declaration",
+         declaration + MakePreset("p1=\"1\" p2=\"1\"", MissingVST2(0, "/nonexistent/Caf\xE9", "Caf\xE9", "")),
+         "its bytes are not UTF-8 text, the encoding it declares (byte %, 0xE9)"},
+        {"a sequence cut short at the end", MakePreset("p1=\"1\" p2=\"1\"", "") + "\xE2\x82",
+         "its bytes are not UTF-8 text, which a document that declares no encoding must be (byte %, 0xE2)"},
+        {"an overlong form", MakePreset("p1=\"1\" p2=\"1\"", MissingVST2(0, "/nonexistent/\xC0\xAF", "Gone", "")),
+         "its bytes are not UTF-8 text, which a document that declares no encoding must be (byte %, 0xC0)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CScratch scratch;
+        std::string error;
+        ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.02), error))
+            << error;
+        scratch.Write("preset.xml", c.preset);
+        const CRun run = RunHost({"--save-preset", "saved.xml", "input.wav", "out.wav", "preset.xml"}, scratch.Path());
+        EXPECT_EQ(run.status, 1);
+        // The place is the first byte that is not ASCII, counted from 1.
+        std::string said = c.said;
+        const auto first = std::find_if(c.preset.begin(), c.preset.end(), [](char b) { return (b & 0x80) != 0; });
+        said.replace(said.find('%'), 1, std::to_string(first - c.preset.begin() + 1));
+        EXPECT_TRUE(Says(run.err, "tessellar-host: cannot read the preset preset.xml: " + said)) << run.err;
+        EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"input.wav", "preset.xml"})) << "nothing written";
+    }
+}
+
+// What a preset holds that XML does not carry (control characters, a surrogate and a non-character
+// named by references, in a missing plug-in's record) is saved as U+FFFD: another XML reader reads
+// the preset saved, and saved again it stays the same.
+TEST(HostRecords, WhatXmlDoesNotCarryIsSavedSoThatXmlReadersReadIt)
+{
+    const SSaves saves = SaveTwice(MakePreset(
+        "p1=\"1\" p2=\"1\"",
+        MissingVST2(0, "/nonexistent/Odd", "Odd&#1;", "<plugin42 a=\"&#xD800;\" b=\"x&#xFFFE;\"><t>&#31;\x01</t></plugin42>")));
+    EXPECT_EQ(saves.first.status, 1) << saves.first.err;
+    EXPECT_TRUE(Says(saves.saved, "<plugin42 a=\"\xEF\xBF\xBD\" b=\"x\xEF\xBF\xBD\">")) << saves.saved.substr(0, 3000);
+    EXPECT_TRUE(Says(saves.saved, "<t>\xEF\xBF\xBD\xEF\xBF\xBD</t>")) << saves.saved.substr(0, 3000);
+    EXPECT_TRUE(Says(saves.saved, "pluginName=\"Odd\xEF\xBF\xBD\"")) << saves.saved.substr(0, 3000);
+    EXPECT_EQ(saves.again, saves.saved);
+}
+
+// A comment or a processing instruction that is all a missing plug-in's record holds that nothing
+// here reads, in the record, in its I/O map or directly in the slot's obj0, comes back where it
+// came, as what is kept beside an unknown element does, for every kind of record.
+TEST(HostRecords, ACommentOrInstructionAloneInAMissingPlugInsRecordComesBack)
+{
+    const std::string vst2 =
+        "type=\"vst\" path=\"/nonexistent/Missing\" pluginID=\"42\" savedState=\"1\" pluginName=\"Missing\"";
+    const std::string state = "<plugin42 version=\"2\" bypassed=\"0\" uniqueID=\"42\" p0=\"0.5\"/>";
+    const std::string au = "type=\"au\" pluginName=\"Mac Delay\" pluginID.type=\"1635083896\" "
+                           "pluginID.subType=\"1684368505\" pluginID.manufacturer=\"1634758764\" savedState=\"1\"";
+    const struct
+    {
+        const char* where;
+        std::string record;
+    } cases[] = {
+        {"a comment in the record", SlotZero(kVST2Class, vst2, kForeignMap + state + "<!-- the user's remark -->")},
+        {"an instruction in the record", SlotZero(kVST2Class, vst2, kForeignMap + state + "<?app keep me?>")},
+        {"a comment in the I/O map",
+         SlotZero(kVST2Class, vst2, "<ioMap inputsCount=\"-1\" outputsCount=\"-1\"><!--map--></ioMap>" + state)},
+        {"a comment in obj0", SlotZeroWith(kVST2Class, vst2, kForeignMap + state, "<!--beside the record-->")},
+        {"an instruction and an element in obj0",
+         SlotZeroWith(kVST2Class, vst2, kForeignMap + state, "<?app beside?><later kind=\"2\"/>")},
+        {"a comment in an Audio Unit's obj0",
+         SlotZeroWith(kAUClass, au, kForeignMap + "<plugin1635083896_1634758764_1684368505/>", "<!--beside the unit-->")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        const std::string preset = MakePreset("p1=\"1\" p2=\"1\"", c.record);
+        const SSaves saves = SaveTwice(preset);
+        EXPECT_EQ(saves.first.status, 1) << saves.first.err;
+        EXPECT_EQ(SlotZeroOf(saves.saved), SlotZeroOf(preset)) << saves.saved.substr(0, 3000);
+        EXPECT_EQ(saves.again, saves.saved);
+    }
 }
 
 // A record nested deeper than a preset is read keeps what lies within reach and the rest of the

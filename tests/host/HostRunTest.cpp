@@ -64,7 +64,8 @@ std::vector<std::string> ShownNames(const CScratch& scratch)
 }
 
 // How far the unfinished output of a running render has come, in bytes: the named temporary file
-// beside the output, or the unnamed one the process holds open in that folder.
+// beside the output, or the largest unnamed one the process holds open in that folder (the
+// preset's waits there too, empty until the render is over).
 std::uintmax_t PartialBytes(const CHostProcess& host, const CScratch& scratch, bool named)
 {
     std::error_code ignored;
@@ -76,14 +77,15 @@ std::uintmax_t PartialBytes(const CHostProcess& host, const CScratch& scratch, b
         return 0;
     }
     const std::string unnamed = scratch.Path() + "/#";
+    std::uintmax_t largest = 0;
     for (const auto& entry :
          std::filesystem::directory_iterator("/proc/" + std::to_string(host.GetPid()) + "/fd", ignored))
     {
         const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
         if (target.rfind(unnamed, 0) == 0)
-            return std::filesystem::file_size(entry.path(), ignored);
+            largest = std::max(largest, std::filesystem::file_size(entry.path(), ignored));
     }
-    return 0;
+    return largest;
 }
 
 // Waits (bounded) until the render has written a good part of its output, but far from all of it.
@@ -100,6 +102,7 @@ bool WaitUntilRendering(CHostProcess& host, const CScratch& scratch, bool named)
     return false;
 }
 
+// The preset saved after the render has its file from before the render on: the same holds for it.
 TEST(HostInterrupted, ASignalMidRenderLeavesTheOldOutputAndNoPartialFile)
 {
     CScratch scratch;
@@ -108,7 +111,7 @@ TEST(HostInterrupted, ASignalMidRenderLeavesTheOldOutputAndNoPartialFile)
     ASSERT_TRUE(WriteSoundFile(scratch.File("long.wav").c_str(), Ramp(2, 20.0), error)) << error;
     ASSERT_TRUE(WriteSoundFile(scratch.File("short.wav").c_str(), Ramp(2, 0.1), error)) << error;
     scratch.Write("preset.xml", OneSlotPreset(FixturePath("VST2FixtureEffect"), kFixtureEffectID, 0.25));
-    const std::vector<std::string> files = {"long.wav", "out.wav", "preset.xml", "short.wav"};
+    const std::vector<std::string> files = {"long.wav", "out.wav", "preset.xml", "saved.xml", "short.wav"};
     struct SCase
     {
         bool named; // the temporary file named beside the output, where the file system lacks O_TMPFILE
@@ -120,8 +123,9 @@ TEST(HostInterrupted, ASignalMidRenderLeavesTheOldOutputAndNoPartialFile)
     {
         const std::string which = std::string(c.named ? "named" : "unnamed") + " temporary file, " + sigabbrev_np(c.signal);
         scratch.Write("out.wav", "the old render");
+        scratch.Write("saved.xml", "the old preset");
         CLaunch launch;
-        launch.arguments = {"--quantum", "8", "long.wav", "out.wav", "preset.xml"};
+        launch.arguments = {"--quantum", "8", "--save-preset", "saved.xml", "long.wav", "out.wav", "preset.xml"};
         launch.where = scratch.Path();
         launch.namedTemporaries = c.named;
         CRun run;
@@ -129,24 +133,34 @@ TEST(HostInterrupted, ASignalMidRenderLeavesTheOldOutputAndNoPartialFile)
             CHostProcess host;
             ASSERT_TRUE(host.Start(launch));
             ASSERT_TRUE(WaitUntilRendering(host, scratch, c.named)) << which << "\n" << host.Result().err;
+            if (c.named)
+            {
+                const std::vector<std::string> names = scratch.Names();
+                EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& name) {
+                    return name.rfind(std::string("saved.xml") + CSoundFileWriter::kTemporaryTag, 0) == 0;
+                })) << which << ": the preset's file is made before the render";
+            }
             host.Signal(c.signal);
             ASSERT_TRUE(host.Wait(60.0)) << which;
             run = host.Result();
         }
         EXPECT_EQ(run.signal, c.signal) << which << ": ends with the signal's status\n" << run.err;
         EXPECT_EQ(HostTest::ReadText(scratch.File("out.wav")), "the old render") << which;
+        EXPECT_EQ(HostTest::ReadText(scratch.File("saved.xml")), "the old preset") << which;
         if (!(c.named && c.signal == SIGKILL))
         {
-            EXPECT_EQ(ShownNames(scratch), files) << which << ": nothing left beside the output";
+            EXPECT_EQ(ShownNames(scratch), files) << which << ": nothing left beside the outputs";
             continue;
         }
-        // Nothing runs at a SIGKILL: the next render of the same output removes what it left.
+        // Nothing runs at a SIGKILL: the next render of the same outputs removes what it left.
         std::vector<std::string> names = ShownNames(scratch);
-        ASSERT_EQ(names.size(), files.size() + 1) << which;
-        const CRun next = RunHost({"short.wav", "out.wav", "preset.xml"}, scratch.Path());
+        ASSERT_EQ(names.size(), files.size() + 2) << which;
+        const CRun next = RunHost({"--save-preset", "saved.xml", "short.wav", "out.wav", "preset.xml"}, scratch.Path());
         EXPECT_EQ(next.status, 0) << next.err;
         EXPECT_TRUE(Says(next.out, "removed ./out.wav.tessellar-")) << next.out;
         EXPECT_TRUE(Says(next.out, ", the unfinished file of a render that was killed")) << next.out;
+        EXPECT_TRUE(Says(next.out, "removed ./saved.xml.tessellar-")) << next.out;
+        EXPECT_TRUE(Says(next.out, ", the unfinished file of a preset save that was killed")) << next.out;
         EXPECT_EQ(ShownNames(scratch), files);
     }
 }
@@ -239,50 +253,93 @@ std::string HomeWithDefaultPreset(const CScratch& scratch, const std::string& pr
     return "CFFIXED_USER_HOME=" + scratch.File("home");
 }
 
+// A short render of `preset` by a user whose Default.preset is `defaults`: how it ended.
+CRun RunWithDefaultPreset(const CScratch& scratch, const std::string& defaults, const std::string& preset)
+{
+    std::string error;
+    EXPECT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
+    scratch.Write("preset.xml", preset);
+    CLaunch launch;
+    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    launch.environment = {HomeWithDefaultPreset(scratch, defaults)};
+    return HostTest::Run(launch);
+}
+
+const std::string kNoSlot = MakePreset("p1=\"1\" p2=\"1\"", "");
+
 // The plug-ins of the default preset, let go of as the preset replaces them, are closed while the
 // inserts close: not at the program's exit, after the plug-ins' own exit handlers have run, where
 // closing Debian's MVerb crashed the host after a short render in most runs.
 TEST(HostProgram, TheDefaultPresetsPlugInsAreClosedBeforeTheProgramEnds)
 {
     CScratch scratch;
-    std::string error;
-    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
-    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-    CLaunch launch;
-    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
-    launch.where = scratch.Path();
-    launch.environment = {HomeWithDefaultPreset(
-        scratch, HostTest::ReadText(std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoChain.xml"))};
+    const std::string demo = HostTest::ReadText(std::string(TESSELLAR_HOST_PRESETS_DIR) + "/DemoChain.xml");
     constexpr int kRuns = 8;
     for (int run = 0; run < kRuns; ++run)
     {
-        const CRun ended = HostTest::Run(launch);
+        const CRun ended = RunWithDefaultPreset(scratch, demo, kNoSlot);
         ASSERT_EQ(ended.signal, 0) << "run " << run << "\n" << ended.err;
         ASSERT_EQ(ended.status, 0) << "run " << run << "\n" << ended.out << ended.err.substr(0, 4000);
         EXPECT_TRUE(Says(ended.out, "0 plug-ins running, 0 missing")) << ended.out;
     }
 }
 
-// A plug-in of the default preset that faults as it is released is named with its slot and file,
-// whenever that comes.
-TEST(HostProgram, AFaultAsTheDefaultPresetsPlugInIsReleasedNamesIt)
+// The run's preset is the insert's before any block runs: a plug-in of the default preset that
+// crashes in every block it plays never plays, and the render ends well.
+TEST(HostProgram, TheRunsPresetPlaysFromTheFirstBlockNotTheDefaultPresets)
 {
     CScratch scratch;
-    std::string error;
-    ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.01), error)) << error;
-    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-    CLaunch launch;
-    launch.arguments = {"--max-tail", "0", "input.wav", "out.wav", "preset.xml"};
-    launch.where = scratch.Path();
-    const std::string crashing = HostFixturePath("HostFixtureCrashOnClose");
-    launch.environment = {HomeWithDefaultPreset(
-        scratch, MakePreset("p1=\"1\" p2=\"4\"", SlotRecord(3, crashing, kHostFixtureCrashOnCloseID, 0.5)))};
-    const CRun ended = HostTest::Run(launch);
-    EXPECT_NE(ended.status, 0);
-    EXPECT_TRUE(Says(ended.err, "tessellar-host: SIGSEGV in the code of " + crashing +
-                                    ".so, the plug-in of slot 3 (first column, row 4) of the default preset the "
-                                    "insert opened with, while "))
-        << ended.err.substr(0, 4000);
+    const CRun ended = RunWithDefaultPreset(
+        scratch,
+        MakePreset("p1=\"1\" p2=\"1\"",
+                   SlotRecord(0, HostFixturePath("HostFixtureCrashInProcess"), kHostFixtureCrashInProcessID, 0.5)),
+        kNoSlot);
+    EXPECT_EQ(ended.signal, 0) << ended.err.substr(0, 4000);
+    EXPECT_EQ(ended.status, 0) << ended.out << ended.err.substr(0, 4000);
+    EXPECT_TRUE(Says(ended.out, "0 plug-ins running, 0 missing")) << ended.out;
+}
+
+// A plug-in of the default preset that faults is named with its slot and file whenever that comes:
+// as the insert opens with it (with the preset it came from), as the run's preset loads (in the code
+// of a file both presets name: the slots of both), and as it is released.
+TEST(HostProgram, AFaultInTheDefaultPresetsPlugInNamesItsSlotAndFileWheneverItComes)
+{
+    const std::string crash = HostFixturePath("HostFixtureCrash");
+    const std::string onState = HostFixturePath("HostFixtureCrashOnState");
+    const std::string onClose = HostFixturePath("HostFixtureCrashOnClose");
+    const std::string rows4 = "p1=\"1\" p2=\"4\"";
+    const struct
+    {
+        const char* when;
+        std::string defaults;
+        std::string preset;
+        std::string said; // "%" stands for the default preset's path
+    } cases[] = {
+        {"as the insert opens", MakePreset(rows4, SlotRecord(3, crash, 1, 0.5)), kNoSlot,
+         "tessellar-host: SIGSEGV while the insert opened with its default preset %: slot 3 (first column, row 4) " +
+             crash + ".so"},
+        {"as the preset loads", MakePreset(rows4, SlotRecord(3, onState, kHostFixtureCrashOnStateID, 0.5)),
+         MakePreset("p1=\"1\" p2=\"6\"", SlotRecord(5, onState, kHostFixtureCrashOnStateID, 0.95)),
+         "tessellar-host: SIGSEGV in the code of " + onState +
+             ".so, the plug-in of slot 5 (first column, row 6) and of slot 3 (first column, row 4) of the default "
+             "preset the insert opened with, while the insert loaded the preset's plug-ins"},
+        {"as it is released", MakePreset(rows4, SlotRecord(3, onClose, kHostFixtureCrashOnCloseID, 0.5)), kNoSlot,
+         "tessellar-host: SIGSEGV in the code of " + onClose +
+             ".so, the plug-in of slot 3 (first column, row 4) of the default preset the insert opened with, while "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.when);
+        CScratch scratch;
+        const CRun ended = RunWithDefaultPreset(scratch, c.defaults, c.preset);
+        EXPECT_NE(ended.status, 0);
+        std::string said = c.said;
+        if (const std::size_t at = said.find('%'); at != std::string::npos)
+            said.replace(at, 1,
+                         scratch.File("home/Documents/Tarnwick Audio/Tarnwick's Tessellar/Presets/Default.preset"));
+        EXPECT_TRUE(Says(ended.err, said)) << ended.err.substr(0, 4000);
+    }
 }
 
 // The value of a key of the first element of that name in a saved preset.

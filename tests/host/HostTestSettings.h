@@ -426,14 +426,15 @@ inline bool Says(const std::string& text, const std::string& part)
 }
 
 // The host run as a user runs it, in the scratch folder, with `skin` as the factory skin (`files`
-// beside it) showing its window as window.png over half a second of a stereo ramp rendered into
-// output.wav through a preset of one slot row: what it printed and how it ended.
+// beside it) showing its window as window.png over half a second (or `seconds`) of a stereo ramp
+// rendered into output.wav through a preset of one slot row: what it printed and how it ended. The
+// render does not wait for the window: the window is served while the render lasts.
 inline CRun RunWithSkin(const CScratch& scratch, const std::string& skin,
-                        const std::vector<std::pair<std::string, std::string>>& files)
+                        const std::vector<std::pair<std::string, std::string>>& files, double seconds = 0.5)
 {
     MakeBundleWithSkin(scratch.File("bundles"), skin, files);
     std::string error;
-    if (!Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.5), error))
+    if (!Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, seconds), error))
     {
         ADD_FAILURE() << error;
         return CRun();
@@ -442,6 +443,26 @@ inline CRun RunWithSkin(const CScratch& scratch, const std::string& skin,
     return RunHost({"--bundles", scratch.File("bundles"), "--gui-png", "window.png", "input.wav", "output.wav",
                     "preset.xml"},
                    scratch.Path());
+}
+
+// The host run with a live window on `display` over `seconds` of a stereo ramp played in real
+// time, the bundles (made beforehand) in the scratch folder, the window's picture taken as
+// window.png: what it printed and how it ended.
+inline CRun RunLiveWithPicture(const CScratch& scratch, const std::string& display, double seconds)
+{
+    std::string error;
+    if (!Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, seconds), error))
+    {
+        ADD_FAILURE() << error;
+        return CRun();
+    }
+    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
+    CLaunch launch;
+    launch.arguments = {"--bundles", scratch.File("bundles"), "--gui",      "--gui-png",
+                        "window.png", "input.wav",              "output.wav", "preset.xml"};
+    launch.where = scratch.Path();
+    launch.environment = {"DISPLAY=" + display, "TESSELLAR_HEADLESS"};
+    return Run(launch);
 }
 
 } // namespace HostTest

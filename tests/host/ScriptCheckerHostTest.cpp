@@ -259,17 +259,7 @@ TEST(ScriptCheckerHost, ACrashingTextOnEveryTickNeitherStartsCheckersWithoutBoun
     MakeBundleWithChecker(scratch, skin, {{"state.as", "int n = 0;\n"}},
                           "echo start >> " + scratch.File("starts") + "\nexec " +
                               (kShippedMacOS / "tessellar-script-check").string() + " \"$@\"\n");
-    constexpr double kSeconds = 6.0;
-    std::string error;
-    ASSERT_TRUE(Velto::OfflineHost::WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, kSeconds), error))
-        << error;
-    scratch.Write("preset.xml", MakePreset("p1=\"1\" p2=\"1\"", ""));
-    HostTest::CLaunch launch;
-    launch.arguments = {"--bundles", scratch.File("bundles"), "--gui",      "--gui-png",
-                        "window.png", "input.wav",              "output.wav", "preset.xml"};
-    launch.where = scratch.Path();
-    launch.environment = {"DISPLAY=" + server.GetName(), "TESSELLAR_HEADLESS"};
-    const HostTest::CRun run = HostTest::Run(launch);
+    const HostTest::CRun run = HostTest::RunLiveWithPicture(scratch, server.GetName(), 6.0);
     EXPECT_EQ(run.signal, 0) << run.err;
     const std::string said = run.out + run.err;
     // Each start ends on a tick's text; the ticks between are refused while starts are held: a

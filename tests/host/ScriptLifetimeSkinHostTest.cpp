@@ -130,7 +130,7 @@ TEST(ScriptLifetimeSkinHost, WhatScriptsLeaveEndsWithinSecondsOfTheRender)
          kBuiltOrOverTime},
         {"a million live objects of one type", Skin(R"(<SCRIPT src="main.as"/>)"),
          {{"main.as", "class P { int x; }\narray<P> keep(1050000);\n"}},
-         "Exception: Script exceeded its memory budget"},
+         "Exception: Script exceeded its limit of 500000 live objects ("},
     };
     RunSkins(cases);
 }
@@ -150,11 +150,11 @@ std::string ManyHandles(int count)
 
 // The script library counts the references of every object, function and type (a type's, one
 // for each of its live objects) and aborts the process once a count reaches a million: whatever
-// takes a count there goes beyond the skin's budget first and ends with its message, and what a
-// run or the insert's close releases is released within the counts.
+// takes a count there goes beyond the skin's limit of live objects first and ends with its message,
+// and what a run or the insert's close releases is released within the counts.
 TEST(ScriptLifetimeSkinHost, TheScriptLibrarysCountsStayWithinItsLimits)
 {
-    const std::string budget = "Exception: Script exceeded its memory budget";
+    const std::string budget = "Exception: Script exceeded its limit of 500000 live objects (";
     const SSkin cases[] = {
         {"450,000 objects of one class, released as the run ends", Skin(kOnTick),
          {{"main.as", "class P { int x; }\n" + RunOnce("array<P> a(450000);" + kBuilt)}},

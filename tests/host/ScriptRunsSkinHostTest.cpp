@@ -36,6 +36,9 @@ struct SRunsSkin
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::string> said;    // in the host's output
     std::vector<std::string> notSaid; // nowhere in it
+    // The render does not wait for the window: a skin that needs the window for a while to show
+    // what it does gets a longer input.
+    double inputSeconds = 0.5;
 };
 
 // The skin's frame around its model (with the attributes given) and its content, with a 20 ms timer.
@@ -101,7 +104,7 @@ std::string RunSkin(const SRunsSkin& c)
     SCOPED_TRACE(c.name);
     CScratch scratch;
     const auto started = std::chrono::steady_clock::now();
-    const HostTest::CRun run = HostTest::RunWithSkin(scratch, c.skin, c.files);
+    const HostTest::CRun run = HostTest::RunWithSkin(scratch, c.skin, c.files, c.inputSeconds);
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
     const std::string said = run.out + run.err;
@@ -225,7 +228,8 @@ TEST(ScriptRunsSkinHost, ASkinsOwnWorkWaitsForTheModalRunsOfItsScripts)
          {{"main.as", inBox + "void Main() { if (boxes >= 3) return; boxes++; inside = 1; Wait(); box(); inside = 0; "
                               "if (boxes == 3) OtherProof(); }\n"}},
          {kOtherProof},
-         {kProof}},
+         {kProof},
+         3.0},
         {"a 3D view drawn inside the skin's message box",
          Skin(Box("box") + R"(<SCRIPT src="main.as" requires="box;gl.Invalidate"/>)"
                            R"(<ACTION_TRIGGER event_id="tick.elapsed" script="Main();"/>)",
@@ -286,7 +290,8 @@ TEST(ScriptRunsSkinHost, ASkinsScriptsTogetherTakeAShareOfTheWindow)
         nested += "<VUIML_WIDGET id=\"sub" + std::to_string(i) + "\" src=\"" + name + "\"/>";
         nestedFiles.emplace_back(name, R"(<SKIN width="4" height="4"><MODEL><SCRIPT src="spin.as"/></MODEL></SKIN>)");
     }
-    const std::string stopped = "Error: Script stopped: the skin's scripts took more than 2000 ms of the window's time";
+    const std::string stopped = "Error: Script stopped: the skin took more than 2000 ms of the window's time";
+    const std::string stoppedLoading = "Error: Script stopped: the skin's scripts took more than 2000 ms of the window's time";
     struct SShare
     {
         SRunsSkin skin;
@@ -309,7 +314,7 @@ TEST(ScriptRunsSkinHost, ASkinsScriptsTogetherTakeAShareOfTheWindow)
           {}},
          false},
         {{"sixteen nested skins each spending its budget as it loads", Skin("", nested), nestedFiles,
-          {stopped + " before its first frame"}, {}},
+          {stoppedLoading + " before its first frame"}, {}},
          true},
         {{"two nested skins whose globals switch to each other as they load", Skin("", kSubSkin),
           {{"sub.xml", R"(<SKIN width="4" height="4"><MODEL><SCRIPT src="sub.as" requires="sub.src"/></MODEL></SKIN>)"},
@@ -476,6 +481,111 @@ TEST(ScriptRunsSkinHost, ChainsOfScriptsRunWholeAndRingsOfAnyLengthAreRefused)
         const std::string said = RunSkin(c);
         EXPECT_LE(Count(said, "not run: "), 1u) << c.name << "\n" << said;
     }
+}
+
+// Skins that held the window without a stop: one whose work (its callbacks' runs each leaving
+// garbage for the collector, collection changes, nested skins reloaded, a message box) escaped
+// its share, found by fuzzing, which kept the window busy for over a minute of a render; one whose
+// scripts held half of the window for as long as the render ran, which a render waited for. The
+// render no longer waits for the window, and over a render long enough for them to spend their
+// share, each is stopped with its reason, the window's work within a few seconds.
+TEST(ScriptRunsSkinHost, SkinsThatHeldTheWindowWithoutEndAreStoppedWithAReason)
+{
+    const SRunsSkin cases[] = {
+        {"callbacks whose runs each leave garbage, collections, nested skins and a message box (found by fuzzing)",
+         R"case(<SKIN><MODEL><SCRIPT src="s.as"/><PARAM id="p0" min="-1e308" max="1e308" exposed="true" on_value_changed_script="OnP();"/><PARAM id="p1" exposed="true"/><PARAM id="p2" max="100" exposed="true"/><PARAM id="p3" max="1000000" exposed="true"/><PARAM id="b" type="boolean" exposed="true"/><PARAM id="e" type="integer" min="0" max="3" enum_values="a;b;c;d" exposed="true"/><STRING id="t0" exposed="true"/><STRING id="t1" exposed="true"/><CURVE id="c0" exposed="true"/><CURVE id="c1" exposed="true"/><FORMULA_CURVE id="fc" formula="c0(x)*p1+p2" exposed="true"/><CURVE_FROM_PARAM_OVER_TIME id="hist" param_id="p1" duration_ms="2000" refresh_time_ms="10" exposed="true"/><SURFACE id="s0" exposed="true"/><FORMULA_SURFACE id="fs" formula="s0(x,y)+c0(x)" exposed="true"/><ACTION id="act" type="Script" script="Act();" exposed="true"/><ACTION id="box" type="DisplayMessageBox" title="t" message="m" button0="ok" button0_action_id="act" close_button="button0" exposed="true"/><COLLECTION id="rows" count="2" max_count="16" exposed="true"><PARAM id="$item_id$.q" exposed="true" on_value_changed_script="Item();"/><STRING id="$item_id$.t" exposed="true"/><TIMER id="$item_id$.tm" refresh_time_ms="30"/><ACTION_TRIGGER script="Item();" event_id="$item_id$.tm.elapsed"/><EXPOSED_OBJECTS object_ids="$item_id$.q.value_changed"/><COLLECTION id="$item_id$.cells" count="2" max_count="8" item_name="cell" exposed="true"><PARAM id="$cell$.v" exposed="true"/></COLLECTION></COLLECTION><TIMER id="tick" refresh_time_ms="20"/><TIMER id="tick2" refresh_time_ms="7"/><ACTION_TRIGGER script="Main();" event_id="tick.elapsed"/><EXPOSED_OBJECTS object_ids="tick.elapsed;tick2.elapsed;p0.value_changed;p2.value_changed;t0.value_changed;rows.count.value_changed;sub.src;sub.innerVUIML;win.visible"/></MODEL><ROW><FOREACH collection_id="rows"><COLUMN><PARAM_TEXT param_id="$rows_item_id$.q" width="20" height="10"/></COLUMN></FOREACH></ROW><CURVE_GRAPH curve_id="c0" width="40" height="20"/><CURVE_GRAPH curve_id="fc" width="40" height="20"/><VIEW_3D width="30" height="30"><GL_OBJECT_3D render_script="Draw();"/></VIEW_3D><VUIML_WIDGET id="sub" src="inner.xml" width="40" height="12"/><WINDOW id="win" visible="false" width="40" height="40"><TEXT value="w" width="20" height="10"/></WINDOW><TEXT value="after" width="40" height="20"/></SKIN>)case",
+         {{"inner.as", R"case(int k = 0;
+void ITick() { k++; if (k > 50) return; t0 = "from-sub"; { string s = t0; t0 = s + "x"; } p1 = p1 + 0.1; }
+)case"},
+          {"inner.xml", R"case(<SKIN><MODEL><SCRIPT src="inner.as"/><EXPOSED_OBJECTS object_ids="p1;t0;sub.src;sub.innerVUIML"/><PARAM id="iq" exposed="true"/><TIMER id="it" refresh_time_ms="20"/><ACTION_TRIGGER script="ITick();" event_id="it.elapsed"/></MODEL><TEXT value="inner" width="30" height="10"/></SKIN>)case"},
+          {"inner2.xml", R"case(<SKIN><MODEL><SCRIPT src="inner.as"/><EXPOSED_OBJECTS object_ids="p1;t0;sub.src;sub.innerVUIML"/><PARAM id="iq" exposed="true"/><TIMER id="it" refresh_time_ms="20"/><ACTION_TRIGGER script="ITick();" event_id="it.elapsed"/></MODEL><TEXT value="inner2" width="30" height="10"/></SKIN>)case"},
+          {"s.as", R"case(int n__ = 0;
+string BIG;
+void MakeBig() { if (BIG.length() == 0) BIG.resize(10); }
+double NAN = fpFromIEEE(uint64(0x7ff8000000000000)); double INF = 1e308 * 10;
+array<int> ga = {3, 1, 2}; array<K@> gk; dictionary gd; any@ gany; ref gref; string gs = "abc"; K@ gobj; Vt::Object@ go; bytecode@ gb;
+class K { int v; K@ next; void D() { { double v = double(ga.length()); v = v / NAN; } } int opCmp(const K &in o) const {  return v - o.v; } bool opEquals(const K &in o) const {  return v == o.v; } K& opAssign(const K &in o) {  v = o.v; return this; } void M() {  } }
+int R(int n) { if (n <= 0) return 0;  return R(n - 1) + 1; }
+bool Less(const int &in a, const int &in b) { sub.innerVUIML = ""; return a < b; }
+bool LessK(const K@ &in a, const K@ &in b) { { string s = t1; gs = s + t1; } return a is null ? false : b is null ? true : a.v < b.v; }
+void F0() { { uint cnt; double v = parseFloat(gs, cnt); int64 w = parseInt(gs, 37, cnt); } { array<K> vv(3); vv.sortAsc(); int i = vv.find(K()); } }
+void F1() { rows.count = 2147483647; }
+void F2() { { string s = "'"; t1 = s + t1; } gk.sort(LessK); { Vt::Object@ o = c0; @go = o; } { double v = rows[uint(p0)].cells[16].v; v = v / 0.25; } }
+void F3() { { uint cnt; double v = parseFloat(gs, cnt); int64 w = parseInt(gs, 10, cnt); } for (int i = 0; i < 3; i++) { { array<string>@ parts = gs.split(""); gs = join(parts, "xy"); } } if (gobj !is null) { @gobj.next = K(); @gobj.next.next = gobj; } }
+void Cb0() { { K k; k.v = 3; gk.insertLast(k); } rows[0].t = BIG; }
+void Cb1() { for (int i = 0; i < 3; i++) { rows[4294967295].q = s0(2, 100); } { array<int>@ h = ga; ga.resize(0); h.insertLast(1); } p3 = p3 + 1; }
+void Cb2() {  }
+void OnP() { try { for (int i = 0; i < 3; i++) { p2 += 2147483647; } { array<K> vv(3); vv.sortAsc(); int i = vv.find(K()); } } catch { { array<K> vv(50); vv.sortAsc(); int i = vv.find(K()); } } gd.set("b", 2); tick.elapsed += Cb0; }
+void Act() { tick2.elapsed += Cb0; win.visible = 0; { Vt::Object@ o = rows; @go = o; } }
+void Draw() {  }
+void Item() { F1(); print(gs); if (rand() > 7) { p3 -= 4294967295; } else { sub.innerVUIML = ""; } box(); }
+void Main() { MakeBig(); n__++; if (n__ > 1) return; tick2.elapsed -= Cb0; F3(); if (rows[15].q > 2) { gk.removeLast(); } else { gk.insertAt(0, K()); } }
+)case"}},
+         {"Error: Script stopped: "},
+         {},
+         30.0},
+        {"scripts that would hold half of the window for the whole render",
+         R"case(<SKIN><MODEL><SCRIPT src="s.as"/><PARAM id="p0" min="-1e308" max="1e308" exposed="true" on_value_changed_script="OnP();"/><PARAM id="p1" exposed="true"/><PARAM id="p2" max="100" exposed="true"/><PARAM id="p3" max="1000000" exposed="true"/><PARAM id="b" type="boolean" exposed="true"/><PARAM id="e" type="integer" min="0" max="3" enum_values="a;b;c;d" exposed="true"/><STRING id="t0" exposed="true"/><STRING id="t1" exposed="true"/><CURVE id="c0" exposed="true"/><CURVE id="c1" exposed="true"/><FORMULA_CURVE id="fc" formula="c0(x)*p1+p2" exposed="true"/><CURVE_FROM_PARAM_OVER_TIME id="hist" param_id="p1" duration_ms="2000" refresh_time_ms="10" exposed="true"/><SURFACE id="s0" exposed="true"/><FORMULA_SURFACE id="fs" formula="s0(x,y)+c0(x)" exposed="true"/><ACTION id="act" type="Script" script="Act();" exposed="true"/><ACTION id="box" type="DisplayMessageBox" title="t" message="m" button0="ok" button0_action_id="act" close_button="button0" exposed="true"/><COLLECTION id="rows" count="2" max_count="16" exposed="true"><PARAM id="$item_id$.q" exposed="true" on_value_changed_script="Item();"/><STRING id="$item_id$.t" exposed="true"/><TIMER id="$item_id$.tm" refresh_time_ms="30"/><ACTION_TRIGGER script="Item();" event_id="$item_id$.tm.elapsed"/><EXPOSED_OBJECTS object_ids="$item_id$.q.value_changed"/><COLLECTION id="$item_id$.cells" count="2" max_count="8" item_name="cell" exposed="true"><PARAM id="$cell$.v" exposed="true"/></COLLECTION></COLLECTION><TIMER id="tick" refresh_time_ms="20"/><TIMER id="tick2" refresh_time_ms="7"/><ACTION_TRIGGER script="Main();" event_id="tick.elapsed"/><EXPOSED_OBJECTS object_ids="tick.elapsed;tick2.elapsed;p0.value_changed;p2.value_changed;t0.value_changed;rows.count.value_changed;sub.src;sub.innerVUIML;win.visible"/></MODEL><ROW><FOREACH collection_id="rows"><COLUMN><PARAM_TEXT param_id="$rows_item_id$.q" width="20" height="10"/></COLUMN></FOREACH></ROW><CURVE_GRAPH curve_id="c0" width="40" height="20"/><CURVE_GRAPH curve_id="fc" width="40" height="20"/><VUIML_WIDGET id="sub" src="inner.xml" width="40" height="12"/><WINDOW id="win" visible="false" width="40" height="40"><TEXT value="w" width="20" height="10"/></WINDOW><TEXT value="after" width="40" height="20"/></SKIN>)case",
+         {{"inner.as", R"case(int k = 0;
+void ITick() { k++; if (k > 50) return; sub.src = "inner2.xml"; }
+)case"},
+          {"inner.xml", R"case(<SKIN><MODEL><SCRIPT src="inner.as"/><EXPOSED_OBJECTS object_ids="p1;t0;sub.src;sub.innerVUIML"/><PARAM id="iq" exposed="true"/><TIMER id="it" refresh_time_ms="20"/><ACTION_TRIGGER script="ITick();" event_id="it.elapsed"/></MODEL><TEXT value="inner" width="30" height="10"/></SKIN>)case"},
+          {"inner2.xml", R"case(<SKIN><MODEL><SCRIPT src="inner.as"/><EXPOSED_OBJECTS object_ids="p1;t0;sub.src;sub.innerVUIML"/><PARAM id="iq" exposed="true"/><TIMER id="it" refresh_time_ms="20"/><ACTION_TRIGGER script="ITick();" event_id="it.elapsed"/></MODEL><TEXT value="inner2" width="30" height="10"/></SKIN>)case"},
+          {"s.as", R"case(int n__ = 0;
+string BIG;
+void MakeBig() { if (BIG.length() == 0) BIG.resize(1000); }
+double NAN = fpFromIEEE(uint64(0x7ff8000000000000)); double INF = 1e308 * 10;
+array<int> ga = {3, 1, 2}; array<K@> gk; dictionary gd; any@ gany; ref gref; string gs = "abc"; K@ gobj; Vt::Object@ go; bytecode@ gb;
+class K { int v; K@ next; void D() { @go = rows[15]; } int opCmp(const K &in o) const { ga.resize(100); return v - o.v; } bool opEquals(const K &in o) const {  return v == o.v; } K& opAssign(const K &in o) {  v = o.v; return this; } void M() {  } }
+int R(int n) { if (n <= 0) return 0; { string s = rows[uint(p0)].t; } return R(n - 1) + 1; }
+bool Less(const int &in a, const int &in b) {  return a < b; }
+bool LessK(const K@ &in a, const K@ &in b) { gs.resize(gs.length() * 2 + 1); return a is null ? false : b is null ? true : a.v < b.v; }
+void F0() { @gobj = K(); { double v = c0(100) + c1(1e-320); v = v / NAN; } try { gk.removeLast(); gk.removeLast(); } catch { { uint cnt; double v = parseFloat(gs, cnt); int64 w = parseInt(gs, 36, cnt); } } }
+void F1() { gd.set("c", @K()); { array<int>@ h = ga; ga.resize(0); h.insertLast(1); } R(100); F2(); }
+void F2() { @gb = compile("{ uint cnt; double v = parseFloat(gs, cnt); int64 w = parseInt(gs, 0, cnt); }"); if (gb !is null) exec(gb); print(gs); R(1999); b = e * 0.25 + p0; }
+void F3() { F0(); { Vt::Object@ o = act; @go = o; } t1 = BIG; { string s = rows[2].t; } }
+void Cb0() { for (int i = 0; i < 10; i++) { { dictionary d2 = gd; gd = d2; gd["k"] = @gd; } } }
+void Cb1() { win.visible = 0; for (int i = 0; i < 100; i++) { @gany = any(gs); } p3 = p3 + 1; }
+void Cb2() { gk.insertAt(0, K()); if (double(ga.length()) > -1) { rows.count = 4294967295; } else { { string s = rows[16].t; } } box(); }
+void OnP() { c1 = hist; }
+void Act() { { array<string>@ parts = gs.split("a"); gs = join(parts, gs); } tick2.elapsed += Cb1; sub.src = "inner.xml"; }
+void Draw() { { string s = rows[1].t; } p0 = fc(-1e308); }
+void Item() { box(); }
+void Main() { MakeBig(); n__++; if (n__ > 3) return; gany.store(@gd); }
+)case"}},
+         {"Error: Script stopped: "},
+         {},
+         30.0},
+    };
+    for (const SRunsSkin& c : cases)
+    {
+        const std::string said = RunSkin(c);
+        EXPECT_LT(WindowWorkMs(said), 10000.0) << c.name << "\n" << said;
+    }
+}
+
+// Twenty thousand nested skins written in the skin itself, no script: each is a skin of its own to
+// build, and the first frame waited for all of them (2,000 took 12 s in a Release build and two
+// minutes under a sanitizer). The load goes no further once the skin's work took four seconds of
+// the window, said with the reason, and the skins it falls back on get four seconds each.
+TEST(ScriptRunsSkinHost, ALoadOfThousandsOfNestedSkinsIsBoundedInTime)
+{
+    std::string nested;
+    for (int i = 0; i < 20000; ++i)
+        nested += R"(<VUIML_WIDGET innerVUIML="&lt;SKIN width=&quot;4&quot; height=&quot;4&quot;&gt;&lt;TEXT )"
+                  R"(value=&quot;x&quot; width=&quot;4&quot; height=&quot;4&quot;/&gt;&lt;/SKIN&gt;"/>)";
+    CScratch scratch;
+    const auto started = std::chrono::steady_clock::now();
+    const HostTest::CRun run =
+        HostTest::RunWithSkin(scratch, R"(<SKIN width="200" height="60"><ROW>)" + nested + "</ROW></SKIN>", {});
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    const std::string said = run.out + run.err;
+    EXPECT_EQ(run.signal, 0) << said;
+    EXPECT_EQ(run.status, 1) << said;
+    EXPECT_TRUE(Says(said, "the skin goes beyond its limit of 4000 ms of the window's time to load")) << said;
+    EXPECT_TRUE(fs::exists(scratch.File("output.wav"))) << said;
+    EXPECT_LT(seconds, 60);
 }
 
 // A label handed megabytes (here in the skin itself, where a file may hold 16 MB) was measured

@@ -215,7 +215,8 @@ TEST(PresetFile, SaysWhyAPresetCannotBeRead)
 }
 
 // A preset may name a plug-in by the portable form, by its file name with the extension, or by an
-// absolute path with or without it; what exists is read, and rewritten to the portable form.
+// absolute path with or without it; what exists is found where the plug-in finds it, and the form
+// it keeps named where the record's is another. The record is the plug-in's to read as it stands.
 class SlotRecordPaths : public testing::Test
 {
 protected:
@@ -237,7 +238,7 @@ TEST_F(SlotRecordPaths, AreReadInEveryFormAndKeptPortable)
     {
         std::string path;
         std::string file;
-        std::string rewritten;
+        std::string portable;
     };
     const SCase cases[] = {
         {"Effect", home.File(".vst/Effect.so"), ""},
@@ -264,10 +265,8 @@ TEST_F(SlotRecordPaths, AreReadInEveryFormAndKeptPortable)
         EXPECT_EQ(found[i].slot, static_cast<int>(i));
         EXPECT_EQ(found[i].kind, "VST 2");
         EXPECT_EQ(found[i].file, c.file) << c.path;
-        EXPECT_EQ(found[i].rewritten, c.rewritten) << c.path;
-        EXPECT_STREQ(object->FirstChildElement()->Attribute("path"),
-                     (c.rewritten.empty() ? c.path : c.rewritten).c_str())
-            << "what the insert reads";
+        EXPECT_EQ(found[i].portable, c.portable) << c.path;
+        EXPECT_STREQ(object->FirstChildElement()->Attribute("path"), c.path.c_str()) << "what the insert reads";
     }
     // Where a missing plug-in was looked for: the portable reading in every plug-in folder first.
     const std::vector<std::string>& tried = found.back().tried;

@@ -261,5 +261,38 @@ TEST(ProductGUIPreset, SaveRightAfterAnotherPresetLoadedWritesThatPresetsFile)
     EXPECT_NE(ReadFile(second).find("p3=\"30\""), std::string::npos) << "the preset loaded now is saved";
 }
 
+// "Load..." of the presets menu reads a preset that names its plug-ins by any form a preset may
+// (a file name with its extension, a whole path with it): the slots run them.
+TEST(ProductGUIPreset, LoadFindsThePlugInsOfAPresetInEveryFormItNamesThem)
+{
+    CProductGUI rig;
+    ASSERT_TRUE(rig.IsOpen());
+    const fs::path vst = rig.Folder() / "home" / ".vst";
+    fs::create_directories(vst);
+    fs::create_symlink(std::string(TESSELLAR_FIXTURES_DIR) + "/vst2_plugins/VST2FixtureEffect.so", vst / "Effect.so");
+    const std::string paths[] = {"Effect.so", (vst / "Effect.so").string(),
+                                 std::string(TESSELLAR_FIXTURES_DIR) + "/vst2_plugins/VST2FixtureEffect.so"};
+    const std::string key = "Y29udGVudHszN0IzRTM3NS0yMjU4LTQxODktODUwNy0zNTAwODhCNjhGNEN9";
+    std::string records;
+    for (int slot = 0; slot < static_cast<int>(std::size(paths)); ++slot)
+        records += "<obj" + std::to_string(slot) +
+                   " isNull=\"0\" type=\"{37B3E375-2258-4189-8507-350088B68F4C}\"><" + key +
+                   " type=\"vst\" path=\"" + paths[slot] + "\" pluginID=\"" + std::to_string(0x54667845) +
+                   "\" savedState=\"0\"/></obj" + std::to_string(slot) + ">";
+    const fs::path preset = rig.Folder() / "Named.preset";
+    std::ofstream(preset) << "<Preset version=\"4\" progName=\"Named\"><inputParams count=\"88\" p1=\"1\" p2=\"3\"/>"
+                             "<inputCustomProperties count=\"66\">"
+                          << records << "</inputCustomProperties></Preset>";
+    rig.AnswerFileDialog(preset.string());
+    ASSERT_TRUE(rig.ChooseInMenu([&] { rig.GUI().OpenPresetsMenu(); }, "Load..."));
+    for (int slot = 0; slot < static_cast<int>(std::size(paths)); ++slot)
+    {
+        auto* item = rig.Core().GetInputCustomProperties().GetFactory(slot).GetCurrentItem();
+        ASSERT_NE(item, nullptr) << paths[slot];
+        EXPECT_NE(item->Get().GetInterface(Velto::Runtime::TTypeInfo<Audio::Plugin::IAudioPlugin>::TypeId), nullptr)
+            << paths[slot] << " runs";
+    }
+}
+
 } // namespace
 } // namespace ProductGUIPresetTests

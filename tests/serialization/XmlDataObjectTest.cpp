@@ -271,6 +271,41 @@ TEST(XmlDataObject, ControlCharactersReadAsTheyWillBeWritten)
     EXPECT_EQ(ReadText(again, "name"), ReadText(xml, "name"));
 }
 
+// A text XML does not carry (a name a plug-in reports in Latin-1, a sequence cut short, a
+// surrogate, a non-character, a control character) is written with U+FFFD in its place, in every
+// layout, so that another XML reader reads the file, and it reads back as it was written.
+TEST(XmlDataObject, TextsXmlDoesNotCarryAreWrittenSoThatOtherReadersReadThem)
+{
+    const struct
+    {
+        const char* what;
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"Latin-1", "Caf\xE9 Cr\xE8me", "Caf\xEF\xBF\xBD Cr\xEF\xBF\xBDme"},
+        {"cut short", "a\xE2\x82", "a\xEF\xBF\xBD"},
+        {"a surrogate", "\xED\xA0\x80z", "\xEF\xBF\xBDz"},
+        {"a non-character", "\xEF\xBF\xBF", "\xEF\xBF\xBD"},
+        {"a control character", "bell\x07", "bell\xEF\xBF\xBD"},
+        {"what XML carries", "caf\xC3\xA9 \xF0\x9F\x8E\xB5\t", "caf\xC3\xA9 \xF0\x9F\x8E\xB5\t"},
+    };
+    CTempFolder folder;
+    for (const auto& c : cases)
+        for (int layout : {0, 1, 2})
+        {
+            SCOPED_TRACE(std::string(c.what) + ", layout " + std::to_string(layout));
+            CXmlDataObject xml("R", layout);
+            ASSERT_TRUE(xml.WriteString("t", c.text));
+            EXPECT_EQ(ReadText(xml, "t"), c.written) << "written as it would be read back";
+            const std::string path = folder.File("texts.xml");
+            ASSERT_TRUE(xml.SaveFile(path.c_str()));
+            EXPECT_TRUE(XmllintAccepts(path));
+            CXmlDataObject again("R", layout);
+            ASSERT_TRUE(again.LoadFile(path.c_str()));
+            EXPECT_EQ(ReadText(again, "t"), c.written);
+        }
+}
+
 TEST(XmlDataObject, CarriageReturnsSurvivePrinting)
 {
     CXmlDataObject xml("R", 1);

@@ -6,9 +6,11 @@
 #include "SerializationTestUtil.h"
 
 #include "serialization/XmlDataObject.h"
+#include "support/RunProgram.h"
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -60,7 +62,13 @@ TEST(XmlDocumentReading, WhiteSpaceTextAndInstructionsComeBackWhereNoPrinterMade
         {"after text in an element around it", "<R><p>x<q> <r/> </q> </p></R>", ""},
         {"after a CDATA section", "<R><a><![CDATA[x]]> <b/></a></R>", ""},
         {"indentation between elements", "<R>\n    <a/>\n    <b> </b>\n</R>", "<R><a/><b> </b></R>"},
-        {"indentation around a comment", "<R><a> <!--c--> </a></R>", "<R><a><!--c--></a></R>"},
+        {"indentation around a comment", "<R><a>\n  <!--c-->\n</a></R>", "<R><a><!--c--></a></R>"},
+        {"spaces on a line around a comment", "<R><a> <!--c--> </a></R>", "<R><a>&#32;<!--c--> </a></R>"},
+        {"spaces on a line between elements", "<R><m><b>x</b> <i>y</i></m></R>", "<R><m><b>x</b>&#32;<i>y</i></m></R>"},
+        {"a space before an element", "<R><w> <b/></w></R>", "<R><w>&#32;<b/></w></R>"},
+        {"line ends where the document keeps white space",
+         "<R><p xml:space=\"preserve\">\n  <b/>\n<q xml:space=\"default\">\n  <c/>\n</q></p></R>",
+         "<R><p xml:space=\"preserve\">&#10;&#32;&#32;<b/>\n<q xml:space=\"default\"><c/></q></p></R>"},
         {"instructions in elements", "<R><a><?pi some  data ?></a><?b?><c>x<?c -- ?></c></R>", ""},
         {"instructions around the root", "<!--before--><?style a?><R/><?after?>", ""},
         {"the declaration first", std::string(kUtf8Declaration) + "<?pi?><R/>", ""},
@@ -145,6 +153,82 @@ TEST(XmlDocumentReading, DeclaredEncodingsAreReadAsUtf8AndSaySo)
     }
 }
 
+// A document read as UTF-8 (it declares so, or no encoding) whose bytes are not UTF-8 is refused,
+// with where.
+TEST(XmlDocumentReading, BytesThatAreNotUtf8AreRefusedWithTheirPlace)
+{
+    const std::string declaration = kUtf8Declaration;
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool declared;
+    } cases[] = {
+        {"0xFF", declaration + "<R a=\"\xFF\"/>", true},
+        {"a Latin-1 e acute", "<R>caf\xE9</R>", false},
+        {"a Latin-1 e acute under the declaration", declaration + "<R>caf\xE9</R>", true},
+        {"a sequence cut short", "<R>\xC3</R>", false},
+        {"an overlong form", "<R>\xC0\xAF</R>", false},
+        {"an overlong three-byte form", "<R>\xE0\x80\xAF</R>", false},
+        {"a surrogate", "<R>\xED\xA0\x80</R>", false},
+        {"past U+10FFFF", "<R>\xF4\x90\x80\x80</R>", false},
+        {"a byte order mark, then Latin-1", "\xEF\xBB\xBF<R>\xE9</R>", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::size_t at = c.text.find("<R");
+        while (static_cast<unsigned char>(c.text[at]) < 0x80)
+            ++at;
+        const char* digits = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(c.text[at]);
+        CXmlDataObject xml("R");
+        EXPECT_FALSE(xml.Parse(c.text.data(), c.text.size()));
+        EXPECT_EQ(xml.GetReadProblem(),
+                  std::string("its bytes are not UTF-8 text, ") +
+                      (c.declared ? "the encoding it declares" : "which a document that declares no encoding must be") +
+                      " (byte " + std::to_string(at + 1) + ", 0x" + digits[byte >> 4] + digits[byte & 15] + ")");
+        EXPECT_EQ(xml.GetElement(), nullptr);
+    }
+    CXmlDataObject xml("R");
+    const std::string four = "<R>\xF0\x9F\x8E\xB5</R>";
+    EXPECT_TRUE(xml.Parse(four.data(), four.size())) << "a character of four bytes is UTF-8";
+}
+
+// What the XML library reads but XML refuses, and so no other reader would read back once it is
+// printed again, is refused as not well-formed, with what it is.
+TEST(XmlDocumentReading, WhatXmlRefusesIsRefusedWithWhatItIs)
+{
+    const struct
+    {
+        const char* text;
+        const char* problem; // "" for a document that reads
+    } cases[] = {
+        {"<R/><S/>", "another element after its root, <S>"},
+        {"x<R/>", "text outside its root element"},
+        {"<R><!--a--b--></R>", "a comment holds \"--\""},
+        {"<R><!--a---></R>", "a comment holds \"--\""},
+        {"<R><!ENTITY x></R>", "<!ENTITY x> is no element, comment or CDATA section"},
+        {"<R><?xml version=\"1.0\"?></R>",
+         "the processing instruction <?xml version=\"1.0\"?> is named xml, as only the declaration that opens a "
+         "document may be"},
+        {"<R><?1a?></R>", "the processing instruction <?1a?> has no target name"},
+        {"<?xml versio=\"1.0\"?><R/>", "its XML declaration <?xml versio=\"1.0\"?> does not read as one"},
+        {"<R \xC3\x97=\"1\"/>", "the attribute \xC3\x97 of <R> has no XML name"},
+        {"<R><\xC3\x97/></R>", "<\xC3\x97> is no element name"},
+        {"<!DOCTYPE R><R/>", ""},
+        {"<?xml version='1.1' standalone='no'?><R \xC3\xA9=\"1\"><?target a -- b?><!--c--></R>", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        CXmlDataObject xml("R");
+        const std::string text = c.text;
+        EXPECT_EQ(xml.Parse(text.data(), text.size()), c.problem[0] == '\0');
+        EXPECT_EQ(xml.GetReadProblem(), c.problem[0] == '\0' ? "" : std::string("it is not well-formed XML (") + c.problem + ")");
+    }
+}
+
 // `levels` elements nested, the deepest holding `inner`.
 std::string Nested(int levels, const std::string& inner)
 {
@@ -177,10 +261,13 @@ TEST(XmlDocumentReading, ElementsNestedTooDeepAreLeftOutAndTheRestIsRead)
     EXPECT_EQ(Reprinted(ToXmlString(xml)), ToXmlString(xml));
 }
 
-// Random documents of every kind of markup, some nested too deep, some with wide elements, cut and
-// spliced at random: whatever reads prints a document that reads to the same print, no deeper than
-// the library reads. TESSELLAR_XML_FUZZ_SECONDS runs longer (a second by default), and
-// TESSELLAR_XML_FUZZ_SEED starts from another seed.
+// Random documents of every kind of markup, some nested too deep, some with wide elements, some
+// with what XML does not carry (control characters, non-characters, bytes that are not UTF-8, as
+// bytes and as references), cut and spliced at random: whatever reads prints a document that reads
+// to the same print (also saved with the product's indentation), no deeper than the library reads,
+// and that another XML reader (xmllint) reads.
+// TESSELLAR_XML_FUZZ_SECONDS runs longer (a second by default), and TESSELLAR_XML_FUZZ_SEED starts
+// from another seed.
 TEST(XmlDocumentReading, FuzzedDocumentsReadToAStablePrint)
 {
     const char* seconds = std::getenv("TESSELLAR_XML_FUZZ_SECONDS");
@@ -188,7 +275,10 @@ TEST(XmlDocumentReading, FuzzedDocumentsReadToAStablePrint)
         std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds != nullptr ? std::atof(seconds) : 1.0);
     const char* seed = std::getenv("TESSELLAR_XML_FUZZ_SEED");
     std::mt19937 random(seed != nullptr ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 20240613u);
-    const char* const kTexts[] = {" ", "\n  ", "x", "&#32;", "\t", "\r\n", " y ", "&lt;", "\f"};
+    const char* const kTexts[] = {" ", "\n  ", "x", "&#32;", "\t", "\r\n", " y ", "&lt;", "\f", "\x01", "&#1;",
+                                  "&#xFFFE;", "\xEF\xBF\xBF", "&#xD800;", "\xC3\xA9", "\xF0\x9F\x8E\xB5"};
+    CTempFolder folder;
+    std::vector<std::string> printedFiles;
     const char* const kMarkup[] = {"<!--c-->", "<?pi d?>", "<![CDATA[ ]]>", "<![CDATA[z]]>", "<e/>", "<?p -- ?>"};
     int rounds = 0;
     int read = 0;
@@ -231,6 +321,10 @@ TEST(XmlDocumentReading, FuzzedDocumentsReadToAStablePrint)
             text += "</" + open.back() + ">";
             open.pop_back();
         }
+        // One root, as XML has it, with what may stand beside it.
+        const std::size_t body = text.starts_with(kUtf8Declaration) ? std::strlen(kUtf8Declaration) : 0;
+        text.insert(body, std::string(random() % 4 == 0 ? "<!--before-->" : "") + "<R>");
+        text += "</R>" + std::string(random() % 4 == 0 ? "<?after?>" : "");
         for (int cuts = static_cast<int>(random() % 3); cuts > 0 && !text.empty(); --cuts)
         {
             const std::size_t at = random() % text.size();
@@ -243,20 +337,26 @@ TEST(XmlDocumentReading, FuzzedDocumentsReadToAStablePrint)
         if (!xml.Parse(text.data(), text.size()))
             continue;
         ++read;
-        // The library also takes text beside the root, which its own print then puts where it
-        // refuses it: such a document is no document of ours to print.
-        bool textBesideTheRoot = false;
-        for (const tinyxml2::XMLNode* node = xml.GetDocument().FirstChild(); node != nullptr; node = node->NextSibling())
-            textBesideTheRoot = textBesideTheRoot || node->ToText() != nullptr;
         const std::string printed = ToXmlString(xml);
-        if (!textBesideTheRoot)
-        {
-            ASSERT_EQ(Reprinted(printed), printed) << "from\n" << text;
-        }
+        ASSERT_EQ(Reprinted(printed), printed) << "from\n" << text;
         int depth = 0;
         for (const tinyxml2::XMLElement* e = xml.GetElement(); e != nullptr; e = e->FirstChildElement())
             ++depth;
         ASSERT_LE(depth, kMaxElementDepth);
+        printedFiles.push_back(folder.File(("printed" + std::to_string(printedFiles.size()) + ".xml").c_str()));
+        ASSERT_TRUE(xml.SaveFile(printedFiles.back().c_str()));
+        CXmlDataObject saved("R");
+        ASSERT_TRUE(saved.LoadFile(printedFiles.back().c_str())) << saved.GetReadProblem() << "\nfrom\n" << text;
+        ASSERT_EQ(ToXmlString(saved), printed) << "the indentation a save adds is read as text, from\n" << text;
+    }
+    // One reader run for them all: it names each file it refuses.
+    for (std::size_t from = 0; from < printedFiles.size(); from += 200)
+    {
+        std::vector<std::string> words = {kXmllint, "--noout", "--nonet"};
+        for (std::size_t f = from; f < std::min(from + 200, printedFiles.size()); ++f)
+            words.push_back(printedFiles[f]);
+        std::string said;
+        EXPECT_EQ(Velto::Tests::RunProgramSaying(words, said), 0) << said.substr(0, 4000);
     }
     EXPECT_GT(read, rounds / 10) << "most fuzzed documents are refused: the generator makes too few that read";
 }

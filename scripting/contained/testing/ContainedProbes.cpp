@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace Velto::Containment
 {
@@ -121,6 +122,22 @@ void MakeMemoryWritableAndExecutable()
     ::mprotect(OwnPage(), 4096, PROT_READ | PROT_WRITE | PROT_EXEC);
 }
 
+// Memory the data limit would not count: shared, and a mapping that grows down (a stack's).
+void MapSharedMemory()
+{
+    void* shared = ::mmap(nullptr, std::size_t{64} << 20, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared != MAP_FAILED)
+        std::memset(shared, 1, std::size_t{64} << 20);
+}
+
+void MapMemoryThatGrowsDown()
+{
+    void* stack = ::mmap(nullptr, std::size_t{64} << 20, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_GROWSDOWN, -1, 0);
+    if (stack != MAP_FAILED)
+        std::memset(stack, 1, std::size_t{64} << 20);
+}
+
 void MapADescriptor()
 {
     ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, STDERR_FILENO, 0);
@@ -204,6 +221,8 @@ constexpr SProbeCallForTesting kProbes[] = {
     {"make memory executable", &MakeMemoryExecutable},
     {"make memory writable and executable", &MakeMemoryWritableAndExecutable},
     {"map a descriptor", &MapADescriptor},
+    {"map shared memory", &MapSharedMemory},
+    {"map memory that grows down", &MapMemoryThatGrowsDown},
     {"poison memory", &PoisonMemory},
     {"signal another process", &SignalAnotherProcess},
     {"signal itself otherwise", &SignalItselfOtherwise},

@@ -18,6 +18,7 @@ namespace
 {
 
 std::string g_onFrame;
+unsigned g_onWidth = 0;
 
 void Answer(const std::string& payload)
 {
@@ -34,17 +35,39 @@ std::string Word(std::uint32_t value)
 
 } // namespace
 
-void SetFrameProbeForTesting(std::string_view call)
+void SetFrameProbeForTesting(std::string_view call, unsigned width)
 {
     g_onFrame = std::string(call);
+    g_onWidth = width;
 }
 
 void MakeRenderCallForTesting(std::string_view call)
 {
-    if (call.empty())
+    if (constexpr std::string_view kFrame = "frame of width "; call.substr(0, kFrame.size()) == kFrame)
+    {
+        unsigned width = 0;
+        std::from_chars(call.data() + kFrame.size(), call.data() + call.size(), width);
+        if (g_onWidth != 0 && width != g_onWidth)
+            return;
         call = g_onFrame;
+    }
     if (call.empty() || Containment::MakeProbeCallForTesting(call))
         return;
+    if (call == "spin")
+    {
+        static bool spinning = false;
+        if (!spinning)
+            std::thread(
+                []
+                {
+                    volatile unsigned long turns = 0;
+                    for (;;)
+                        turns = turns + 1;
+                })
+                .detach();
+        spinning = true;
+        return;
+    }
     if (call == "hang")
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));

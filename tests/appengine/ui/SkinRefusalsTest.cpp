@@ -5,6 +5,7 @@
 
 #include "HeadlessSkinScene.h"
 #include "RefusedSkinCases.h"
+#include "core/ManualTimeSource.h"
 
 #include <filesystem>
 #include <string>
@@ -18,6 +19,10 @@ namespace fs = std::filesystem;
 
 TEST(SkinRefusals, EveryRefusalReachesTheLoadReportWithItsReason)
 {
+    // The skins' loads take no time on a clock that does not move: each is refused for what it
+    // costs, not first for the time a slow build takes to build half a million elements.
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scopedClock(clock);
     for (const RefusedSkins::SRefusedSkin& c : RefusedSkins::Cases())
     {
         SCOPED_TRACE(c.name);

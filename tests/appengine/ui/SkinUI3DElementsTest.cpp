@@ -18,6 +18,7 @@
 #include "platform/appkit/AppKit.h"
 #include "platform/foundation/NSAutoreleasePool.h"
 #include "scripting/ASAppScriptEngine.h"
+#include "support/GLViewsDrawn.h"
 #include "support/GoldenImage.h"
 #include "support/XvfbFixture.h"
 
@@ -350,7 +351,7 @@ struct Skin3DScene
 
     std::uint32_t Pixel(int x, int y)
     {
-        window.GetHandle()->displayIfNeeded();
+        TessellarTest::DrawUntilGLViewsDrawn(window.GetHandle());
         int width = 0;
         int height = 0;
         const std::uint32_t* pixels = window.GetHandle()->standInPixels(&width, &height);
@@ -358,7 +359,7 @@ struct Skin3DScene
     }
     CPixels Picture()
     {
-        window.GetHandle()->displayIfNeeded();
+        TessellarTest::DrawUntilGLViewsDrawn(window.GetHandle());
         int width = 0;
         int height = 0;
         const std::uint32_t* pixels = window.GetHandle()->standInPixels(&width, &height);
@@ -440,7 +441,7 @@ TEST_F(Skin3DOnDisplay, TheViewShowsOnScreen)
         Skin3DScene scene;
         const std::string path = WriteSkin("x11");
         ASSERT_TRUE(scene.skin.Open(scene.content, path.c_str(), true));
-        scene.window.GetHandle()->displayIfNeeded();
+        TessellarTest::DrawUntilGLViewsDrawn(scene.window.GetHandle());
         // Content (x, y) is screen (100 + x, 122 + y) below the frame's title bar.
         ASSERT_TRUE(Settle([] { return ScreenPixel(100 + 8 + 90, 122 + 8 + 65) == 0xFFFF00u; })) << "marker on screen";
         EXPECT_EQ(ScreenPixel(100 + 4, 122 + 4), 0x202830u);

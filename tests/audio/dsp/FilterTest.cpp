@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <limits>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -191,6 +193,45 @@ TEST(CBaseCoreDSPFilter, DefaultsOfAFilterWithoutOutputs)
     EXPECT_EQ(filter.GetLegacyPresets().GetRegularCount(), 0);
     EXPECT_EQ(filter.GetInternalDSPState(), nullptr);
     EXPECT_FALSE(filter.HandlesBypass());
+}
+
+// The filter a thread still runs while another ends the process (exit(3) from a plug-in's thread).
+const CTestFilter* g_lastingFilter = nullptr;
+
+// Reads every empty list of the filter through the interfaces the core reads them by.
+int CountEmptyLists()
+{
+    const CTestFilter& filter = *g_lastingFilter;
+    auto& changing = const_cast<CTestFilter&>(filter);
+    return filter.GetOutputParamValues().GetCount() + filter.GetPrivateOutputParamValues().GetCount() +
+           filter.GetOutputStringValues().GetCount() + filter.GetOutputCurveValues().GetCount() +
+           filter.GetOutputSurfaceValues().GetCount() + filter.GetOutputCustomPropertyValues().GetCount() +
+           changing.GetOutputStringsDirty().GetCount() + changing.GetOutputCurvesDirty().GetCount() +
+           changing.GetOutputSurfacesDirty().GetCount() + changing.GetOutputCustomPropertiesDirty().GetCount() +
+           filter.GetLegacyPresets().GetCount();
+}
+
+// Ends the child with what it read after the statics' destructors ran.
+void ReadAfterTheStaticsWentAway()
+{
+    _exit(CountEmptyLists() == 0 ? 0 : 3);
+}
+
+// A filter's empty lists are still there for a thread that reads them while another thread ends
+// the process and the destructors of statics run: they are never destroyed.
+TEST(CBaseCoreDSPFilterDeathTest, EmptyListsOutliveTheEndOfTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Registered before the lists are first made, so that it runs after the destructors a
+            // static of theirs would have registered.
+            std::atexit(&ReadAfterTheStaticsWentAway);
+            g_lastingFilter = new CTestFilter(1, 1);
+            CountEmptyLists();
+            std::exit(1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(CBaseCoreDSPFilter, CloneCopiesDescriptionsAndState)

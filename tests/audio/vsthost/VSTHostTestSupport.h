@@ -7,6 +7,7 @@
 #include "audio/vsthost/VSTHostCallback.h"
 #include "audio/vsthost/VSTPluginAdapter.h"
 #include "audio/vsthost/VSTPluginLoader.h"
+#include "core/Bundle.h"
 #include "fixtures/vst2_plugins/VST2FixtureProbe.h"
 #include "serialization/MemDataObject.h"
 #include "support/HostingTestRig.h"
@@ -69,6 +70,17 @@ inline SLoaded Load(const std::string& path, std::int32_t shellId = 0)
 inline SLoaded LoadFixture(const char* file, std::int32_t shellId = 0)
 {
     return Load(FixturePath(file), shellId);
+}
+
+// What a fixture module noted while its entry point ran and as its effects closed (the module
+// stays loaded, so its log lives on between loads).
+inline SVST2FixtureEntryLog& EntryLog(const char* file)
+{
+    CFBundleRef bundle = Velto::System::LoadBundle(FixturePath(file).c_str());
+    auto log = reinterpret_cast<VST2FixtureEntryLogProc>(
+        Velto::System::GetBundleFunction(bundle, "VST2FixtureEntryLog"));
+    Velto::System::ReleaseBundle(bundle);
+    return *log();
 }
 
 // A controller change the effect sends through the host callback, as its editor would between

@@ -2,6 +2,8 @@
 
 #include "audio/dsp/FilterProductInfo.h"
 #include "audio/dsp/ProcessInfo.h"
+#include "audio/vsthost/VSTEffect.h"
+#include "serialization/RecordKeyCopier.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +308,100 @@ TEST(VSTPluginAdapter, ReportsIncompleteRecordsUnlessIncremental)
         EXPECT_EQ(loaded.adapter->GetStateVersion(), c.version);
         EXPECT_TRUE(loaded.Processor().IsBypassed());
         EXPECT_EQ(loaded.Probe().params[2], 0.625f);
+    }
+}
+
+// A record as an object that writes it.
+class CRecordWriter final : public Velto::Serialization::ISerialize
+{
+public:
+    explicit CRecordWriter(const CMemDataObject& record) : m_record(record) {}
+    bool SerializeTo(Velto::Serialization::IWriteDataStream& stream) const override { return m_record.CopyTo(stream); }
+
+private:
+    const CMemDataObject& m_record;
+};
+
+// An effect that keeps its sound in a chunk and loads a program's own sound when the program is
+// selected (as synthesizers with a bank do) comes back as it was saved, whichever program it was
+// in and whichever the instance restored into is in: the same sound, program and record.
+TEST(VSTPluginAdapter, AChunkStaysInForceWhicheverProgramTheRecordNames)
+{
+    struct SCase
+    {
+        const char* what;
+        int selected;        // the program chosen before the save; -1: none
+        bool tweaked;        // its sound changed after that
+        int restoredFrom;    // the program the instance restored into is in
+    };
+    const SCase cases[] = {
+        {"the sound it starts with", -1, false, 0},
+        {"program 0, tweaked", 0, true, 0},
+        {"program 2, tweaked", 2, true, 0},
+        {"program 1 as it is, into an instance in program 2", 1, false, 2},
+        {"program 0, tweaked, into an instance in program 1", 0, true, 1},
+    };
+    const auto sound = [](const SLoaded& loaded)
+    {
+        return std::vector<float>{loaded.Effect()->getParameter(loaded.Effect(), 0),
+                                  loaded.Effect()->getParameter(loaded.Effect(), 1)};
+    };
+    const auto chunkOf = [](const CMemDataObject& record)
+    {
+        unsigned char* data = nullptr;
+        std::int32_t length = 0;
+        if (!record.ReadData("chunk", data, length))
+            return std::string("(none)");
+        const std::unique_ptr<unsigned char[]> owned(data);
+        return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SLoaded first = LoadFixture("VST2FixtureProgramChunk.so");
+        SLoaded second = LoadFixture("VST2FixtureProgramChunk.so");
+        ASSERT_TRUE(first && second);
+        if (c.selected >= 0)
+        {
+            ASSERT_TRUE(first.plugin->GetPresets().GetAt(c.selected).Load());
+        }
+        if (c.tweaked)
+        {
+            first.Effect()->setParameter(first.Effect(), 0, 0.5f);
+            first.Effect()->setParameter(first.Effect(), 1, 0.25f);
+        }
+        ASSERT_TRUE(second.plugin->GetPresets().GetAt(c.restoredFrom).Load());
+        CMemDataObject saved;
+        ASSERT_TRUE(first.plugin->SerializeTo(saved));
+
+        EXPECT_TRUE(second.plugin->DeSerializeFrom(saved));
+        EXPECT_EQ(sound(second), sound(first));
+        EXPECT_EQ(Velto::Audio::VSTHost::Dispatch(second.Effect(), effGetProgram),
+                  Velto::Audio::VSTHost::Dispatch(first.Effect(), effGetProgram));
+        CMemDataObject again;
+        ASSERT_TRUE(second.plugin->SerializeTo(again));
+        EXPECT_EQ(chunkOf(again), chunkOf(saved));
+        EXPECT_TRUE(Velto::Serialization::CRecordKeyCopier::Matches(saved, CRecordWriter(again)))
+            << "the record saved again is another";
+    }
+}
+
+// Whatever a host did with it, an effect is suspended before it is closed.
+TEST(VSTPluginAdapter, SuspendsAResumedEffectBeforeClosingIt)
+{
+    SVST2FixtureEntryLog& log = EntryLog("VST2FixtureEffect.so");
+    for (const bool resumed : {true, false})
+    {
+        const int closes = log.closes;
+        {
+            SLoaded loaded = LoadFixture("VST2FixtureEffect.so");
+            ASSERT_TRUE(loaded);
+            if (resumed)
+                loaded.Processor().Init(48000.0, MakeSetup(256));
+            ASSERT_EQ(loaded.Probe().started, resumed);
+        }
+        EXPECT_EQ(log.closes, closes + 1);
+        EXPECT_EQ(log.closedResumed, 0) << "closed while resumed";
     }
 }
 

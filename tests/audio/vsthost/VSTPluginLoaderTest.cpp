@@ -22,17 +22,6 @@ using namespace VSTHostTest;
 using Velto::Audio::VSTHost::GetCurrentShellPluginID;
 using Velto::Audio::VSTHost::ListVSTPluginsInBundle;
 
-// What a fixture module noted while its entry point ran (the module stays loaded, so its log lives
-// on between loads).
-SVST2FixtureEntryLog& EntryLog(const char* file)
-{
-    CFBundleRef bundle = Velto::System::LoadBundle(FixturePath(file).c_str());
-    auto log = reinterpret_cast<VST2FixtureEntryLogProc>(
-        Velto::System::GetBundleFunction(bundle, "VST2FixtureEntryLog"));
-    Velto::System::ReleaseBundle(bundle);
-    return *log();
-}
-
 struct SListingCase
 {
     const char* file;

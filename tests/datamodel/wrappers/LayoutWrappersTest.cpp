@@ -3,6 +3,7 @@
 // the OpenGL view's transform and driver strings, the latter against Mesa's own.
 
 #include "FakePropertySink.h"
+#include "support/GLViewsDrawn.h"
 #include "WrappersTestSupport.h"
 #include "datamodel/wrappers/LayoutWrappers.h"
 #include "gui/LayoutOptions.h"
@@ -10,7 +11,6 @@
 #include "gui/mac/WidgetTestSupport.h"
 #include "gui/mac/Window.h"
 #include "platform/appkit/AppKit.h"
-#include "platform/appkit/NSOpenGL.h"
 #include "support/CountingCommand.h"
 
 #include <GL/gl.h>
@@ -234,12 +234,17 @@ TEST(LayoutWrappers, GLViewPublishesItsTransformAndTheDriversStrings)
     EXPECT_EQ(PublishGLViewProperties(sink, "view", view), 12);
     for (const char* name : {"view.vendor", "view.renderer", "view.version"})
         EXPECT_STREQ(sink.GetString(name)->GetInfo().GetDefaultValue(), "") << name << ": no context yet";
+    CCounter told;
+    sink.GetString("view.renderer")->GetValueChangedEvent().AddListener(&told);
 
     ASSERT_TRUE(view.Create(static_cast<GUI::IWindow&>(window)));
     window.SetVisible(true);
-    window.GetHandle()->displayIfNeeded();
-    // The driver's texts come from the renderer, which made the view's context with the view.
+    TessellarTest::DrawUntilGLViewsDrawn(window.GetHandle());
+    // The driver's texts come from the renderer, which made the view's context with the view or,
+    // when none was ready, once one was: the skin is told when they come.
     ASSERT_EQ(view.GetRefusal(), "") << "no OpenGL context from the renderer";
+    EXPECT_EQ(told.count, 1);
+    sink.GetString("view.renderer")->GetValueChangedEvent().DetachListener(&told);
     const struct
     {
         const char* name;

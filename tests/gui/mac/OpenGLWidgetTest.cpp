@@ -14,8 +14,9 @@
 
 #include "WidgetTestSupport.h"
 #include "gui/mac/OpenGLWidget.h"
-#include "platform/appkit/NSOpenGL.h"
+#include "platform/appkit/opengl/NSOpenGL.h"
 #include "support/CountingCommand.h"
+#include "support/GLViewsDrawn.h"
 #include "support/GoldenImage.h"
 
 using namespace TessellarTest;
@@ -92,13 +93,13 @@ struct GLScene
         view.SetTranslationZ(-6.0f);
         EXPECT_TRUE(view.Create(root));
         window.SetVisible(true);
-        Native()->displayIfNeeded();
+        DrawUntilGLViewsDrawn(Native());
     }
     NSWindow* Native() { return window.GetHandle(); }
     void Redraw()
     {
         view.GetHandle()->setNeedsDisplay(true);
-        Native()->displayIfNeeded();
+        DrawUntilGLViewsDrawn(Native());
     }
 
     CPoolScope pool;

@@ -18,9 +18,9 @@
 #include "platform/appkit/X11Bridge.h"
 #include "support/XvfbFixture.h"
 #include "gui/mac/OpenGLWidget.h"
+#include "support/GLViewsDrawn.h"
 #include "gui/mac/ScrollablePane.h"
 #include "platform/appkit/NSScrollView.h"
-#include "platform/appkit/NSOpenGL.h"
 #include "support/CountingCommand.h"
 
 using namespace TessellarTest;
@@ -252,7 +252,7 @@ TEST_F(X11Windows, AnOpenGLViewShowsOnTheDisplay)
     view.SetTranslationZ(-6.0f);
     ASSERT_TRUE(view.Create(root));
     window.SetVisible(true);
-    window.GetHandle()->displayIfNeeded();
+    TessellarTest::DrawUntilGLViewsDrawn(window.GetHandle());
     view.Invalidate();
     window.GetHandle()->displayIfNeeded();
     // The renderer's picture is drawn into the window like any view's: no window of its own, whose

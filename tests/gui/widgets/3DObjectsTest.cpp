@@ -21,6 +21,7 @@
 #include "gui/widgets/GUI3DObjectViewer.h"
 #include "math/LibraryFunction.h"
 #include "scripting/glrender/GLRecorder.h"
+#include "support/GLViewsDrawn.h"
 #include "support/GoldenImage.h"
 
 namespace ThreeDTests
@@ -117,7 +118,7 @@ struct Scene3D
     ~Scene3D() { view.reset(); }
 
     NSView* Native() { return view->GetHandle(); }
-    void Draw() { window.GetHandle()->displayIfNeeded(); }
+    void Draw() { TessellarTest::DrawUntilGLViewsDrawn(window.GetHandle()); }
     void Redraw()
     {
         Native()->setNeedsDisplay(true);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/appkit/AppKit.h"
-#include "platform/appkit/NSOpenGL.h"
+#include "platform/appkit/opengl/NSOpenGL.h"
 
 namespace NSOpenGLTest
 {

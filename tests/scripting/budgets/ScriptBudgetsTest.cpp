@@ -4,6 +4,8 @@
 #include "scripting/ScriptingTestSupport.h"
 #include "core/ManualTimeSource.h"
 #include "core/ScriptFrame.h"
+#include "core/ScriptRun.h"
+#include "core/SkinShare.h"
 #include "core/TimeSource.h"
 #include "scripting/engine/ASEngine.h"
 #include "scripting/checker/ScriptNesting.h"
@@ -609,6 +611,135 @@ TEST_F(ScriptBudgetsTest, ACompileStartsOnlyWhenTheBudgetHoldsWhatItMayTake)
     budget.Give(held);
     log.Clear();
     EXPECT_TRUE(engine.ExecuteString(code.c_str(), &log)) << All();
+}
+
+// A compile a run asks for costs the thread what it takes, whichever process does it: once the
+// run's time or its skin's share is spent, the next text handed to exec() is not compiled and the
+// run ends on its budget there, told once (a run went on calling exec() before, each refused with
+// an error, until a later step looked at the clock).
+TEST_F(ScriptBudgetsTest, ACompileARunAsksForOnceItsTimeOrItsShareIsSpentDoesNotStart)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    g_clock = &clock;
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void tick()", asFUNCTION(Tick), asCALL_CDECL), 0);
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void counted()", asFUNCTION(CountRun), asCALL_CDECL), 0);
+    const struct
+    {
+        const char* name;
+        std::int64_t shareSpentMs; // what the skin took before the run (-1: no skin)
+        int compiles;              // texts handed over before the run ends, at 100 ms each
+        const char* said;
+    } cases[] = {
+        {"the run's time", -1, 20, "Exception: Script exceeded its time budget"},
+        {"the skin's share", 1500, 5, "Error: Script stopped: the skin took more than 2000 ms of the window's time"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        g_runs = 0;
+        const auto skin = std::make_shared<Velto::Core::CSkinActivity>();
+        skin->MarkFirstFrame();
+        if (c.shareSpentMs >= 0)
+        {
+            const Velto::Core::CSkinWorkFrame earlier(&skin->GetShare());
+            clock.AdvanceMilliseconds(static_cast<std::uint32_t>(c.shareSpentMs));
+            engine.SetSkinActivity(skin);
+        }
+        EXPECT_FALSE(engine.ExecuteString(
+            "for (int i = 0; i < 1000; i++) { tick(); counted(); exec(\"int v\" + i + \" = \" + i + \";\"); }", &log));
+        EXPECT_EQ(g_runs, c.compiles) << All();
+        EXPECT_TRUE(Logged(c.said)) << All();
+        EXPECT_FALSE(Logged("Error: Script not compiled")) << All();
+        engine.SetSkinActivity(nullptr);
+    }
+    g_clock = nullptr;
+}
+
+// The time the user reads a message box a script opened (a modal run holds the user) is no part
+// of the run's time budget, nor of its skin's share: a run that waits 3 s for the user and then
+// does its ordinary work finishes, twice in a row, and so does one that shows five boxes of 1 s.
+int g_boxes = 0;
+
+void ReadBox(int milliseconds)
+{
+    ++g_boxes;
+    const Velto::Core::CUserHoldScope box;
+    g_clock->AdvanceMilliseconds(static_cast<std::uint32_t>(milliseconds));
+}
+
+TEST_F(ScriptBudgetsTest, TheTimeAUserReadsABoxIsNoPartOfTheRunsBudget)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    g_clock = &clock;
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void tick()", asFUNCTION(Tick), asCALL_CDECL), 0);
+    ASSERT_GE(engine.GetEngine()->RegisterGlobalFunction("void box(int)", asFUNCTION(ReadBox), asCALL_CDECL), 0);
+    const auto skin = std::make_shared<Velto::Core::CSkinActivity>("skin.xml");
+    skin->MarkFirstFrame();
+    engine.SetSkinActivity(skin);
+    const struct
+    {
+        const char* name;
+        const char* code;
+    } cases[] = {
+        {"a box read for 3 s, then work", "box(3000); for (int i = 0; i < 5; i++) tick(); int n = 0; "
+                                          "for (int i = 0; i < 100000; i++) n++;"},
+        {"five boxes of 1 s in one run", "for (int b = 0; b < 5; b++) { box(1000); tick(); }"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        g_boxes = 0;
+        std::unique_ptr<IASScript> script(engine.CompileScript(c.code, &log, "confirm", 1));
+        ASSERT_NE(script, nullptr) << All();
+        for (int run = 0; run < 2; ++run)
+            EXPECT_TRUE(script->Execute(&log)) << "run " << run << " " << All();
+        EXPECT_GE(g_boxes, 2);
+        EXPECT_FALSE(Logged("Exception: Script exceeded its time budget")) << All();
+        EXPECT_FALSE(Logged("Error: Script stopped")) << All();
+        // What the runs took of the skin's share is their work, not the boxes.
+        EXPECT_LE(skin->GetShare().GetSpentInWindow(), std::int64_t{1000} * 1'000'000);
+        clock.AdvanceMilliseconds(5000);
+    }
+    engine.SetSkinActivity(nullptr);
+    g_clock = nullptr;
+}
+
+// The limit that ended a run of too many live objects is named with what was held, whether it is
+// held still or the script let go of it before its next step: an array of handles grown again
+// within the room it kept (its block's units grow after the block was made) past the limit is
+// refused though it is emptied at once, one grown past it at once is refused before it grows, and
+// a quarter of a million objects of an empty class kept by handle (two units each) reach it.
+TEST_F(ScriptBudgetsTest, TooManyLiveObjectsAreRefusedAsSuch)
+{
+    Velto::System::CManualTimeSource clock;
+    const Velto::System::CScopedTimeSource scoped(clock);
+    ASSERT_TRUE(engine.AddScriptSection("main", "class E {}", &log));
+    ASSERT_TRUE(engine.BuildModule(&log)) << All();
+    const struct
+    {
+        const char* name;
+        const char* code;
+    } cases[] = {
+        {"an array of handles grown past the limit within its room, and emptied",
+         "array<E@> a; a.resize(400000); a.resize(0); array<E@> b(200000); a.resize(400000); a.resize(0); "
+         "for (int i = 0; i < 10; i++) {}"},
+        {"an array of handles grown past the limit", "array<E@> a; a.resize(600000);"},
+        {"objects of an empty class kept by handle",
+         "array<E@> a; for (int i = 0; i < 260000; i++) a.insertLast(E());"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        EXPECT_FALSE(engine.ExecuteString(c.code, &log)) << All();
+        EXPECT_TRUE(Logged("Exception: Script exceeded its limit of 500000 live objects (")) << All();
+        EXPECT_FALSE(Logged("Exception: Script exceeded its memory budget")) << All();
+        EXPECT_TRUE(engine.ExecuteString("int after = 1;", &log)) << "the next run has room again " << All();
+    }
 }
 
 // The string type is ours (so that it is charged): it answers as AngelScript's standard string

@@ -895,6 +895,8 @@ TEST_F(ScriptCheckerTest, TheFilterRefusesEachCallByWhatItsArgumentsReach)
         {"map executable memory", "mmap)"},
         {"make memory executable", "mprotect)"},
         {"map a descriptor", "mmap)"},
+        {"map shared memory", "mmap)"},
+        {"map memory that grows down", "mmap)"},
         {"poison memory", "madvise)"},
         {"signal another process", "tgkill)"},
         {"signal itself otherwise", "tgkill)"},

@@ -12,10 +12,12 @@
 
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <stddef.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -205,6 +207,104 @@ TEST(ContainedProcess, ItsEndIsTheProgramsEnd)
                 EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.value) << status;
             ::close(socket);
         }
+}
+
+// The descriptors this process holds.
+std::size_t OpenDescriptors()
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+// However a contained program's end comes, ended by the host or ending by itself and collected,
+// the host holds no more descriptors afterwards than before it started the program: the lifeline
+// goes with it, on every start of a program a skin may end again and again.
+TEST(ContainedProcess, ItsEndLeavesNoDescriptorOfItsOwn)
+{
+    CFolder folder;
+    const std::string waits = folder.Script("waits", "exec /bin/cat >/dev/null\n");
+    const std::string exits = folder.Script("exits", "exit 4\n");
+    const struct
+    {
+        const char* name;
+        std::string program;
+        void (*end)(SContainedProcess& process);
+    } cases[] = {
+        {"ended by the host", waits, [](SContainedProcess& process) { EndContainedProcess(process); }},
+        {"ending by itself, waited for", exits,
+         [](SContainedProcess& process)
+         {
+             int status = 0;
+             ASSERT_TRUE(WaitForContainedProcess(process, 30000, status));
+         }},
+        {"ending by itself, then ended", exits,
+         [](SContainedProcess& process)
+         {
+             // Ended, but not yet collected.
+             ASSERT_TRUE(WaitUntil(
+                 [&]
+                 {
+                     siginfo_t info{};
+                     return ::waitid(P_PID, static_cast<id_t>(process.keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                            info.si_pid == process.keeper;
+                 }));
+             EndContainedProcess(process);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = OpenDescriptors();
+        for (int start = 0; start < 3; ++start)
+        {
+            SContainedProcess process;
+            int socket = -1;
+            std::string why;
+            ASSERT_TRUE(Start(EMode::kNamespace, c.program, process, socket, why)) << why;
+            c.end(process);
+            EXPECT_EQ(process.lifeline, -1);
+            ::close(socket);
+        }
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
+}
+
+// Started from a real-time thread raised above the ordinary priority (as a host's audio or window
+// thread may be), the program runs at the ordinary policy and priority: it says its nice value and
+// its policy (fields 19 and 41 of its stat).
+TEST(ContainedProcess, ItRunsAtTheOrdinaryPriorityWhateverItsStartersIs)
+{
+    CFolder folder;
+    const std::string program = folder.Script("says", "read -r stat < /proc/self/stat\n"
+                                                      "set -- ${stat#*) }\n"
+                                                      "shift 16\necho $1 ${23}\n");
+    std::string said;
+    std::string why;
+    bool raised = false;
+    std::thread(
+        [&]
+        {
+            sched_param realTime{};
+            realTime.sched_priority = 10;
+            raised = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realTime) == 0 &&
+                     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), -5) == 0;
+            if (!raised)
+                return;
+            SContainedProcess process;
+            int socket = -1;
+            if (Start(EMode::kNamespace, program, process, socket, why))
+            {
+                said = ReadLine(socket);
+                EndContainedProcess(process);
+                ::close(socket);
+            }
+        })
+        .join();
+    if (!raised)
+        GTEST_SKIP() << "this process may not raise a thread to real time";
+    EXPECT_EQ(said, "0 0") << why << ": nice value and policy";
 }
 
 // A keeper that is missing: the start says so.

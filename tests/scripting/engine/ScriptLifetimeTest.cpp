@@ -268,7 +268,8 @@ TEST(ScriptLifetime, AChainOfObjectsEndsWithItsEngine)
 }
 
 // What would take the script library past its limit of a million live objects of one type is
-// refused first with the memory budget's message, while a skin loads or while a script runs.
+// refused first, with the message of the skin's own limit of live objects and what was held,
+// while a skin loads or while a script runs.
 TEST(ScriptLifetime, TheLibrarysLimitOnLiveObjectsIsNeverReached)
 {
     const struct
@@ -299,7 +300,7 @@ TEST(ScriptLifetime, TheLibrarysLimitOnLiveObjectsIsNeverReached)
             ASSERT_TRUE(loaded) << testing::PrintToString(Texts(skin.log));
             EXPECT_FALSE(skin.Run(c.run));
         }
-        EXPECT_TRUE(AnyStartsWith(skin.log, "Exception: Script exceeded its memory budget"))
+        EXPECT_TRUE(AnyStartsWith(skin.log, "Exception: Script exceeded its limit of 500000 live objects ("))
             << testing::PrintToString(Texts(skin.log));
     }
 }
@@ -399,7 +400,8 @@ TEST(ScriptLifetime, ANativeMakingObjectsIsStoppedByTheirCount)
               0);
     ScriptingTest::CMemMessageLog log;
     EXPECT_FALSE(engine.ExecuteString("makeMany(); print(\"after\");", &log));
-    EXPECT_TRUE(AnyStartsWith(log, "Exception: Script exceeded its memory budget")) << testing::PrintToString(Texts(log));
+    EXPECT_TRUE(AnyStartsWith(log, "Exception: Script exceeded its limit of 500000 live objects ("))
+        << testing::PrintToString(Texts(log));
     EXPECT_GT(g_made.size(), std::size_t{AngelScriptEngine::CASEngine::kMaxCollectedObjects});
     EXPECT_LT(g_made.size(), std::size_t{600'000});
     AngelScript::asITypeInfo* any = engine.GetEngine()->GetTypeInfoByName("any");

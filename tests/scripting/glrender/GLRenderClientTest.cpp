@@ -17,6 +17,7 @@
 #include "support/ProcessTempFolder.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -81,36 +82,56 @@ bool Gone(int pid)
     return pid <= 0 || ::kill(pid, 0) != 0;
 }
 
-TEST(GLRenderClient, ARendererKilledOrStoppedCostsTheFrameAndTheOtherViewsGoOnInANewOne)
+// A renderer that ends between frames is charged to the view whose frame it played last, unless
+// it was killed from outside (no view's doing); one that stops costs the frame it does not finish.
+// Either way every other view draws on in a new renderer.
+TEST(GLRenderClient, ARendererEndedOrStoppedCostsTheViewWhoseDrawingItWasAndTheOthersGoOnInANewOne)
 {
     const struct
     {
         const char* name;
         int signal;
-        const char* said;
+        bool lastRefused; // the view that drew last is refused when it comes to draw again
+        const char* said; // why the view refused was
     } cases[] = {
-        {"killed", SIGKILL, "the 3D view's renderer ended on this skin's drawing (SIGKILL)"},
-        {"stopped", SIGSTOP, "the 3D view's renderer did not finish the frame within the frame budget (2 s)"},
+        {"killed", SIGKILL, false, ""},
+        {"crashed", SIGSEGV, true, "the 3D view's renderer ended after this skin's drawing (SIGSEGV)"},
+        {"stopped", SIGSTOP, false, "the 3D view's renderer did not finish the frame within the frame budget (2 s)"},
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.name);
         Client().Reset();
-        CViewFrames view;
-        CViewFrames other;
-        ASSERT_TRUE(view.Draw([] {})) << c.name << ": " << view.GetFailure();
-        ASSERT_TRUE(other.Draw([] {})) << c.name << ": " << other.GetFailure();
+        CViewFrames first;
+        CViewFrames last;
+        ASSERT_TRUE(first.Draw([] {})) << first.GetFailure();
+        ASSERT_TRUE(last.Draw([] {})) << last.GetFailure();
         const int pid = Client().GetRendererProcess();
         const std::uint64_t started = Client().GetStartedCount();
         ASSERT_GT(pid, 0);
         ASSERT_EQ(::kill(pid, c.signal), 0);
-        EXPECT_FALSE(view.Draw([] {})) << c.name;
-        EXPECT_EQ(view.GetFailure(), c.said) << c.name;
-        EXPECT_TRUE(Gone(pid)) << c.name << ": the renderer is ended";
-        // The other view goes on in a new renderer, made again there at its next frame.
-        ASSERT_TRUE(other.Draw([] {})) << c.name << ": " << other.GetFailure();
-        ASSERT_TRUE(view.Draw([] {})) << c.name << ": " << view.GetFailure();
-        EXPECT_EQ(Client().GetStartedCount(), started + 1) << c.name;
-        EXPECT_NE(Client().GetRendererProcess(), pid) << c.name;
+        if (c.signal != SIGSTOP)
+        {
+            ASSERT_TRUE(ScriptingTest::WaitUntil([&] { return Gone(pid); }));
+        }
+        // The first view's frame: drawn in a new renderer unless it is the one that stopped.
+        const bool firstDrawn = first.Draw([] {});
+        EXPECT_EQ(firstDrawn, c.signal != SIGSTOP) << first.GetFailure();
+        if (!firstDrawn)
+        {
+            EXPECT_EQ(first.GetFailure(), c.said);
+        }
+        EXPECT_TRUE(Gone(pid)) << "the renderer is ended";
+        EXPECT_EQ(last.Draw([] {}), !c.lastRefused) << last.GetFailure();
+        if (c.lastRefused)
+        {
+            EXPECT_EQ(last.GetFailure(), c.said);
+        }
+        EXPECT_EQ(Client().GetStartedCount(), started + 1);
+        EXPECT_NE(Client().GetRendererProcess(), pid);
+        // Told once: the next frame is drawn.
+        EXPECT_TRUE(first.Draw([] {})) << first.GetFailure();
+        EXPECT_TRUE(last.Draw([] {})) << last.GetFailure();
     }
 }
 
@@ -140,6 +161,9 @@ TEST(GLRenderClient, TheFilterRefusesEachCallByWhatItsArgumentsReach)
         {"map executable memory", named + "mmap)"},
         {"make memory writable and executable", named + "mprotect)"},
         {"map a descriptor", named + "mmap)"},
+        // Memory its limit would not count.
+        {"map shared memory", named + "mmap)"},
+        {"map memory that grows down", named + "mmap)"},
         {"poison memory", named + "madvise)"},
         {"signal another process", named + "tgkill)"},
         {"signal itself otherwise", named + "tgkill)"},
@@ -286,8 +310,105 @@ TEST(GLRenderClient, StartsAreHeldBackAfterRenderersEndOnDrawings)
     EXPECT_TRUE(view.Made()) << view.GetFailure();
 }
 
-// A skin file that may load soon starts the renderer when it has a 3D view, once, and the view's
-// first frame is drawn by that renderer; a file without one, or none at all, starts nothing.
+// Views never wait for a renderer's start: they are told to come back later, and once a renderer
+// is ready they draw in the order they began to wait (a view that waited behind one that ends every
+// renderer still draws in each); the head's turn ends with its frame, or after a while without one.
+TEST(GLRenderClient, ViewsWaitForARendererInTheOrderTheyBeganTo)
+{
+    Client().Reset();
+    CGLRenderClient& client = Client();
+    const std::uint32_t first = client.NewView();
+    const std::uint32_t second = client.NewView();
+    const std::uint32_t third = client.NewView();
+    std::string why;
+    const std::uint64_t started = client.GetStartedCount();
+    for (const std::uint32_t view : {first, second, third})
+        EXPECT_EQ(client.Poll(view, why), Velto::GLStream::EGLOutcome::kLater) << view;
+    EXPECT_EQ(client.GetStartedCount(), started + 1) << "one start for all of them";
+    ASSERT_TRUE(client.WaitUntilReady(std::chrono::seconds(30)));
+    EXPECT_EQ(client.Poll(second, why), Velto::GLStream::EGLOutcome::kLater);
+    ASSERT_EQ(client.Poll(first, why), Velto::GLStream::EGLOutcome::kDone) << why;
+    // The first draws its frame: the second's turn.
+    CGLRenderClient::SDriverTexts texts;
+    ASSERT_EQ(client.MakeView(first, 8, 8, 1 << 20, texts, why), Velto::GLStream::EGLOutcome::kDone) << why;
+    std::chrono::nanoseconds left = CGLRenderClient::kFrameBudget;
+    const std::uint32_t* picture = nullptr;
+    ASSERT_EQ(client.Frame(first, {}, left, picture, why), Velto::GLStream::EGLOutcome::kDone) << why;
+    EXPECT_EQ(client.Poll(third, why), Velto::GLStream::EGLOutcome::kLater);
+    EXPECT_EQ(client.Poll(second, why), Velto::GLStream::EGLOutcome::kDone) << why;
+    // The second does not draw: once its turn has passed, the third's comes.
+    std::this_thread::sleep_for(CGLRenderClient::kTurn + std::chrono::milliseconds(50));
+    EXPECT_EQ(client.Poll(third, why), Velto::GLStream::EGLOutcome::kDone) << why;
+    for (const std::uint32_t view : {first, second, third})
+        client.DropView(view);
+}
+
+// The renderer's CPU time between frames is bounded beyond what its frames account for: a renderer
+// that keeps a core busy after a frame (the probe's spinning thread) is ended once it spent the
+// allowance, whether frames of other views keep coming or none comes (the kernel's limit then),
+// and the view after whose frame it began is refused; the other views draw on in a new renderer.
+TEST(GLRenderClient, ARendererSpinningBetweenFramesIsEnded)
+{
+    const std::string spent = "the 3D view's renderer kept using the CPU after this skin's drawing";
+    const struct
+    {
+        const char* name;
+        bool framesComing;
+        std::string said;
+    } cases[] = {
+        {"frames of another view coming", true, spent},
+        {"no frame coming", false, spent + " (SIGXCPU)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const CRendererInPlace probe(Script("spins", "exec " + BesideTheTests("tessellar-gl-render-probe") +
+                                                         " --on-frame=spin --on-width=7\n"));
+        CViewFrames other;
+        ASSERT_TRUE(other.Draw([] {})) << other.GetFailure();
+        CViewFrames spinning(7);
+        ASSERT_TRUE(spinning.Draw([] {})) << spinning.GetFailure();
+        const int pid = Client().GetRendererProcess();
+        ASSERT_GT(pid, 0);
+        const std::uint64_t started = Client().GetStartedCount();
+        clockid_t clock = 0;
+        ASSERT_EQ(::clock_getcpuclockid(pid, &clock), 0);
+        // What the renderer took, as far as it was seen before it ended.
+        double cpuSeconds = 0.0;
+        const bool ended = ScriptingTest::WaitUntil(
+            [&]
+            {
+                timespec used{};
+                if (::clock_gettime(clock, &used) == 0)
+                    cpuSeconds = std::max(cpuSeconds, used.tv_sec + used.tv_nsec * 1e-9);
+                // Frames as a window draws them, some milliseconds apart.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (c.framesComing)
+                {
+                    EXPECT_TRUE(other.Draw([] {})) << other.GetFailure();
+                }
+                return Gone(pid) || Client().GetStartedCount() > started;
+            },
+            std::chrono::seconds(60));
+        ASSERT_TRUE(ended) << "the renderer took " << cpuSeconds << " s of CPU time";
+        // Its start took a second or two of CPU time; the spinning thread what is allowed.
+        EXPECT_LT(cpuSeconds, 6.0);
+        EXPECT_FALSE(spinning.Draw([] {}));
+        EXPECT_EQ(spinning.GetFailure(), c.said);
+        EXPECT_TRUE(other.Draw([] {})) << other.GetFailure();
+        EXPECT_NE(Client().GetRendererProcess(), pid);
+    }
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A skin file that may load soon starts the renderer when it has a 3D view, once, telling it the
+// size of that view, and the view's first frame is drawn by that renderer; a file without one, or
+// none at all, starts nothing.
 TEST(GLRenderClient, ASkinFileWithA3DViewStartsTheRendererBeforeItLoads)
 {
     Client().Reset();
@@ -311,6 +432,10 @@ TEST(GLRenderClient, ASkinFileWithA3DViewStartsTheRendererBeforeItLoads)
     CViewFrames view;
     EXPECT_TRUE(view.Draw([] {})) << view.GetFailure();
     EXPECT_EQ(Client().GetStartedCount(), started + 1);
+    // It was told the size of the file's first view.
+    std::string arguments = ReadFile("/proc/" + std::to_string(Client().GetRendererProcess()) + "/cmdline");
+    std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+    EXPECT_NE(arguments.find(" --first-view 16x16"), std::string::npos) << arguments;
 }
 
 // What no renderer of ours would say, and renderers that are not there: refused with the reason,
@@ -346,12 +471,6 @@ TEST(GLRenderClient, GarbageAndMissingRenderersAreRefusedWithTheReason)
         EXPECT_FALSE(view.Made()) << c.name;
         EXPECT_NE(view.GetFailure().find(c.said), std::string::npos) << c.name << ": " << view.GetFailure();
     }
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The fields of /proc/PID/status, by name.

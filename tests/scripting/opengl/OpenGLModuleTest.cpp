@@ -432,6 +432,11 @@ TEST(OpenGLModuleGuardTest, WhatAScriptChangesDoesNotChangeWhatTheProductDraws)
          "glViewport(0, 0, 1, 1); glEnable(GL_SCISSOR_TEST); glScissor(0, 0, 0, 0); glEnable(GL_CULL_FACE); "
          "glCullFace(GL_FRONT_AND_BACK); glDepthFunc(GL_NEVER); glEnable(GL_DEPTH_TEST); glEnable(GL_STENCIL_TEST); "
          "glStencilFunc(GL_NEVER, 0, 0); glEnable(GL_ALPHA_TEST); glAlphaFunc(GL_NEVER, 0); glEnable(GL_TEXTURE_2D);"},
+        // Each level the script left is taken back, not the last alone: the read of the picture
+        // is laid out as before the script.
+        {"client attributes pushed twice over a read laid out otherwise",
+         "glPixelStorei(GL_PACK_SKIP_PIXELS, 1); glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS); "
+         "glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);"},
         {"a transfer laid out otherwise, from another buffer",
          "glPixelStorei(GL_PACK_ALIGNMENT, 8); glPixelStorei(GL_PACK_SKIP_ROWS, 3); glPixelStorei(GL_PACK_ROW_LENGTH, 100); "
          "glReadBuffer(GL_NONE); glDrawBuffer(GL_NONE); glPixelTransferf(GL_RED_SCALE, 0); glPixelZoom(4, 4);"},

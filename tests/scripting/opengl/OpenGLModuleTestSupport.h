@@ -32,15 +32,19 @@ public:
     CViewFrames(const CViewFrames&) = delete;
     CViewFrames& operator=(const CViewFrames&) = delete;
 
-    // The view made in the renderer running now (again, after it ended); false with the reason.
+    // The view made in the renderer running now (again, after it ended, waiting for its start);
+    // false with the reason.
     bool Made()
     {
         auto& client = Velto::GLStream::CGLRenderClient::Get();
+        // What ended the renderer since the view's last frame was charged to it, or to no view.
+        if (client.Poll(m_view, m_failure) == Velto::GLStream::EGLOutcome::kRefused)
+            return false;
         if (client.IsMade(m_view, m_size, m_size))
             return true;
         Velto::GLStream::CGLRenderClient::SDriverTexts texts;
         const std::uint64_t bytes = std::uint64_t{4} << 20;
-        return client.MakeView(m_view, m_size, m_size, bytes, texts, m_failure);
+        return client.MakeView(m_view, m_size, m_size, bytes, texts, m_failure) == Velto::GLStream::EGLOutcome::kDone;
     }
 
     // Records what `draw` does into a frame and plays it: true when the picture came back, else
@@ -56,7 +60,8 @@ public:
         Velto::GLStream::CGLFrameRecorder recorder(
             view, m_size, m_size, client.GetGeneration(),
             [&client, view](std::string_view commands, std::chrono::nanoseconds& waitLeft, std::uint32_t& answer,
-                            std::string& why) { return client.Query(view, commands, waitLeft, answer, why); });
+                            std::string& why)
+            { return client.Query(view, commands, waitLeft, answer, why) == Velto::GLStream::EGLOutcome::kDone; });
         {
             const Velto::GLStream::CGLRecordingScope recording(recorder);
             draw();
@@ -71,7 +76,7 @@ public:
         const std::string commands = recorder.TakeCommands();
         if (recorded)
             recorded(commands);
-        if (!client.Frame(view, commands, recorder.WaitLeft(), picture, m_failure))
+        if (client.Frame(view, commands, recorder.WaitLeft(), picture, m_failure) != Velto::GLStream::EGLOutcome::kDone)
             return false;
         m_picture.assign(picture, picture + static_cast<std::size_t>(m_size) * m_size);
         return true;

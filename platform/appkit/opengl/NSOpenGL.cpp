@@ -1,4 +1,4 @@
-#include "platform/appkit/NSOpenGL.h"
+#include "platform/appkit/opengl/NSOpenGL.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -13,6 +13,17 @@
 #include "platform/appkit/NSView.h"
 #include "platform/appkit/NSWindow.h"
 #include "platform/appkit/X11Bridge.h"
+
+// Mesa's OpenGL driver is loaded by the EGL library with dlopen and keeps its dispatch state in
+// dynamic thread-local storage. The leak checker's walk over dynamic TLS blocks (through its
+// interception of __tls_get_addr) reads a stale block of it at exit and crashes the check of a
+// whole program that drew with OpenGL; static TLS and every thread's stack are still scanned.
+// Weak, so that a program can give its own options; here, so that every program that draws with
+// this file's contexts has it.
+extern "C" __attribute__((weak)) const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
 
 namespace
 {
