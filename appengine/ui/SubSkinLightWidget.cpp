@@ -327,7 +327,7 @@ void CGUISubSkinLightWidget::StartCapture()
 bool CGUISubSkinLightWidget::Load(const CModelState* state)
 {
     // A nested skin's load is its skin's work, and bounded in time as the skin's own is.
-    const std::shared_ptr<Core::CSkinActivity> skin = m_data.GetSkinModel().GetSkinActivity();
+    const std::shared_ptr<Core::CSkinActivity> skin = m_data->GetSkinModel().GetSkinActivity();
     std::optional<Core::CSkinWorkFrame> work;
     if (skin != nullptr)
         work.emplace(&skin->GetShare());

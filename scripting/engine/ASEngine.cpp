@@ -1270,7 +1270,7 @@ bool CASEngine::AddSection(const char* section, std::string_view code)
 
 bool CASEngine::BuildModule(Core::IMessageLog* log)
 {
-    const Core::CSkinWorkScope compiling = CompileMark(m_moduleSections.empty() ? nullptr : m_moduleSections.front().c_str());
+    const Core::CSkinWorkScope compileMark = CompileMark(m_moduleSections.empty() ? nullptr : m_moduleSections.front().c_str());
     CLogScope scope(*this, log);
     const CScriptMemoryScope memory(m_memory);
     if (!EnsureModule())
@@ -1501,7 +1501,7 @@ asIScriptFunction* CASEngine::CompileFunctionText(const std::string& text, const
 {
     if (m_engine == nullptr)
         return nullptr;
-    const Core::CSkinWorkScope compiling = CompileMark(name);
+    const Core::CSkinWorkScope compileMark = CompileMark(name);
     if (m_skin != nullptr)
         m_skin->MarkScripted();
     std::optional<Core::CSkinWorkFrame> compiling;
