@@ -304,7 +304,6 @@ NSWindow::~NSWindow()
             button->release();
         }
     }
-    CGContextRelease(m_context);
     if (m_carbonWindow != nullptr)
     {
         CarbonStandIn::SetWindowChangedCallback(m_carbonWindow, nullptr, nullptr);
@@ -544,30 +543,32 @@ void NSWindow::setContentView(NSView* view)
     resizeBacking();
 }
 
+NSWindow::SBacking::~SBacking()
+{
+    CGContextRelease(context);
+}
+
 void NSWindow::resizeBacking()
 {
     const NSRect content = contentRectForFrameRect(m_frame);
     const int width = static_cast<int>(std::lround(content.size.width));
     const int height = static_cast<int>(std::lround(content.size.height));
-    if (width != m_width || height != m_height || m_context == nullptr)
+    if (width != m_width || height != m_height || m_backing->context == nullptr)
     {
-        CGContextRelease(m_context);
-        m_context = nullptr;
         m_width = std::max(0, width);
         m_height = std::max(0, height);
-        // A window that shrinks gives its pixels back (a vector keeps what it had otherwise): a
-        // skin of 2^25 pixels followed by a small one held the large buffer for good.
-        const std::size_t pixels = static_cast<std::size_t>(m_width) * m_height;
-        if (m_pixels.capacity() > pixels)
-            std::vector<std::uint32_t>().swap(m_pixels);
-        m_pixels.assign(pixels, m_background);
+        // A new one each time: a draw going on keeps the old one, and a window that shrinks gives
+        // its pixels back (a skin of 2^25 pixels followed by a small one held the large buffer).
+        auto backing = std::make_shared<SBacking>();
+        backing->pixels.assign(static_cast<std::size_t>(m_width) * m_height, m_background);
         if (m_width > 0 && m_height > 0)
         {
             CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-            m_context = CGBitmapContextCreate(m_pixels.data(), m_width, m_height, 8, m_width * 4, space,
-                                              kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+            backing->context = CGBitmapContextCreate(backing->pixels.data(), m_width, m_height, 8, m_width * 4, space,
+                                                     kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
             CGColorSpaceRelease(space);
         }
+        m_backing = std::move(backing);
     }
     m_dirty.clear();
     standInInvalidateBaseRect(NSMakeRect(0, 0, m_width, m_height));
@@ -1242,7 +1243,10 @@ void NSWindow::displayIfNeeded()
     retain();
     std::vector<NSRect> dirty;
     dirty.swap(m_dirty);
-    if (m_context != nullptr)
+    // Held for the whole draw (see SBacking).
+    const std::shared_ptr<SBacking> backing = m_backing;
+    CGContextRef context = backing->context;
+    if (context != nullptr)
     {
         // An opaque content view covers everything: no background to lay first.
         const bool covered = m_contentView != nullptr && !m_contentView->isHidden() && m_contentView->isOpaque();
@@ -1252,21 +1256,22 @@ void NSWindow::displayIfNeeded()
             {
                 continue;
             }
-            CGContextSaveGState(m_context);
-            CGContextClipToRect(m_context, rect);
-            CGContextSetRGBFillColor(m_context, ((m_background >> 16) & 0xFF) / 255.0,
+            CGContextSaveGState(context);
+            CGContextClipToRect(context, rect);
+            CGContextSetRGBFillColor(context, ((m_background >> 16) & 0xFF) / 255.0,
                                      ((m_background >> 8) & 0xFF) / 255.0, (m_background & 0xFF) / 255.0, 1.0);
-            CGContextFillRect(m_context, rect);
-            CGContextRestoreGState(m_context);
+            CGContextFillRect(context, rect);
+            CGContextRestoreGState(context);
         }
         // Each view draws once for all the dirty rectangles it meets.
         if (m_contentView != nullptr)
         {
-            m_contentView->standInDraw(m_context, dirty);
+            m_contentView->standInDraw(context, dirty);
         }
     }
-    // Only what changed goes to the display, rectangle by rectangle.
-    if (g_observer != nullptr && m_context != nullptr)
+    // Only what changed goes to the display, rectangle by rectangle; a backing made while the
+    // draw went on is dirty as a whole and shown by the next one.
+    if (g_observer != nullptr && context != nullptr && backing == m_backing)
     {
         g_observer->WindowPixelsChanged(*this, dirty);
     }
@@ -1301,17 +1306,17 @@ const std::uint32_t* NSWindow::standInPixels(int* width, int* height) const
     {
         *height = m_height;
     }
-    return m_pixels.empty() ? nullptr : m_pixels.data();
+    return m_backing->pixels.empty() ? nullptr : m_backing->pixels.data();
 }
 
 bool NSWindow::standInWritePNG(const char* path) const
 {
-    if (path == nullptr || m_pixels.empty())
+    if (path == nullptr || m_backing->pixels.empty())
     {
         return false;
     }
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(m_pixels.data())), CAIRO_FORMAT_ARGB32, m_width,
+        reinterpret_cast<unsigned char*>(m_backing->pixels.data()), CAIRO_FORMAT_ARGB32, m_width,
         m_height, m_width * 4);
     const bool written = cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "platform/appkit/AppKitTypes.h"
@@ -256,10 +257,21 @@ private:
     NSView* m_mouseDownView = nullptr; // retained while the button is down
     NSButton* m_buttons[3] = {nullptr, nullptr, nullptr};
     NSButtonCell* m_defaultButtonCell = nullptr;
-    std::vector<std::uint32_t> m_pixels;
+    // The pixels and the context over them. A draw holds the backing it draws into: what it sets
+    // off may resize the window (a script that changes the layout), which makes a new backing and
+    // leaves the old one to the draw until it has returned.
+    struct SBacking
+    {
+        std::vector<std::uint32_t> pixels;
+        CGContextRef context = nullptr;
+        SBacking() = default;
+        SBacking(const SBacking&) = delete;
+        SBacking& operator=(const SBacking&) = delete;
+        ~SBacking();
+    };
+    std::shared_ptr<SBacking> m_backing = std::make_shared<SBacking>();
     int m_width = 0;
     int m_height = 0;
-    CGContextRef m_context = nullptr;
     std::vector<NSRect> m_dirty;
     std::uint32_t m_background = 0xFFECECEC;
     WindowRef m_carbonWindow = nullptr;

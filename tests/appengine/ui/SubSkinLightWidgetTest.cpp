@@ -4,6 +4,7 @@
 #include "appengine/parser/SkinLoadingReport.h"
 #include "appengine/ui/SubSkinLightWidget.h"
 #include "appengine/ui/SubSkinPersistentData.h"
+#include "core/ScriptRun.h"
 #include "datamodel/wrappers/TypedObjectLookup.h"
 #include "serialization/MemDataObject.h"
 #include "support/CountingCommand.h"
@@ -150,6 +151,73 @@ TEST(SubSkin, WritingTheSourceReloadsLaterAndAMissingFileFallsBackWithoutAReport
     EXPECT_TRUE(subSkin->IsLoaded());
     EXPECT_TRUE(Reports().empty()) << Reports().front();
     subSkin->GetLoadedEvent().DetachListener(&loads);
+}
+
+// Source changes made before the reload they ask for has run are one reload, of the source as it
+// is when it runs (ten thousand changes were ten thousand loads); one that a stopped skin's scripts
+// asked for is not made.
+// A scene of the enclosing skin with the green nested skin loaded.
+struct CGreenScene
+{
+    CGreenScene() : opened(scene.Open(folder.Main(R"(src="green.xml")"))), subSkin(FindSubSkin(scene.skin)) {}
+    SkinFolder folder;
+    CHeadlessSkinScene scene;
+    bool opened;
+    CGUISubSkinLightWidget* subSkin;
+};
+
+TEST(SubSkin, SourceChangesWaitingForTheirReloadAreOneReload)
+{
+    CGreenScene green;
+    ASSERT_TRUE(green.opened);
+    CHeadlessSkinScene& scene = green.scene;
+    CGUISubSkinLightWidget* subSkin = green.subSkin;
+    Velto::DataModel::ICaptureString* source = SourceString(scene.skin);
+    ASSERT_NE(source, nullptr);
+    CCounter loads;
+    subSkin->GetLoadedEvent().AddListener(loads);
+    for (int i = 0; i < 10000; ++i)
+        source->SetValue(i % 2 == 0 ? "blue.xml" : "green.xml");
+    source->SetValue("blue.xml");
+    EXPECT_TRUE(subSkin->IsLoadWaiting());
+    NSApp->standInRunPending();
+    EXPECT_FALSE(subSkin->IsLoadWaiting());
+    // Cleared, then loaded: two notifications of one load.
+    EXPECT_EQ(loads.count, 2);
+    EXPECT_EQ(scene.Pixel(kSubX, kSubY), 0x0000FFu);
+
+    const std::shared_ptr<Velto::Core::CSkinActivity>& activity = subSkin->GetSkinData().GetSkinModel().GetSkinActivity();
+    ASSERT_NE(activity, nullptr);
+    activity->Stop("a test stopped it");
+    loads.count = 0;
+    subSkin->SetSourceFile("green.xml");
+    subSkin->PostLoad(std::make_shared<bool>(true), nullptr, true);
+    NSApp->standInRunPending();
+    EXPECT_EQ(loads.count, 0) << "a stopped skin's scripts asked for it";
+    EXPECT_EQ(scene.Pixel(kSubX, kSubY), 0x0000FFu);
+    subSkin->GetLoadedEvent().DetachListener(&loads);
+}
+
+// A nested skin cleared while a script runs (its own, maybe) is taken out of the window and the
+// model at once, and destroyed only once the loop turns with nothing running.
+TEST(SubSkin, ANestedSkinClearedWhileAScriptRunsGoesWhenTheLoopTurns)
+{
+    CGreenScene green;
+    ASSERT_TRUE(green.opened);
+    CGUISubSkinLightWidget* subSkin = green.subSkin;
+    ASSERT_TRUE(subSkin->IsLoaded());
+    const std::size_t before = subSkin->GetRetiredCount();
+    {
+        const Velto::Core::CScriptRunScope running("green.as", 3);
+        subSkin->Clear();
+        EXPECT_FALSE(subSkin->IsLoaded());
+        EXPECT_EQ(NestedLevel(*subSkin), nullptr) << "the next load's model is empty";
+        EXPECT_EQ(subSkin->GetRetiredCount(), before + 2) << "the skin data and its background wait";
+    }
+    EXPECT_EQ(subSkin->GetRetiredCount(), before + 2) << "the loop has not turned";
+    NSApp->standInRunPending();
+    EXPECT_EQ(subSkin->GetRetiredCount(), 0u);
+    EXPECT_NE(green.scene.Pixel(kSubX, kSubY), 0x00FF00u);
 }
 
 TEST(SubSkin, AFileOutsideTheSkinFoldersIsRefusedWithAnError)
