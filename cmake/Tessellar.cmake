@@ -248,7 +248,7 @@ function(tessellar_tests name)
     # dangling pointer: keep the warnings visible there, but do not fail the build on them.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
       target_compile_options(${exe} PRIVATE
-        "$<$<NOT:$<CONFIG:Debug>>:-Wno-error=stringop-overflow;-Wno-error=array-bounds;-Wno-error=dangling-pointer>")
+        "$<$<NOT:$<CONFIG:Debug>>:-Wno-error=stringop-overflow;-Wno-error=stringop-overread;-Wno-error=array-bounds;-Wno-error=dangling-pointer>")
     endif()
     target_precompile_headers(${exe} REUSE_FROM tessellar_test_pch)
     target_compile_definitions(${exe} PRIVATE

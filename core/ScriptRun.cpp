@@ -13,10 +13,17 @@
 // by a program that has this code too writes the program's record, found by this name among the
 // program's exported symbols; a bundle hides its own copy, so that a host without it (or another
 // bundle) never binds to it.
-extern "C" __attribute__((visibility("default"))) const char** TessellarRunningScriptPlace()
+extern "C" __attribute__((visibility("default"))) const Velto::Core::SScriptPlace** TessellarRunningScriptPlace()
 {
-    static thread_local const char* place = nullptr;
+    static thread_local const Velto::Core::SScriptPlace* place = nullptr;
     return &place;
+}
+
+// The skin whose script that is.
+extern "C" __attribute__((visibility("default"))) const char** TessellarRunningScriptSkin()
+{
+    static thread_local const char* skin = nullptr;
+    return &skin;
 }
 
 // The same for a skin's action or teardown: a whole phrase.
@@ -33,23 +40,30 @@ namespace
 {
 
 using PlaceSlot = const char** (*)();
+using ScriptPlaceSlot = const SScriptPlace** (*)();
 
-PlaceSlot Find(const char* name, PlaceSlot own)
+template <class Slot> Slot Find(const char* name, Slot own)
 {
     void* found = dlsym(RTLD_DEFAULT, name);
-    return found != nullptr ? reinterpret_cast<PlaceSlot>(found) : own;
+    return found != nullptr ? reinterpret_cast<Slot>(found) : own;
 }
 
 // Looked up once, never from a signal handler.
-PlaceSlot FindSlot()
+ScriptPlaceSlot FindSlot()
 {
-    static const PlaceSlot slot = Find("TessellarRunningScriptPlace", &TessellarRunningScriptPlace);
+    static const ScriptPlaceSlot slot = Find<ScriptPlaceSlot>("TessellarRunningScriptPlace", &TessellarRunningScriptPlace);
     return slot;
 }
 
 PlaceSlot FindWorkSlot()
 {
-    static const PlaceSlot slot = Find("TessellarRunningSkinWork", &TessellarRunningSkinWork);
+    static const PlaceSlot slot = Find<PlaceSlot>("TessellarRunningSkinWork", &TessellarRunningSkinWork);
+    return slot;
+}
+
+PlaceSlot FindSkinSlot()
+{
+    static const PlaceSlot slot = Find<PlaceSlot>("TessellarRunningScriptSkin", &TessellarRunningScriptSkin);
     return slot;
 }
 
@@ -113,27 +127,43 @@ std::size_t Describe(const char* text, char* buffer, std::size_t size)
 
 } // namespace
 
-CScriptRunScope::CScriptRunScope(const char* section, int line)
+CScriptRunScope::CScriptRunScope(const char* section, int line, const char* skin)
 {
-    const char** slot = FindSlot()();
+    const SScriptPlace** slot = FindSlot()();
+    const char** skinSlot = FindSkinSlot()();
     m_outerPlace = *slot;
-    int length = 0;
-    if (section != nullptr && section[0] != '\0')
-        length = line > 0 ? std::snprintf(m_place, kPlaceRoom, "%s(%d)", section, line)
-                          : std::snprintf(m_place, kPlaceRoom, "%s", section);
-    if (length <= 0)
-        std::snprintf(m_place, kPlaceRoom, "%s", "a script");
-    // The text is whole before a handler on this thread can see it.
+    m_outerSkin = *skinSlot;
+    m_places[0] = SScriptPlace{section, line};
+    // The record is whole before a handler on this thread can see it.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    *slot = m_place;
+    *slot = &m_places[0];
+    // A run of no known skin inside one of a skin is still that skin's.
+    if (skin != nullptr && skin[0] != '\0')
+        *skinSlot = skin;
     ++t_depth;
 }
 
 CScriptRunScope::~CScriptRunScope()
 {
     *FindSlot()() = m_outerPlace;
+    *FindSkinSlot()() = m_outerSkin;
     std::atomic_signal_fence(std::memory_order_seq_cst);
     LeaveRun();
+}
+
+void CScriptRunScope::Follow(const void* context, SScriptPlace::Locator locate)
+{
+    const SScriptPlace** slot = FindSlot()();
+    const int next = 1 - m_current;
+    m_places[next] = m_places[m_current];
+    m_places[next].context = locate != nullptr ? context : nullptr;
+    m_places[next].locate = context != nullptr ? locate : nullptr;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // Only the innermost run's place is the thread's.
+    if (*slot == &m_places[m_current])
+        *slot = &m_places[next];
+    m_current = next;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 bool IsScriptRunning()
@@ -168,7 +198,50 @@ void AfterSkinWork(std::function<void()> work)
 std::size_t DescribeRunningScript(char* buffer, std::size_t size)
 {
     // The program's own record: the one its bundles write (a handler never looks it up).
-    return Describe(*TessellarRunningScriptPlace(), buffer, size);
+    const SScriptPlace* place = *TessellarRunningScriptPlace();
+    if (place == nullptr || buffer == nullptr || size == 0)
+        return Describe(nullptr, buffer, size);
+    const char* section = place->section;
+    int line = place->line;
+    // Where the run has got to, when its engine can tell.
+    if (place->locate != nullptr && place->context != nullptr)
+    {
+        const char* at = nullptr;
+        const int found = place->locate(place->context, &at);
+        if (found > 0 && at != nullptr && at[0] != '\0')
+        {
+            section = at;
+            line = found;
+        }
+    }
+    if (section == nullptr || section[0] == '\0')
+        return Describe("a script", buffer, size);
+    std::size_t length = Describe(section, buffer, size);
+    if (line <= 0)
+        return length;
+    // "(<line>)", written by hand: no formatting call is safe in a signal handler.
+    char digits[16];
+    std::size_t count = 0;
+    for (unsigned rest = static_cast<unsigned>(line); rest > 0 && count < sizeof(digits); rest /= 10)
+        digits[count++] = static_cast<char>('0' + rest % 10);
+    const auto put = [&](char c)
+    {
+        if (length + 1 < size)
+        {
+            buffer[length++] = c;
+            buffer[length] = '\0';
+        }
+    };
+    put('(');
+    while (count > 0)
+        put(digits[--count]);
+    put(')');
+    return length;
+}
+
+std::size_t DescribeRunningScriptsSkin(char* buffer, std::size_t size)
+{
+    return Describe(*TessellarRunningScriptSkin(), buffer, size);
 }
 
 std::size_t DescribeSkinWork(char* buffer, std::size_t size)

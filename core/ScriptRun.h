@@ -7,7 +7,9 @@
 //   script runs from: the collection item that holds the command running it, the command, the
 //   event whose listeners are being called. Whoever retires such objects hands them to
 //   DeleteAfterScriptRuns; they are deleted when the outermost run of the thread ends (at once
-//   when no script runs). An action of a skin counts as a run.
+//   when no script runs). An action of a skin counts as a run. What its callers up to the run
+//   loop may stand on too (a collection item, a nested skin's content) waits for the loop's next
+//   turn instead (appengine/collections/RetiredItems.h).
 //
 // - What would destroy or replace what a run stands on (a nested skin's new source, another skin,
 //   a close) waits for the outermost run: AfterSkinWork hands it back to the run loop then.
@@ -18,9 +20,10 @@
 //
 // - A skin's work takes a bounded share of the thread (CSkinActivity again, SkinShare.h).
 //
-// - A fatal signal while a script runs is the script's, one during a skin's action or teardown
-//   the skin's. The innermost place ("section(line)") is kept where a signal handler reads it
-//   without allocating or locking (DescribeRunningScript, DescribeSkinWork). A program that loads
+// - A fatal signal while a script runs is the script's, one during a skin's action, teardown or
+//   compile the skin's. The innermost run's place (the section and line it has got to, and its
+//   skin) is kept where a signal handler reads it without allocating or locking
+//   (DescribeRunningScript, DescribeRunningScriptsSkin, DescribeSkinWork). A program that loads
 //   bundles carrying their own copy of this code shares its record with them: the bundles' runs
 //   are written where the program's handler reads (see ScriptRun.cpp).
 //
@@ -41,22 +44,43 @@
 namespace Velto::Core
 {
 
+// Where a run is, as a signal handler reads it: its section (file) and line (0: not known) where it
+// began, and, while it runs, what finds the section and line it has got to (the script engine's
+// record of its context, read without allocating or locking; 0 when it cannot tell).
+struct SScriptPlace
+{
+    using Locator = int (*)(const void* context, const char** section);
+    const char* section = nullptr;
+    int line = 0;
+    const void* context = nullptr;
+    Locator locate = nullptr;
+};
+
 class CScriptRunScope
 {
 public:
-    // Where the running code was written: a section (file) name and its line (0: not known).
-    CScriptRunScope(const char* section, int line);
+    // Where the running code was written: a section (file) name and its line (0: not known); the
+    // skin whose script it is (its file; null or empty: not known). The texts are not copied:
+    // they must outlive the scope (the script engine's section names, the skin's name).
+    CScriptRunScope(const char* section, int line, const char* skin = nullptr);
     // The outermost scope of the thread deletes what was retired during it.
     ~CScriptRunScope();
 
     CScriptRunScope(const CScriptRunScope&) = delete;
     CScriptRunScope& operator=(const CScriptRunScope&) = delete;
 
+    // While the context runs the script (and only then: null lets go of it before the context
+    // goes), a fault is named where `locate` finds the run has got to.
+    void Follow(const void* context, SScriptPlace::Locator locate);
+
     static constexpr std::size_t kPlaceRoom = 256;
 
 private:
-    const char* m_outerPlace;
-    char m_place[kPlaceRoom];
+    const SScriptPlace* m_outerPlace;
+    const char* m_outerSkin;
+    // Two records: the one being written is never the one a signal handler may be reading.
+    SScriptPlace m_places[2];
+    int m_current = 0;
 };
 
 // Whether script code, or a skin's action, runs on the calling thread.
@@ -97,6 +121,8 @@ void AfterSkinWork(std::function<void()> work);
 // Async-signal-safe: copies the innermost running script's place of the calling thread into the
 // buffer (NUL-terminated, cut to fit) and answers its length; 0 when no script runs.
 std::size_t DescribeRunningScript(char* buffer, std::size_t size);
+// Async-signal-safe, the same for the skin whose script that is; 0 when not known.
+std::size_t DescribeRunningScriptsSkin(char* buffer, std::size_t size);
 // Async-signal-safe, the same for what a skin does without a script on the thread: the innermost
 // action or teardown, as a phrase ("the skin's action box of /skins/a.xml(4) ran"); 0 when none.
 std::size_t DescribeSkinWork(char* buffer, std::size_t size);
@@ -188,6 +214,7 @@ public:
     {
         kAction,   // a run: the skin is busy, work waits for it
         kTeardown, // only named in a fault's report
+        kCompile,  // the same, for the skin's script text being compiled
     };
     CSkinWorkScope(std::shared_ptr<CSkinActivity> skin, EKind kind, const std::string& phrase);
     ~CSkinWorkScope();

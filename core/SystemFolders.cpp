@@ -85,10 +85,13 @@ struct SFolderMapping
 };
 
 // Debian's packages put VST 2 plug-ins in both vst and lxvst folders; users keep theirs in either.
+// Audio Unit bundles (".component") have no folders of their own on this system: theirs are named
+// as the other formats name theirs here, after the kind.
 constexpr SFolderMapping kFolderMappings[] = {
     {"/Library/Audio/Plug-ins/VST",
      {"/usr/lib/vst", "/usr/lib/lxvst", "/usr/local/lib/vst", "/usr/local/lib/lxvst", "~/.vst", "~/.lxvst"}},
     {"/Library/Audio/Plug-Ins/VST3", {"/usr/lib/vst3", "/usr/local/lib/vst3", "~/.vst3"}},
+    {"/Library/Audio/Plug-ins/Components", {"/usr/lib/components", "/usr/local/lib/components", "~/.components"}},
 };
 
 // The mapped folder with '~' expanded; empty when the home folder is unknown.

@@ -90,7 +90,7 @@ bool CDropDownDialog::OnCreate(const IWindowCreateEvent&)
     m_cancel.SetText("Cancel");
 
     LayOut(*parent);
-    CenterWindowOnScreen(*this);
+    CenterWindowOverOwner(*this);
 
     if (m_okCommand == nullptr)
     {

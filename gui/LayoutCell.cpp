@@ -44,7 +44,8 @@ void CLayoutCell::Layout(const C2DPoint& origin)
 
 void CLayoutCell::Relayout()
 {
-    Layout(m_origin);
+    const C2DPoint origin = m_origin;
+    Layout(origin);
 }
 
 void CLayoutCell::SetParent(IGroupLayoutCell* parent, ILayoutOptions* options)

@@ -65,7 +65,16 @@ protected:
 
 private:
     void SetFixed(bool width, bool height, const C2DSize& size);
-    void PlaceAgain() { Place(m_origin, m_position); }
+    // By value: the light-widget and widget cells' Place lays their children out through the
+    // group's, which stores the children's origin as the cell's, and then stores its own arguments
+    // again; read through references to these members, that last store took the children's origin
+    // (a cell laid out again in place went to its parent's corner).
+    void PlaceAgain()
+    {
+        const C2DPoint origin = m_origin;
+        const C2DPoint position = m_position;
+        Place(origin, position);
+    }
 
     bool m_dirty = true;
     C2DVector m_offset;

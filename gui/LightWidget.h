@@ -123,6 +123,10 @@ public:
     bool GetFocusOnHover() const { return m_focusOnHover; }
     void SetFocus(bool focus);
     bool HasFocus() const;
+    // Whether the widget is a stop of the keyboard's Tab (a control with keys of its own); any
+    // widget takes the focus when pressed.
+    void SetFocusable(bool focusable) { m_focusable = focusable; }
+    bool IsFocusable() const { return m_focusable; }
     bool HitTest(const Core::C2DPoint& point) { return GetGraphics().HitTest(point); }
     EWidgetState GetState() const { return m_state; }
     // Keeps a copy of the cursor (null: none). The widget's own cursor may be given back to it.
@@ -283,6 +287,7 @@ private:
     EWidgetState m_state = Normal;
     bool m_mouseOver = false;
     bool m_focusOnHover = false;
+    bool m_focusable = false;
     bool m_buffered = false;
     bool m_publishing = false;
     ICursor* m_cursor;

@@ -1,5 +1,10 @@
 #include "gui/LightWidgetAdapter.h"
 
+#include <algorithm>
+
+#include "graphics/Color.h"
+#include "graphics/DrawSurface.h"
+#include "graphics/Simple2DRegion.h"
 #include "gui/mac/OSXGUIUtils.h"
 #include "gui/mac/OSXNativeEvent.h"
 #include "gui/mac/WidgetAdapter.h"
@@ -81,6 +86,101 @@ void CLightWidgetAdapter::ClearContent()
     m_root.RemoveAllChildren();
 }
 
+namespace
+{
+
+void CollectKeyStops(CLightWidget& widget, std::vector<CLightWidget*>& out)
+{
+    if (!widget.IsShown())
+        return;
+    if (widget.IsFocusable() && widget.IsEnabled() && !GetVisibleRectInHost(widget).IsEmpty())
+        out.push_back(&widget);
+    for (std::size_t i = 0; i < widget.GetChildCount(); ++i)
+        CollectKeyStops(widget.GetChild(i), out);
+}
+
+// The ring of a focused light widget: inside its edge, so that its own redraws cover it, in the
+// colour the native controls show their focus in (as cairo makes theirs).
+constexpr int kFocusRingWidth = 2;
+const Graphics::CColor kFocusRingColour(64, 128, 243);
+
+void DrawFocusRing(Graphics::IDrawSurface& surface, const C2DRectangle& ring)
+{
+    surface.SetFillColor(kFocusRingColour);
+    const int width = std::min({kFocusRingWidth, ring.GetWidth() / 2, ring.GetHeight() / 2});
+    if (width <= 0)
+    {
+        surface.FillRectangle(ring);
+        return;
+    }
+    const int x = ring.GetX();
+    const int y = ring.GetY();
+    const int w = ring.GetWidth();
+    const int h = ring.GetHeight();
+    surface.FillRectangle(C2DRectangle(x, y, w, width));
+    surface.FillRectangle(C2DRectangle(x, y + h - width, w, width));
+    surface.FillRectangle(C2DRectangle(x, y + width, width, h - 2 * width));
+    surface.FillRectangle(C2DRectangle(x + w - width, y + width, width, h - 2 * width));
+}
+
+} // namespace
+
+std::vector<CLightWidget*> CLightWidgetAdapter::GetKeyStopWidgets() const
+{
+    std::vector<CLightWidget*> widgets;
+    CollectKeyStops(m_root, widgets);
+    return widgets;
+}
+
+bool CLightWidgetAdapter::ShowsFocusRing() const
+{
+    const CLightWidget* focused = m_inputManager.GetFocus();
+    return m_focusShown && focused != nullptr && focused->IsFocusable() && HasFocus();
+}
+
+void CLightWidgetAdapter::InvalidateFocusRing(const CLightWidget* widget)
+{
+    if (widget == nullptr || !widget->IsFocusable())
+        return;
+    const C2DRectangle ring = GetVisibleRectInHost(*widget);
+    if (!ring.IsEmpty())
+        CWidgetBase::InvalidateRect(ring);
+}
+
+bool CLightWidgetAdapter::GetKeyStops(NSKeyStops& stops)
+{
+    if (m_view == nullptr)
+        return true;
+    const std::vector<CLightWidget*> widgets = GetKeyStopWidgets();
+    const CLightWidget* focused = m_inputManager.GetFocus();
+    for (std::size_t i = 0; i < widgets.size(); ++i)
+    {
+        if (widgets[i] == focused)
+            stops.focused = static_cast<NSInteger>(i);
+        stops.parts.push_back(OSXGUIUtils::RectToView(m_view, GetVisibleRectInHost(*widgets[i])));
+    }
+    // A press took the focus to what Tab passes over (a value, a picture): Tab goes on from there.
+    if (stops.focused < 0 && focused != nullptr)
+    {
+        const C2DRectangle at = GetVisibleRectInHost(*focused);
+        if (!at.IsEmpty())
+            stops.focusedAt = OSXGUIUtils::RectToView(m_view, at);
+    }
+    return true;
+}
+
+bool CLightWidgetAdapter::FocusKeyStop(int part)
+{
+    const std::vector<CLightWidget*> widgets = GetKeyStopWidgets();
+    if (part < 0 || static_cast<std::size_t>(part) >= widgets.size())
+        return false;
+    m_focusShown = true;
+    CLightWidget* widget = widgets[static_cast<std::size_t>(part)];
+    widget->SetFocus(true);
+    InvalidateFocusRing(widget);
+    return true;
+}
+
 void CLightWidgetAdapter::SetAcceptsMouse(bool accepts)
 {
     m_root.SetAcceptsMouse(accepts);
@@ -124,6 +224,11 @@ CLightWidget* CLightWidgetAdapter::CInputManager::SetFocus(CLightWidget* widget)
 {
     CLightWidget* previous = m_focus;
     m_focus = widget;
+    if (previous != widget)
+    {
+        m_adapter.InvalidateFocusRing(previous);
+        m_adapter.InvalidateFocusRing(widget);
+    }
     if (previous != nullptr && previous != widget)
     {
         CEvent empty;
@@ -186,6 +291,12 @@ CTranslatedMouseEvent For(const CLightWidget& widget, const IMouseEvent& event)
 
 void CLightWidgetAdapter::CAdapterMouseTarget::Press(const IMouseEvent& event, Handler handler)
 {
+    // The mouse has the user's hand: the focus it moves, or leaves, shows no ring.
+    if (m_adapter.m_focusShown)
+    {
+        m_adapter.m_focusShown = false;
+        m_adapter.InvalidateFocusRing(m_adapter.m_inputManager.GetFocus());
+    }
     CLightWidget* target = Find(event);
     m_adapter.m_inputManager.SetCapture(target);
     if (target != nullptr)
@@ -318,6 +429,17 @@ void CLightWidgetAdapter::OnNativeInput(Private::COSXNativeNSEvent& event)
     NSEvent* e = event.GetNSEvent();
     switch (e->type())
     {
+    case NSKeyDown:
+        // Tab that the focused light widget does not take moves the focus on, as a native
+        // control's does (and not up to the window, which may hand its keys to another).
+        if (OSXGUIUtils::TranslateKey(e) == kKeyTab && m_view != nullptr)
+        {
+            Private::COSXKeyEvent key(event);
+            if (!m_keyboardTarget.AcceptsKeyEvent(key) && m_view->standInTabKey(e))
+                return;
+        }
+        CWidget::OnNativeInput(event);
+        return;
     case NSRightMouseDown:
         if (!m_rightPassedOn)
         {
@@ -371,12 +493,15 @@ void CLightWidgetAdapter::CAdapterKeyboardTarget::OnKeyUp(const IKeyEvent& event
 
 void CLightWidgetAdapter::CAdapterKeyboardTarget::OnFocusGained(const IEvent& event)
 {
+    m_adapter.InvalidateFocusRing(m_adapter.m_inputManager.GetFocus());
     if (IKeyboardTarget* target = Focused())
         target->OnFocusGained(event);
 }
 
 void CLightWidgetAdapter::CAdapterKeyboardTarget::OnFocusLost(const IEvent&)
 {
+    // Back by a click or by Tab, the focus shows as it comes then.
+    m_adapter.m_focusShown = false;
     const bool wasLosing = m_adapter.m_losingNativeFocus;
     m_adapter.m_losingNativeFocus = true;
     m_adapter.m_inputManager.SetFocus(nullptr);
@@ -409,6 +534,16 @@ void CLightWidgetAdapter::CEventsTarget::OnDestroy(const IEvent& event)
 void CLightWidgetAdapter::CTreeGraphics::Draw(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion* region)
 {
     m_adapter.m_root.GetRecursiveGraphics().Draw(surface, region);
+    if (!m_adapter.ShowsFocusRing())
+        return;
+    const C2DRectangle ring = GetVisibleRectInHost(*m_adapter.m_inputManager.GetFocus());
+    if (ring.IsEmpty())
+        return;
+    surface.SaveState();
+    if (region != nullptr)
+        surface.ClipToRect(region->GetBounds());
+    DrawFocusRing(surface, ring);
+    surface.RestoreState();
 }
 
 bool CLightWidgetAdapter::CTreeGraphics::HitTest(const C2DPoint& point) const

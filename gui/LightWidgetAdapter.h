@@ -10,6 +10,12 @@
 // The wheel turns the light widget under the pointer, whatever has the focus, as a desktop's
 // controls do; a right click goes to the light widget under the pointer only when that widget
 // takes right clicks (TakesRightClick), and otherwise, press to release, to the views behind.
+//
+// The keyboard: Tab and Shift-Tab reach every focusable light widget of the tree that shows, in
+// reading order among the window's other controls; a light widget that Tab (or Shift-Tab) gave the
+// focus shows it with a ring inside its edge until a press of the mouse takes the focus elsewhere.
+
+#include <vector>
 
 #include "gui/LightWidget.h"
 #include "gui/mac/Widget.h"
@@ -36,10 +42,19 @@ public:
     // is forgotten without a leave, and nothing keeps naming the removed widgets.
     void ClearContent();
 
+    // The light widgets that are stops of Tab now: focusable, enabled, shown and not clipped away,
+    // in the tree's drawing order.
+    std::vector<CLightWidget*> GetKeyStopWidgets() const;
+    // Whether the focused light widget shows its ring (its focus came from the keyboard).
+    bool ShowsFocusRing() const;
+
     void SetAcceptsMouse(bool accepts);
     // The root's cursor; what shows is the cursor of the hovered light widget (null: none hovered).
     void SetCursor(const ICursor* cursor) { m_root.SetCursor(cursor); }
     const ICursor* GetCursor() const;
+
+    bool GetKeyStops(NSKeyStops& stops) override;
+    bool FocusKeyStop(int part) override;
 
     IWidgetGraphics* GetGraphics() override { return &m_graphics; }
     IWidgetEventsTarget* GetWidgetEventsTarget() override { return &m_eventsTarget; }
@@ -165,12 +180,16 @@ private:
 
     void DropFocus();
     void ResignNativeFocus();
+    // The ring of the widget (null: none) needs drawing again.
+    void InvalidateFocusRing(const CLightWidget* widget);
     void OnRootSizeChanged();
     void OnRootEnabledChanged();
 
     CLightWidget& m_root;
     bool m_ownsRoot;
     bool m_losingNativeFocus = false;
+    // The focus came by Tab: the focused widget shows it, until a press.
+    bool m_focusShown = false;
     // A right press that no light widget took went to the views behind: so do its drags and its
     // release.
     bool m_rightPassedOn = false;

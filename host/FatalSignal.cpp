@@ -87,12 +87,15 @@ const char* SignalName(int signal)
 }
 
 constexpr char kScriptPrefix[] = "while the skin's script ";
+constexpr char kNamedScriptPrefix[] = "while the script ";
+constexpr char kOfTheSkin[] = " of the skin ";
 constexpr char kScriptSuffix[] = " ran";
 constexpr char kWhile[] = "while ";
 
 // The line for a fault at `address` (0: not known), into `room`: a plug-in's whose code holds the
 // address, else the running script's of this thread (the fault is the script's, whatever the host
-// was doing), else what a skin was doing on it (an action, its teardown), else the prepared one.
+// was doing), with its skin where known, else what a skin was doing on it (an action, its
+// teardown, a compile of its scripts), else the prepared one.
 // Async-signal-safe.
 std::size_t Compose(const CTable& table, std::uintptr_t address, char (&room)[kLineRoom])
 {
@@ -108,6 +111,8 @@ std::size_t Compose(const CTable& table, std::uintptr_t address, char (&room)[kL
         }
     char place[Core::CScriptRunScope::kPlaceRoom];
     const std::size_t placeLength = inPlugIn ? 0 : Core::DescribeRunningScript(place, sizeof(place));
+    char skin[Core::CScriptRunScope::kPlaceRoom];
+    const std::size_t skinLength = placeLength > 0 ? Core::DescribeRunningScriptsSkin(skin, sizeof(skin)) : 0;
     char work[Core::CScriptRunScope::kPlaceRoom];
     const std::size_t workLength = inPlugIn || placeLength > 0 ? 0 : Core::DescribeSkinWork(work, sizeof(work));
     std::size_t at = 0;
@@ -116,7 +121,15 @@ std::size_t Compose(const CTable& table, std::uintptr_t address, char (&room)[kL
         for (std::size_t i = 0; i < count && at + 1 < kLineRoom; ++i)
             room[at++] = text[i];
     };
-    if (placeLength > 0)
+    if (placeLength > 0 && skinLength > 0)
+    {
+        append(kNamedScriptPrefix, sizeof(kNamedScriptPrefix) - 1);
+        append(place, placeLength);
+        append(kOfTheSkin, sizeof(kOfTheSkin) - 1);
+        append(skin, skinLength);
+        append(kScriptSuffix, sizeof(kScriptSuffix) - 1);
+    }
+    else if (placeLength > 0)
     {
         append(kScriptPrefix, sizeof(kScriptPrefix) - 1);
         append(place, placeLength);

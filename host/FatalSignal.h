@@ -35,9 +35,11 @@ inline constexpr std::size_t kMaxRanges = 256;
 
 // The line the handler writes for a fault at `address` (0: not known) on the calling thread, as
 // prepared now: a plug-in's whose code holds the address; else, while a skin's script runs on the
-// thread (core/ScriptRun.h), "while the skin's script <section>(<line>) ran"; else, while a skin's
-// action runs or the skin is torn down, "while the skin's action <id> of <file>(<line>) ran" or
-// "while the skin <file> was closed"; else the line set.
+// thread (core/ScriptRun.h), "while the script <section>(<line>) of the skin <file> ran" (the file
+// and line it has got to; "while the skin's script <section>(<line>) ran" for a script of no known
+// skin); else, while a skin's action runs, the skin is torn down or its scripts compiled, "while
+// the skin's action <id> of <file>(<line>) ran", "while the skin <file> was closed" or "while the
+// script <section> of the skin <file> was compiled"; else the line set.
 std::string LineFor(std::uintptr_t address);
 
 // The executable segments of the loaded shared objects whose file is `path` or lies inside the

@@ -291,6 +291,7 @@ std::uint64_t MaxDataBytes(const CWaveFormat& format)
 std::vector<unsigned char> WaveHeader(const CWaveFormat& format, std::uint64_t frames)
 {
     std::vector<unsigned char> header;
+    header.reserve(HeaderBytes(format));
     const auto put = [&header](std::uint64_t value, int bytes)
     {
         for (int b = 0; b < bytes; ++b)

@@ -168,12 +168,17 @@ void CASAppScriptEngine::Disconnect()
     if (m_globalBlock != nullptr)
     {
         m_globalBlock->DisconnectAll();
-        m_globalBlock->Release();
+        m_retiredBlocks.push_back(m_globalBlock);
         m_globalBlock = nullptr;
     }
-    for (CASProxyBlock* block : m_retiredBlocks)
-        block->Release();
-    m_retiredBlocks.clear();
+    // A run of the engine on the stack still reads its globals, which lie in these blocks: they
+    // stay, dead, until the engine is gone.
+    if (!m_engine.IsReleasePending())
+    {
+        for (CASProxyBlock* block : m_retiredBlocks)
+            block->Release();
+        m_retiredBlocks.clear();
+    }
     m_declaredSize = 0;
     m_layout.clear();
     m_boundLayout.clear();

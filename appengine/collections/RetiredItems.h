@@ -1,15 +1,23 @@
 #pragma once
 
-// Collection items a script's change removed. The item is disconnected (here, if it was not yet) and
-// nothing reaches it any more, but the script that removed it may be running from it (its change script's command,
-// the parameter notifying it, the trigger, action or timer that called it), and so may the callers
-// of that script up to the thread's loop: such an item is kept until the loop's next turn, when a
-// command queued on the thread's invoker deletes it, or until its factory goes, whichever is first.
-// An item removed while no script runs is deleted at once.
+// Parts of a skin that were removed (collection items a count change dropped, the content of a
+// nested skin that was cleared or given another source) while something may still run from them.
+// What removes them may itself be running from them: a script (its engine, its command, the
+// parameter notifying it), the trigger, action, timer or event that called it, a draw of one of
+// their widgets; and so may the callers of that up to the thread's loop. A removed part is
+// therefore disconnected at once (nothing finds it or hears from it any more) and destroyed only
+// when the loop turns again with no script or action of any skin on the stack: a command queued on
+// the thread's invoker deletes it then, or, when that command comes while a modal run of a script
+// or action turns the loop, queues itself again once that has returned. What the keeper still
+// holds when it goes is deleted with it.
+//
+// Without an invoker (a model no window drives) a part goes when the thread's outermost script run
+// ends, at once when none runs.
 //
 // Threads: the thread that drives the skin model.
 
 #include "appengine/collections/SkinCollectionItem.h"
+#include "core/Ownership.h"
 
 #include <memory>
 #include <vector>
@@ -31,13 +39,24 @@ public:
     CRetiredItems(const CRetiredItems&) = delete;
     CRetiredItems& operator=(const CRetiredItems&) = delete;
 
-    // Takes the item over (null is ignored). Without an invoker, it goes when the thread's
-    // outermost script run ends.
+    // Disconnects the item (again, if it was already) and takes it over; null is ignored.
     void Retire(ISkinCollectionItem* item, System::IThreadInvoker* invoker);
+    // Takes over an object already disconnected; null is ignored.
+    void Retire(Core::IDestroy* object, System::IThreadInvoker* invoker);
+    // How many parts wait to be destroyed.
+    std::size_t GetCount() const { return m_state->objects.size(); }
 
 private:
     class CPurge;
-    std::shared_ptr<std::vector<ISkinCollectionItem*>> m_items = std::make_shared<std::vector<ISkinCollectionItem*>>();
+    struct SState
+    {
+        std::vector<Core::IDestroy*> objects;
+        // The invokers a purge is queued on (one each): the first to run deletes them all.
+        std::vector<System::IThreadInvoker*> queued;
+    };
+    static void Queue(const std::shared_ptr<SState>& state, System::IThreadInvoker* invoker);
+
+    std::shared_ptr<SState> m_state = std::make_shared<SState>();
 };
 
 } // namespace Velto::AppEngine

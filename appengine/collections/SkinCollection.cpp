@@ -84,7 +84,7 @@ void CSkinCollectionBase::UpdateItems()
             break;
         const int delta = count - held;
         CDocumentBudget* budget = m_factory->GetDocumentBudget();
-        if (delta > 0 && budget != nullptr && !budget->Charge(CDocumentBudget::kItems, delta))
+        if (delta > 0 && budget != nullptr && !ChargeItems(*budget, delta))
         {
             RefuseCount(count, held, budget->DescribeLimit(CDocumentBudget::kItems));
             break;
@@ -93,7 +93,7 @@ void CSkinCollectionBase::UpdateItems()
         if (const CDocumentBudget::EKind beyond = FindKindBeyond(budget, delta);
             beyond != CDocumentBudget::kKindCount)
         {
-            budget->Release(CDocumentBudget::kItems, delta);
+            ReleaseItems(*budget, delta);
             RefuseCount(count, held, budget->DescribeLimit(beyond));
             break;
         }
@@ -128,7 +128,7 @@ void CSkinCollectionBase::UpdateItems()
             for (int i = held; i-- > count;)
                 m_factory->DeleteItem(i);
             if (budget != nullptr)
-                budget->Release(CDocumentBudget::kItems, -delta);
+                ReleaseItems(*budget, -delta);
         }
         m_factory->EndUpdate(delta);
         m_countChanged.Notify();
@@ -207,6 +207,27 @@ void CSkinCollectionBase::Disconnect()
     m_factory->BeginUpdate(0);
     DisconnectItems(0, m_factory->GetCount());
     m_factory->EndUpdate(0);
+    // Disconnected, the items are gone for the document, however long what ran from them keeps
+    // them (RetiredItems.h).
+    if (CDocumentBudget* budget = m_factory->GetDocumentBudget())
+        ReleaseItems(*budget, m_chargedItems);
+}
+
+bool CSkinCollectionBase::ChargeItems(CDocumentBudget& budget, int items)
+{
+    if (!budget.Charge(CDocumentBudget::kItems, items))
+        return false;
+    m_chargedItems += items;
+    return true;
+}
+
+void CSkinCollectionBase::ReleaseItems(CDocumentBudget& budget, int items)
+{
+    const int released = std::min(items, m_chargedItems);
+    if (released <= 0)
+        return;
+    budget.Release(CDocumentBudget::kItems, released);
+    m_chargedItems -= released;
 }
 
 bool CSkinCollectionBase::Precompile()
@@ -220,7 +241,7 @@ bool CSkinCollectionBase::Precompile()
     if (m_factory == nullptr || m_factory->GetCount() != 0)
         return sources;
     CDocumentBudget* budget = m_factory->GetDocumentBudget();
-    if (budget != nullptr && !budget->Charge(CDocumentBudget::kItems, 1))
+    if (budget != nullptr && !ChargeItems(*budget, 1))
     {
         m_log.Log(Core::kSeverityError, (std::string("Collection '") + GetName() + "': its items are refused, " +
                                          budget->DescribeLimit(CDocumentBudget::kItems) + ".")
@@ -258,7 +279,7 @@ void CSkinCollectionBase::DiscardPrecompiledItem()
     m_factory->DeleteItem(0);
     m_factory->EndUpdate(-1);
     if (CDocumentBudget* budget = m_factory->GetDocumentBudget())
-        budget->Release(CDocumentBudget::kItems, 1);
+        ReleaseItems(*budget, 1);
     UpdateItems();
 }
 

@@ -109,6 +109,10 @@ protected:
     void NoteItemCost(const CDocumentBudget::CUse& before, const CDocumentBudget& budget, bool precompiled);
     // The count stays where the items are; the reason goes to the log.
     void RefuseCount(int requested, int kept, const std::string& reason);
+    // The items this collection holds of the document's budget; given back once, at the latest
+    // when the collection is disconnected.
+    bool ChargeItems(CDocumentBudget& budget, int items);
+    void ReleaseItems(CDocumentBudget& budget, int items);
 
     int m_count = 0;
 
@@ -123,6 +127,7 @@ private:
     CDocumentBudget::CUse m_itemCost; // the most one item cost, kind by kind
     bool m_itemCostKnown = false;
     bool m_itemCostPrecompiled = false; // measured on the precompiled item only
+    int m_chargedItems = 0;
 
     mutable Core::TArgEventProvider<int> m_countChanging;
     mutable Core::CEventProvider m_countChanged;

@@ -24,8 +24,6 @@ CSkinModelCollectionItem::CSkinModelCollectionItem(ISkinModel& parent)
 CSkinModelCollectionItem::~CSkinModelCollectionItem()
 {
     Disconnect();
-    if (m_budget)
-        m_budget->Release(m_use);
 }
 
 void CSkinModelCollectionItem::HoldBudget(std::shared_ptr<CDocumentBudget> budget, const CDocumentBudget::CUse& use)
@@ -38,6 +36,10 @@ void CSkinModelCollectionItem::Disconnect()
 {
     UnshareObjects(m_parent, m_model);
     m_model.DisconnectObjects();
+    // A disconnected item is gone for the document, whenever it is destroyed (RetiredItems.h).
+    if (m_budget)
+        m_budget->Release(m_use);
+    m_budget.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -114,4 +114,43 @@ void UnshareObjects(ISkinModel& target, const CSharedObjectNames& added)
         target.RemoveObject(name.c_str());
 }
 
+namespace
+{
+
+void FollowRemoval(ISkinModel& target, ISkinModel& source, const std::string& name, Runtime::IDynamicObject* object)
+{
+    target.AddBinding(source.GetObjects(), object, nullptr,
+                      [&target, name, object]
+                      {
+                          if (target.GetObjects().FindObject(name.c_str()) == object)
+                              target.RemoveObject(name.c_str());
+                      });
+}
+
+} // namespace
+
+void FollowSourceRemovals(ISkinModel& target, ISkinModel& source, const CSharedObjectNames& added)
+{
+    for (const std::string& name : added)
+        if (Runtime::IDynamicObject* object = target.GetObjects().FindObject(name.c_str()))
+            FollowRemoval(target, source, name, object);
+}
+
+bool ShareAddedObject(ISkinModel& target, ISkinModel& source, const char* name, Runtime::IDynamicObject* object,
+                      const ISkinModelExposure* filter)
+{
+    if (name == nullptr || object == nullptr)
+        return false;
+    const std::string full = FullName(source, name);
+    if ((filter != nullptr && !filter->Contains(full.c_str())) || target.GetObjects().FindObject(full.c_str()) != nullptr)
+        return false;
+    if (!target.GetObjects().AddObject(full.c_str(), object, false))
+        return false;
+    // Where the target's scripts find it, as its load put the objects it exposes.
+    if (target.GetExposedIds().Contains(full.c_str()))
+        target.AddExposedObject(full.c_str(), object);
+    FollowRemoval(target, source, full, object);
+    return true;
+}
+
 } // namespace Velto::AppEngine

@@ -21,6 +21,11 @@ namespace Velto::Core
 class IMessageLog;
 }
 
+namespace Velto::Runtime
+{
+class IDynamicObject;
+}
+
 namespace Velto::AppEngine
 {
 
@@ -48,5 +53,14 @@ bool ShareAllObjectsByReference(ISkinModel& target, ISkinModel& source, const IS
 void UnshareObjects(ISkinModel& target, ISkinModel& source);
 // Removes exactly the recorded names.
 void UnshareObjects(ISkinModel& target, const CSharedObjectNames& added);
+// From now until the target's objects are disconnected, a recorded name whose object leaves the
+// source (an object of a collection item that goes) leaves the target as well, while the object
+// still exists: nothing of the target (a binding, a script's proxy) keeps hold of it.
+void FollowSourceRemovals(ISkinModel& target, ISkinModel& source, const CSharedObjectNames& added);
+// One object the source gained (under its own name) shared with the target as the sharing by
+// reference does, its removal followed: a nested skin sees the object of a collection item built
+// again under the name it refers to. False when the filter skips it or the target holds the name.
+bool ShareAddedObject(ISkinModel& target, ISkinModel& source, const char* name, Runtime::IDynamicObject* object,
+                      const ISkinModelExposure* filter);
 
 } // namespace Velto::AppEngine

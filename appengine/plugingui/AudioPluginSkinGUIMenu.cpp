@@ -137,10 +137,13 @@ void CAudioPluginSkinGUI::DisplayAbout()
             about.SetVariable("SKIN_AUTHOR", author.empty() ? "Unknown" : author.c_str());
             about.SetVariable("SKIN_ENGINE_VERSION", Text(m_skin.GetSupportedLanguageVersion()).c_str());
         }
-        if (about.Create(static_cast<NSWindow*>(nullptr)))
+        // Over the skin's window, which it belongs to (the desktop shows it as that window's).
+        const bool created =
+            m_skin.IsCreated() ? about.Create(static_cast<GUI::IWidget&>(m_skin)) : about.Create(static_cast<NSWindow*>(nullptr));
+        if (created)
         {
             about.SetTitle(MakeAboutTitle().c_str());
-            GUI::CenterWindowOnScreen(about);
+            GUI::CenterWindowOverOwner(about);
             about.SetVisible(true);
             about.RunModal();
             about.Destroy();

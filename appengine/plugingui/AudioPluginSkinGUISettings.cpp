@@ -65,7 +65,7 @@ bool RunSettingsDialog(CPluginSettingsDialog& dialog, GUI::IWidget& parent, cons
     if (!dialog.Create(parent))
         return false;
     dialog.SetTitle(title.c_str());
-    GUI::CenterWindowOnScreen(dialog);
+    GUI::CenterWindowOverOwner(dialog);
     dialog.DeSerializeFrom(*state);
     dialog.SelectTab(tab);
     dialog.SetVisible(true);

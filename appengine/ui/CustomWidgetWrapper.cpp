@@ -99,6 +99,8 @@ CCustomWidgetWrapper::CCustomWidgetWrapper(ICustomWidget* widget)
     : m_widget(widget), m_graphics(widget), m_mouse(widget, CLightWidget::GetMouseTarget()),
       m_keyboard(widget, CLightWidget::GetKeyboardTarget())
 {
+    // A widget of the application's with keys of its own is a stop of Tab.
+    SetFocusable(widget != nullptr && widget->GetKeyboardHandler() != nullptr);
     ConnectGraphics();
 }
 

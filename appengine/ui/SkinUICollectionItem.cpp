@@ -29,8 +29,6 @@ CSkinUICollectionItem::~CSkinUICollectionItem()
 {
     Disconnect();
     m_data.Release();
-    if (m_budget)
-        m_budget->Release(m_use);
 }
 
 void CSkinUICollectionItem::HoldBudget(std::shared_ptr<CDocumentBudget> budget, const CDocumentBudget::CUse& use)
@@ -48,6 +46,10 @@ void CSkinUICollectionItem::Disconnect()
     }
     UnshareObjects(m_parent.GetSkinModel(), m_data.GetSkinModel());
     m_data.Disconnect();
+    // A disconnected item is gone for the document, whenever it is destroyed (RetiredItems.h).
+    if (m_budget)
+        m_budget->Release(m_use);
+    m_budget.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

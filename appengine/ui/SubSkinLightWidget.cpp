@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Velto::AppEngine
 {
@@ -49,17 +50,26 @@ public:
     }
 };
 
-// Runs a reload that was posted while the sub-skin showed its previous source.
+// Runs the reload that waits for a sub-skin, posted while it showed its previous source.
 class CPostedLoad final : public Core::ICommand
 {
 public:
-    CPostedLoad(CGUISubSkinLightWidget& subSkin, std::shared_ptr<bool> alive, std::shared_ptr<const CModelState> state,
-                bool byScript)
-        : m_subSkin(subSkin), m_alive(std::move(alive)), m_state(std::move(state)), m_byScript(byScript)
+    CPostedLoad(CGUISubSkinLightWidget& subSkin, std::shared_ptr<bool> alive)
+        : m_subSkin(subSkin), m_alive(std::move(alive))
     {
     }
+    ~CPostedLoad() override
+    {
+        // Dropped by its invoker without a run: the next request posts another.
+        if (!m_ran && *m_alive)
+            m_subSkin.ForgetPostedLoad();
+    }
+    CPostedLoad(const CPostedLoad&) = delete;
+    CPostedLoad& operator=(const CPostedLoad&) = delete;
+
     void Execute() override
     {
+        m_ran = true;
         if (!*m_alive)
             return;
         // A modal run of a script (or action) turned the loop that ran this: the reload would
@@ -67,30 +77,20 @@ public:
         if (Core::IsScriptRunning())
         {
             Core::AfterSkinWork(
-                [subSkin = &m_subSkin, alive = m_alive, state = m_state, byScript = m_byScript]
+                [subSkin = &m_subSkin, alive = m_alive]
                 {
                     if (*alive)
-                        subSkin->PostLoad(alive, state, byScript);
+                        subSkin->PostWaitingLoad();
                 });
             return;
         }
-        // A load a script asked for is its skin's work: it counts in the skin's share of the
-        // thread, so that nested skins whose scripts switch them to another source at every load
-        // are stopped with the skin's other scripts rather than reload for ever.
-        const std::shared_ptr<Core::CSkinActivity> skin =
-            m_byScript ? m_subSkin.GetSkinData().GetSkinModel().GetSkinActivity() : nullptr;
-        if (skin != nullptr)
-            skin->BeginScript();
-        m_subSkin.Load(m_state.get());
-        if (skin != nullptr)
-            skin->EndScript();
+        m_subSkin.RunWaitingLoad();
     }
 
 private:
     CGUISubSkinLightWidget& m_subSkin;
     std::shared_ptr<bool> m_alive;
-    std::shared_ptr<const CModelState> m_state;
-    bool m_byScript;
+    bool m_ran = false;
 };
 
 } // namespace
@@ -98,17 +98,12 @@ private:
 CGUISubSkinLightWidget::CGUISubSkinLightWidget(ISkinUI* parentSkinUI, GUI::CResourcesManager* resources,
                                                const CSkinUIElementsHandler::CHandlerState& context,
                                                const Serialization::ISerializable& parserState)
-    : m_parent(parentSkinUI), m_resources(resources), m_context(context),
-      m_data(parentSkinUI != nullptr ? parentSkinUI->GetSkinModel().GetTimerProvider() : nullptr,
-             parentSkinUI != nullptr ? parentSkinUI->GetSkinModel().GetThreadInvoker() : nullptr, &m_log)
+    : m_parent(parentSkinUI), m_resources(resources), m_context(context)
 {
+    m_data = MakeSkinData();
     parserState.SerializeTo(m_parserState);
     if (m_parent != nullptr)
-    {
-        // The nested skin is part of the one it is shown in: it waits, and shares, with it.
-        m_data.GetModel().SetSkinActivity(m_parent->GetSkinModel().GetSkinActivity());
         m_parent->GetSkinModel().GetEventProvider().AddListener(m_onParentEnable);
-    }
     SetEmptyBackground();
     ConnectGraphics();
 }
@@ -119,9 +114,33 @@ CGUISubSkinLightWidget::~CGUISubSkinLightWidget()
     if (m_parent != nullptr)
         m_parent->GetSkinModel().GetEventProvider().DetachListener(&m_onParentEnable);
     Clear();
+    m_data->GetSkinModel().GetPersistentChangeEvent().DetachListener(&m_onPersistentChange);
     DisconnectGraphics();
     m_graphics.SetGraphics(nullptr);
     m_background.reset();
+}
+
+std::unique_ptr<CGUISkinData> CGUISubSkinLightWidget::MakeSkinData()
+{
+    ISkinModel* parent = m_parent != nullptr ? &m_parent->GetSkinModel() : nullptr;
+    auto data = std::make_unique<CGUISkinData>(parent != nullptr ? parent->GetTimerProvider() : nullptr,
+                                               parent != nullptr ? parent->GetThreadInvoker() : nullptr, &m_log);
+    // The nested skin is part of the one it is shown in: it waits, and shares, with it.
+    if (parent != nullptr)
+        data->GetModel().SetSkinActivity(parent->GetSkinActivity());
+    data->GetSkinModel().GetPersistentChangeEvent().AddListener(m_onPersistentChange);
+    return data;
+}
+
+System::IThreadInvoker* CGUISubSkinLightWidget::GetRetireInvoker()
+{
+    // Going itself, the sub-skin lets go of what it holds: nothing runs from it then.
+    if (!*m_alive)
+        return nullptr;
+    // The loop that runs the posted loads: the next turn of it, with nothing running.
+    if (GUI::IWidget* host = GetHostWidget())
+        return &host->GetThreadInvoker();
+    return m_parent != nullptr ? m_parent->GetSkinModel().GetThreadInvoker() : nullptr;
 }
 
 void CGUISubSkinLightWidget::SetFileContext(const char* skinFolder,
@@ -253,22 +272,54 @@ void CGUISubSkinLightWidget::PostLoad(const std::shared_ptr<bool>& alive, std::s
 {
     if (!*alive)
         return;
+    // One load at most waits: it takes the source as it is when it runs, with the state the last
+    // request gave, however many requests came before it.
+    m_waitingState = std::move(state);
+    m_waitingByScript = byScript;
+    if (m_loadWaiting)
+        return;
+    m_loadWaiting = true;
+    PostWaitingLoad();
+}
+
+void CGUISubSkinLightWidget::PostWaitingLoad()
+{
     System::IThreadInvoker* invoker = nullptr;
     if (GUI::IWidget* host = GetHostWidget())
         invoker = &host->GetThreadInvoker();
     else
-        invoker = m_data.GetSkinModel().GetThreadInvoker();
+        invoker = m_data->GetSkinModel().GetThreadInvoker();
     if (invoker != nullptr)
-        invoker->InvokeAsync(new CPostedLoad(*this, alive, std::move(state), byScript), true);
+        invoker->InvokeAsync(new CPostedLoad(*this, m_alive), true);
     else
-        Load(state.get());
+        RunWaitingLoad();
+}
+
+void CGUISubSkinLightWidget::RunWaitingLoad()
+{
+    m_loadWaiting = false;
+    const std::shared_ptr<const CModelState> state = std::move(m_waitingState);
+    m_waitingState.reset();
+    // A load a script asked for is its skin's work: it counts in the skin's share of the thread,
+    // so that nested skins whose scripts switch them to another source at every load are stopped
+    // with the skin's other scripts rather than reload for ever; once they are stopped, what they
+    // asked for is not done.
+    const std::shared_ptr<Core::CSkinActivity> skin =
+        m_waitingByScript ? m_data->GetSkinModel().GetSkinActivity() : nullptr;
+    if (skin != nullptr && skin->IsStopped())
+        return;
+    if (skin != nullptr)
+        skin->BeginScript();
+    Load(state.get());
+    if (skin != nullptr)
+        skin->EndScript();
 }
 
 void CGUISubSkinLightWidget::StartCapture()
 {
     if (m_parent != nullptr && !m_capturing)
     {
-        m_parent->AddCapture(m_data);
+        m_parent->AddCapture(*m_data);
         m_capturing = true;
     }
 }
@@ -276,14 +327,14 @@ void CGUISubSkinLightWidget::StartCapture()
 bool CGUISubSkinLightWidget::Load(const CModelState* state)
 {
     // A nested skin's load is its skin's work, and bounded in time as the skin's own is.
-    const std::shared_ptr<Core::CSkinActivity> skin = m_data.GetSkinModel().GetSkinActivity();
+    const std::shared_ptr<Core::CSkinActivity> skin = m_data->GetSkinModel().GetSkinActivity();
     std::optional<Core::CSkinWorkFrame> work;
     if (skin != nullptr)
         work.emplace(&skin->GetShare());
     CModelState kept;
     if (state == nullptr && (m_loaded || m_loadedButDisabled))
     {
-        m_data.GetSkinModel().SaveState(kept);
+        m_data->GetSkinModel().SaveState(kept);
         state = &kept;
     }
     Layout::ILayoutCell* cell = m_context.rootContainer;
@@ -349,6 +400,7 @@ bool CGUISubSkinLightWidget::LoadFrom(const std::string& text, int type, const C
     if (CNestingScope::IsTooDeep(&m_log))
         return false;
     const CNestingScope nesting;
+    m_dataUsed = true;
     CSkinParser parser(&m_log);
     RestoreParserState(parser);
     bool result = false;
@@ -363,8 +415,15 @@ bool CGUISubSkinLightWidget::LoadFrom(const std::string& text, int type, const C
         if (m_budget)
             m_budget->Release(parser.GetBudgetAccount()->GetUse());
         if (result && m_parent != nullptr)
-            result = ShareAllObjectsByReference(m_data.GetSkinModel(), m_parent->GetSkinModel(),
-                                                &m_data.GetSkinModel().GetReferencedIds());
+        {
+            CSharedObjectNames shared;
+            result = ShareAllObjectsByReference(m_data->GetSkinModel(), m_parent->GetSkinModel(),
+                                                &m_data->GetSkinModel().GetReferencedIds(), &shared);
+            // An enclosing object that goes (its collection item removed) leaves the nested skin
+            // too, and one that comes under a name the nested skin refers to joins it.
+            FollowSourceRemovals(m_data->GetSkinModel(), m_parent->GetSkinModel(), shared);
+            FollowParent(true);
+        }
         if (result)
         {
             RestoreParserState(parser);
@@ -376,7 +435,7 @@ bool CGUISubSkinLightWidget::LoadFrom(const std::string& text, int type, const C
     }
     if (result)
     {
-        ISkinModel& model = m_data.GetSkinModel();
+        ISkinModel& model = m_data->GetSkinModel();
         model.SetEnabled(m_parent == nullptr || m_parent->GetSkinModel().IsEnabled());
         if (model.IsEnabled())
         {
@@ -410,6 +469,7 @@ bool CGUISubSkinLightWidget::PreParse(const char* text, int type, Core::IMessage
     if (CNestingScope::IsTooDeep(log))
         return true;
     const CNestingScope nesting;
+    m_dataUsed = true;
     CSkinParser parser(log);
     RestoreParserState(parser);
     bool result = false;
@@ -428,7 +488,10 @@ void CGUISubSkinLightWidget::Clear()
     if (m_budget)
         m_budget->Release(m_heldUse);
     m_heldUse = {};
+    // The nested skin's background goes with its content, once nothing draws it.
+    std::unique_ptr<Graphics::I2DGraphics> background = std::move(m_background);
     SetEmptyBackground();
+    m_retired.Retire(new Core::TDeleteLater<Graphics::I2DGraphics>(background.release()), GetRetireInvoker());
     m_loadedButDisabled = false;
     m_loadDone = false;
     if (m_loaded)
@@ -442,27 +505,58 @@ void CGUISubSkinLightWidget::Disconnect()
 {
     if (m_capturing)
     {
-        m_parent->RemoveCapture(m_data);
+        m_parent->RemoveCapture(*m_data);
         m_capturing = false;
     }
-    m_data.Release();
+    FollowParent(false);
+    if (!m_dataUsed)
+    {
+        m_data->Release();
+        return;
+    }
+    // Whatever runs from the nested skin now (its script that changed a count or a source, the
+    // trigger, timer or action that ran it, a draw of its widgets) stands on it: its content is
+    // taken out of everything now and destroyed once nothing runs from it.
+    std::unique_ptr<CGUISkinData> old = std::exchange(m_data, MakeSkinData());
+    m_dataUsed = false;
+    old->GetSkinModel().GetPersistentChangeEvent().DetachListener(&m_onPersistentChange);
+    old->Disconnect();
+    m_retired.Retire(new Core::TDeleteLater<CGUISkinData>(old.release()), GetRetireInvoker());
+}
+
+void CGUISubSkinLightWidget::FollowParent(bool follow)
+{
+    if (m_parent == nullptr || follow == m_followingParent)
+        return;
+    auto& added = m_parent->GetSkinModel().GetObjects().GetObjectAddedEventProvider();
+    if (follow)
+        added.AddListener(m_onParentAdded);
+    else
+        added.DetachListener(&m_onParentAdded);
+    m_followingParent = follow;
+}
+
+void CGUISubSkinLightWidget::OnParentObjectAdded(IConstSkinDynamicObjectsDictionary::Entry& entry)
+{
+    ShareAddedObject(m_data->GetSkinModel(), m_parent->GetSkinModel(), entry.name, entry.object,
+                     &m_data->GetSkinModel().GetReferencedIds());
 }
 
 void CGUISubSkinLightWidget::SaveState(CModelState& state) const
 {
-    const_cast<CGUISkinData&>(m_data).GetSkinModel().SaveState(state);
+    m_data->GetSkinModel().SaveState(state);
 }
 
 void CGUISubSkinLightWidget::LoadState(const CModelState& state)
 {
-    m_data.GetSkinModel().LoadState(state, false);
+    m_data->GetSkinModel().LoadState(state, false);
 }
 
 void CGUISubSkinLightWidget::OnParentEnable()
 {
     if (m_parent == nullptr)
         return;
-    ISkinModel& model = m_data.GetSkinModel();
+    ISkinModel& model = m_data->GetSkinModel();
     model.SetEnabled(m_parent->GetSkinModel().IsEnabled());
     if (m_loadedButDisabled && model.IsEnabled())
     {

@@ -15,10 +15,15 @@
 // ".." resolved first); any other path is refused with an Error in the sub-skin's loading report.
 //
 // Releasing the nested skin (Clear, Disconnect, a reload) removes exactly the cells and widgets it
-// built; the sub-skin itself belongs to the enclosing skin UI.
+// built; the sub-skin itself belongs to the enclosing skin UI. What may still run from the nested
+// skin when it is released (its own scripts, the timer, trigger or action that called them, a
+// draw of its widgets) stands on it: it is disconnected at once, and its skin data, model, widgets
+// and background are destroyed only once nothing runs (RetiredItems.h); the next load builds into
+// new ones.
 //
 // Threads: GUI thread only.
 
+#include "appengine/collections/RetiredItems.h"
 #include "appengine/parser/ChosenFiles.h"
 #include "appengine/parser/DocumentBudget.h"
 #include "appengine/ui/GUISkinData.h"
@@ -85,8 +90,8 @@ public:
     void SetShowInfo(bool show) override { m_showInfo = show; }
     void SetShowWarnings(bool show) override { m_showWarnings = show; }
     void SetShowLoadingReport(bool show) { m_showReport = show; }
-    ISkinUI& GetSkinUI() override { return m_data; }
-    const ISkinUI& GetSkinUI() const override { return m_data; }
+    ISkinUI& GetSkinUI() override { return *m_data; }
+    const ISkinUI& GetSkinUI() const override { return *m_data; }
     // The nested skin uses the enclosing skin's timers.
     void SetRefreshPriority(int) override {}
     bool IsLoaded() const override { return m_loaded; }
@@ -119,8 +124,14 @@ public:
     // action is running; at once otherwise.
     void SetSource(const char* text, int type, const CModelState* state);
     // Posts a load of the current source to the thread invoker, unless the sub-skin has gone; one
-    // a script asked for counts in the skin's share of the thread.
+    // a script asked for counts in the skin's share of the thread. A request while one waits only
+    // replaces its state: the load that waits takes the source as it is then.
     void PostLoad(const std::shared_ptr<bool>& alive, std::shared_ptr<const CModelState> state, bool byScript);
+    // For the posted load: queue it (again), run it, or forget it when its invoker dropped it.
+    void PostWaitingLoad();
+    void RunWaitingLoad();
+    void ForgetPostedLoad() { m_loadWaiting = false; }
+    bool IsLoadWaiting() const { return m_loadWaiting; }
 
     // Clears, then loads the current source with the state (null: the values the nested model
     // holds now, when loaded). True when the source loaded or there is none.
@@ -138,8 +149,13 @@ public:
 
     Core::IEventProvider& GetSourceFileChangedEvent() { return m_sourceFileChanged; }
     Core::IEventProvider& GetSourceTextChangedEvent() { return m_sourceTextChanged; }
-    CGUISkinData& GetSkinData() { return m_data; }
-    const CSkinModelExposure& GetReferencedIds() { return m_data.GetSkinModel().GetReferencedIds(); }
+    // The current load's: another one after each release.
+    CGUISkinData& GetSkinData() { return *m_data; }
+    const CSkinModelExposure& GetReferencedIds() { return m_data->GetSkinModel().GetReferencedIds(); }
+    // Told when a persistent value of the nested model changes, whichever load's model it is.
+    Core::IEventProvider& GetPersistentChangeEvent() { return m_persistentChanged; }
+    // Released loads that still wait for what ran from them.
+    std::size_t GetRetiredCount() const { return m_retired.GetCount(); }
     CoreUtilities::CMemMessageLog& GetLog() { return m_log; }
     bool IsLoadDone() const { return m_loadDone; }
     bool IsLoadedButDisabled() const { return m_loadedButDisabled; }
@@ -159,6 +175,13 @@ private:
     void SetEmptyBackground();
     void StartCapture();
     void OnParentEnable();
+    void OnPersistentChange() { m_persistentChanged.Notify(); }
+    // An object the enclosing skin gained that the nested skin refers to (a collection item's,
+    // built again) is shared with it as the load shared the others.
+    void OnParentObjectAdded(IConstSkinDynamicObjectsDictionary::Entry& entry);
+    void FollowParent(bool follow);
+    std::unique_ptr<CGUISkinData> MakeSkinData();
+    System::IThreadInvoker* GetRetireInvoker();
 
     std::string m_fallback;
     std::string m_file;
@@ -178,7 +201,8 @@ private:
     std::shared_ptr<CChosenFiles> m_chosenFiles;
     CDocumentBudget::CUse m_heldUse; // charged by the nested skin's current load
     CoreUtilities::CMemMessageLog m_log;
-    CGUISkinData m_data;
+    std::unique_ptr<CGUISkinData> m_data; // never null
+    bool m_dataUsed = false;              // something was loaded into it
     std::string m_author;
     std::string m_comment;
     std::string m_name;
@@ -191,12 +215,23 @@ private:
     Core::CEventProvider m_loadedEvent;
     Core::CEventProvider m_sourceFileChanged;
     Core::CEventProvider m_sourceTextChanged;
+    Core::CEventProvider m_persistentChanged;
+    Core::TCommand<CGUISubSkinLightWidget> m_onPersistentChange{this, &CGUISubSkinLightWidget::OnPersistentChange};
+    Core::TArgCommand<CGUISubSkinLightWidget, IConstSkinDynamicObjectsDictionary::Entry&> m_onParentAdded{
+        this, &CGUISubSkinLightWidget::OnParentObjectAdded};
+    bool m_followingParent = false;
+    // The one posted load that waits, and what the last request gave it.
+    bool m_loadWaiting = false;
+    std::shared_ptr<const CModelState> m_waitingState;
+    bool m_waitingByScript = false;
     bool m_loaded = false;
     bool m_loadedButDisabled = false;
     bool m_loadDone = false;
     bool m_capturing = false;
     // Reloads posted to a thread invoker check it: none reaches a sub-skin that has gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Released loads (last: they may still report to the log).
+    CRetiredItems m_retired;
 };
 
 } // namespace Velto::AppEngine

@@ -78,7 +78,7 @@ CSubSkinPersistentWrapper::CSubSkinPersistentWrapper(CGUISubSkinLightWidget& sub
 {
     subSkin.GetSourceFileChangedEvent().AddListener(m_fileRelay);
     subSkin.GetSourceTextChangedEvent().AddListener(m_textRelay);
-    subSkin.GetSkinData().GetSkinModel().GetPersistentChangeEvent().AddListener(m_modelMarker);
+    subSkin.GetPersistentChangeEvent().AddListener(m_modelMarker);
 }
 
 CSubSkinPersistentWrapper::~CSubSkinPersistentWrapper()
@@ -92,7 +92,7 @@ void CSubSkinPersistentWrapper::Disconnect()
         return;
     m_subSkin->GetSourceFileChangedEvent().DetachListener(&m_fileRelay);
     m_subSkin->GetSourceTextChangedEvent().DetachListener(&m_textRelay);
-    m_subSkin->GetSkinData().GetSkinModel().GetPersistentChangeEvent().DetachListener(&m_modelMarker);
+    m_subSkin->GetPersistentChangeEvent().DetachListener(&m_modelMarker);
     m_subSkin = nullptr;
 }
 

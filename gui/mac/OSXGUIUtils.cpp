@@ -510,8 +510,46 @@ C2DPoint GetWindowPositionInOwner(NSObject* handle)
     return C2DPoint(Trunc(own.x - ownerOrigin.x), Trunc(ownerOrigin.y - own.y));
 }
 
+namespace
+{
+
+// Just below what the keys work on, bottom-up on the screen (at its left edge): the part of the
+// first responder that has the keyboard, else the first responder itself. False when the keys are
+// on no view.
+bool KeyboardFocusOnScreen(NSWindow* window, NSPoint& point)
+{
+    if (window == nullptr || window->firstResponder() == nullptr ||
+        !window->firstResponder()->isKindOfClass(NSView::classObject()))
+    {
+        return false;
+    }
+    auto* view = static_cast<NSView*>(window->firstResponder());
+    NSRect rect = view->bounds();
+    NSKeyStops stops;
+    if (objc_send<BOOL, NSKeyStops*>(view, "standInKeyStops:", &stops))
+    {
+        if (stops.focused >= 0 && static_cast<std::size_t>(stops.focused) < stops.parts.size())
+            rect = stops.parts[static_cast<std::size_t>(stops.focused)];
+        else if (!NSIsEmptyRect(stops.focusedAt))
+            rect = stops.focusedAt;
+    }
+    const NSRect base = view->convertRectToView(rect, nullptr);
+    // The screen's points are pixels here, as the pointer's are: the first row below the control.
+    point = window->convertBaseToScreen(NSMakePoint(base.origin.x, base.origin.y - 1));
+    return true;
+}
+
+} // namespace
+
 C2DPoint GetMouseScreenPosition()
 {
+    // What a key opens (a menu by Return on a slot) goes under the control the keys are on: the
+    // pointer may be anywhere, or nowhere we know of.
+    NSPoint focus{0, 0};
+    if (NSApp->standInLastInputWasKey() && KeyboardFocusOnScreen(NSApp->keyWindow(), focus))
+    {
+        return PointFromFrame(GetMainScreen(), focus);
+    }
     return PointFromFrame(GetMainScreen(), NSEvent::mouseLocation());
 }
 

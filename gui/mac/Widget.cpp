@@ -215,6 +215,24 @@ struct CWidgetViewMethods
         return widget == nullptr ? YES : widget->m_acceptsKeyFocus;
     }
 
+    // A widget whose parts take the keyboard one after the other says so to the window's Tab;
+    // any other leaves it to its native class.
+    static BOOL KeyStops(id self, SEL selector, NSKeyStops* stops)
+    {
+        CWidgetBase* widget = WidgetOf(self);
+        if (widget != nullptr && stops != nullptr && widget->GetKeyStops(*stops))
+            return YES;
+        return Inherited<BOOL>(self, selector, objc_imp(&KeyStops), stops);
+    }
+
+    static BOOL FocusKeyStop(id self, SEL selector, NSInteger part)
+    {
+        CWidgetBase* widget = WidgetOf(self);
+        if (widget != nullptr && widget->FocusKeyStop(static_cast<int>(part)))
+            return YES;
+        return Inherited<BOOL>(self, selector, objc_imp(&FocusKeyStop), part);
+    }
+
     static void Dealloc(id self, SEL selector)
     {
         if (CWidgetBase* widget = WidgetOf(self))
@@ -532,6 +550,8 @@ objc_class* CWidgetBase::MakeViewClass(objc_class* superclass, const char* name)
     add("becomeFirstResponder", objc_imp(&CWidgetViewMethods::BecomeFirstResponder), "c@:");
     add("resignFirstResponder", objc_imp(&CWidgetViewMethods::ResignFirstResponder), "c@:");
     add("canBecomeKeyView", objc_imp(&CWidgetViewMethods::CanBecomeKeyView), "c@:");
+    add("standInKeyStops:", objc_imp(&CWidgetViewMethods::KeyStops), "c@:^v");
+    add("standInFocusKeyStop:", objc_imp(&CWidgetViewMethods::FocusKeyStop), "c@:q");
     for (const char* selector : {"keyDown:", "keyUp:", "flagsChanged:", "scrollWheel:"})
     {
         add(selector, objc_imp(&CWidgetViewMethods::NativeInput), "v@:@");

@@ -26,6 +26,7 @@
 #include "gui/mac/WidgetRoot.h"
 
 struct objc_class;
+struct NSKeyStops;
 class NSCursor;
 class NSObject;
 class NSTrackingArea;
@@ -109,6 +110,11 @@ protected:
     // A widget whose own gestures use Control with the left button (a 3D view pans with it) takes
     // a Control-click as it comes; every other one takes it as the right click it is on the Mac.
     virtual bool KeepsControlClick() const { return false; }
+    // A widget made of parts that each take the keyboard (a tree of light widgets) tells the
+    // window's Tab where they are (view coordinates) and which has it, and gives a part the
+    // keyboard; false for a widget that is one key view or none.
+    virtual bool GetKeyStops(NSKeyStops&) { return false; }
+    virtual bool FocusKeyStop(int) { return false; }
 
     virtual void OnNativeDealloc(Private::COSXNativeEvent& event);
     virtual void OnNativeInput(Private::COSXNativeNSEvent& event);

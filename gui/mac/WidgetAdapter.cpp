@@ -243,6 +243,14 @@ void CenterWindowOnScreen(CWindowBase& window)
     }
 }
 
+void CenterWindowOverOwner(CWindowBase& window)
+{
+    if (NSWindow* native = window.GetHandle())
+    {
+        native->standInCenterOver(window.GetParentWindow());
+    }
+}
+
 bool IsInKeyWindow(const CWidgetBase& widget)
 {
     return OSXGUIUtils::IsKeyWindow(widget.GetNativeWindow());

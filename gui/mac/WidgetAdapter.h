@@ -56,6 +56,9 @@ void ScreenToWidget(const CWidgetBase& widget, Core::C2DPoint& point);
 bool IsWidgetHandle(NSObject* handle);
 class CWindowBase;
 void CenterWindowOnScreen(CWindowBase& window);
+// A dialog: over the window it belongs to (its parent or owner) while that shows, else at the
+// screen's centre; kept inside the screen's work area, title bar first.
+void CenterWindowOverOwner(CWindowBase& window);
 // Whether the widget's window is the key window.
 bool IsInKeyWindow(const CWidgetBase& widget);
 

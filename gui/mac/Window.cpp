@@ -714,6 +714,11 @@ void CWindow::CanBecomeKeyWindow(COSXNativeBoolReturnEvent& event)
     event.SetResult(YES);
 }
 
+bool CWindow::MoveFocusByTab(NSEvent* event)
+{
+    return m_window != nullptr && event != nullptr && m_window->standInTabKey(event);
+}
+
 void CWindow::HandleKey(COSXNativeNSEvent& event)
 {
     NSEvent* e = event.GetNSEvent();
@@ -730,6 +735,11 @@ void CWindow::HandleKey(COSXNativeNSEvent& event)
         if (OSXGUIUtils::TranslateKey(e) == kKeyEscape && m_closeOnEscape)
         {
             Destroy();
+            return;
+        }
+        // The window it belongs to has Tab of its own.
+        if (MoveFocusByTab(e))
+        {
             return;
         }
         if (owner != nullptr && !m_forwardingKeyDown)

@@ -148,6 +148,10 @@ protected:
     objc_class* CreateClass(objc_class* superclass, const char* name) override;
     void OnDestroy(const IEvent& event) override;
     void HandleKey(Private::COSXNativeNSEvent& event) override;
+    // Tab and Shift-Tab that no control took move the keyboard among this window's own controls
+    // (from none, to the first); true when the key was one of them. A window that hands its other
+    // keys to another window keeps these.
+    bool MoveFocusByTab(NSEvent* event);
     void CanBecomeKeyWindow(Private::COSXNativeBoolReturnEvent& event) override;
 
 private:

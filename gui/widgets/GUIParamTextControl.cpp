@@ -67,6 +67,7 @@ CGUIParamTextControl::CGUIParamTextControl(ICaptureParam& param, bool transparen
       m_mouse(nullptr, *this, &m_state, m_control), m_keyboard(nullptr, *this, m_control)
 {
     SetAcceptsMouse(true);
+    SetFocusable(true);
     ConnectGraphics();
     Graphics::CTextDrawer& drawer = m_graphics.GetDrawer();
     drawer.SetTransparent(transparent);

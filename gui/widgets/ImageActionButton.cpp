@@ -153,6 +153,7 @@ CActionButtonBase::CActionButtonBase(IConstAction& action)
 
 void CActionButtonBase::Start()
 {
+    SetFocusable(true);
     ConnectGraphics();
     m_control.GetEventProvider().AddListener(m_enableCommand);
     UpdateEnabled();

@@ -175,6 +175,7 @@ CGUIImageParamButton::CGUIImageParamButton(ICaptureParam& param)
     : m_control(param), m_state(*this), m_graphics(m_control, m_state),
       m_userControl(nullptr, nullptr, *this, m_control, m_state)
 {
+    SetFocusable(true);
     ConnectGraphics();
 }
 
@@ -186,6 +187,7 @@ CGUIImageParamButton::~CGUIImageParamButton()
 CGUIInvisibleParamButton::CGUIInvisibleParamButton(ICaptureParam& param)
     : m_control(param), m_state(*this), m_userControl(nullptr, nullptr, *this, m_control, m_state)
 {
+    SetFocusable(true);
     ConnectGraphics();
 }
 

@@ -132,6 +132,7 @@ CGUIImageParamJoystick::CGUIImageParamJoystick(ICaptureParam& x, ICaptureParam& 
       m_mouse(nullptr, *this, m_xControl, m_yControl, m_zControl),
       m_keyboard(nullptr, *this, m_xControl, m_yControl, m_zControl)
 {
+    SetFocusable(true);
     ConnectGraphics();
     m_graphics.GetSizeChangedEvent().AddListener(m_rangesCommand);
     m_graphics.GetMarginsChangedEvent().AddListener(m_rangesCommand);

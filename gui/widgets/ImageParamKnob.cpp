@@ -7,6 +7,7 @@ CGUIImageParamKnob::CGUIImageParamKnob(ICaptureParam& param)
     : m_control(param), m_state(*this), m_graphics(m_control, m_state),
       m_mouse(nullptr, *this, &m_state, m_control), m_keyboard(nullptr, *this, m_control)
 {
+    SetFocusable(true);
     ConnectGraphics();
     m_graphics.SetImagesCount(2);
 }

@@ -134,6 +134,7 @@ CGUIImageParamToggleSwitch::CGUIImageParamToggleSwitch(ICaptureParam& param)
       m_userControl(nullptr, nullptr, *this, m_control, m_state)
 {
     m_control.SetPositionsCount(2);
+    SetFocusable(true);
     ConnectGraphics();
 }
 
@@ -146,6 +147,7 @@ CGUIInvisibleParamToggleSwitch::CGUIInvisibleParamToggleSwitch(ICaptureParam& pa
     : m_control(param), m_state(*this), m_userControl(nullptr, nullptr, *this, m_control, m_state)
 {
     m_control.SetPositionsCount(2);
+    SetFocusable(true);
     ConnectGraphics();
 }
 

@@ -18,6 +18,7 @@ CParamScratchPad::CParamScratchPad(ICaptureParam& x, ICaptureParam& y, ICaptureP
       m_mouse(nullptr, *this, m_xControl, m_yControl, m_zControl),
       m_keyboard(nullptr, *this, m_xControl, m_yControl, m_zControl)
 {
+    SetFocusable(true);
 }
 
 CParamScratchPad::~CParamScratchPad() = default;

@@ -48,6 +48,7 @@ CSkinLinearParamSlider::CSkinLinearParamSlider(ICaptureParam& param)
     : m_control(param), m_state(*this), m_graphics(m_control, *this),
       m_mouse(nullptr, *this, m_control, &m_state, m_graphics), m_keyboard(nullptr, *this, m_control)
 {
+    SetFocusable(true);
     ConnectGraphics();
     m_graphics.GetTrack().GetSizeChangedEvent().AddListener(m_rangeCommand);
 }

@@ -18,6 +18,7 @@ inline CGFloat NSMaxX(const NSRect& r) { return r.origin.x + r.size.width; }
 inline CGFloat NSMaxY(const NSRect& r) { return r.origin.y + r.size.height; }
 inline CGFloat NSMinY(const NSRect& r) { return r.origin.y; }
 inline CGFloat NSMidY(const NSRect& r) { return r.origin.y + r.size.height / 2; }
+inline CGFloat NSMidX(const NSRect& r) { return r.origin.x + r.size.width / 2; }
 inline bool NSIsEmptyRect(const NSRect& r) { return r.size.width <= 0 || r.size.height <= 0; }
 inline bool NSPointInRect(const NSPoint& p, const NSRect& r)
 {

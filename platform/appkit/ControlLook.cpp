@@ -152,6 +152,24 @@ CControlPainter::~CControlPainter()
     }
 }
 
+namespace
+{
+
+// The outline of a box with rounded corners as the current path (a radius past half a side is
+// brought to it).
+void RoundedRectPath(cairo_t* cr, double x, double y, double w, double h, double radius)
+{
+    radius = std::min(radius, std::min(w, h) / 2);
+    cairo_new_path(cr);
+    cairo_arc(cr, x + w - radius, y + radius, radius, -kPi / 2, 0);
+    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, kPi / 2);
+    cairo_arc(cr, x + radius, y + h - radius, radius, kPi / 2, kPi);
+    cairo_arc(cr, x + radius, y + radius, radius, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
+}
+
+} // namespace
+
 void FillRoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius, CRGB fill, CRGB edge)
 {
     x += 0.5;
@@ -162,17 +180,28 @@ void FillRoundedRect(cairo_t* cr, double x, double y, double w, double h, double
     {
         return;
     }
-    radius = std::min(radius, std::min(w, h) / 2);
-    cairo_new_path(cr);
-    cairo_arc(cr, x + w - radius, y + radius, radius, -kPi / 2, 0);
-    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, kPi / 2);
-    cairo_arc(cr, x + radius, y + h - radius, radius, kPi / 2, kPi);
-    cairo_arc(cr, x + radius, y + radius, radius, kPi, 3 * kPi / 2);
-    cairo_close_path(cr);
+    RoundedRectPath(cr, x, y, w, h, radius);
     cairo_set_source_rgb(cr, fill.r, fill.g, fill.b);
     cairo_fill_preserve(cr);
     cairo_set_source_rgb(cr, edge.r, edge.g, edge.b);
     cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+void StrokeFocusRing(cairo_t* cr, double x, double y, double w, double h, double radius)
+{
+    // Two pixels wide, inside the box: the control's own redraw covers it.
+    x += 1;
+    y += 1;
+    w -= 2;
+    h -= 2;
+    if (w <= 0 || h <= 0)
+    {
+        return;
+    }
+    RoundedRectPath(cr, x, y, w, h, radius);
+    cairo_set_source_rgb(cr, Look::kFocus.r, Look::kFocus.g, Look::kFocus.b);
+    cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
 }
 

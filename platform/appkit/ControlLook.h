@@ -58,6 +58,9 @@ private:
 void FillRoundedRect(cairo_t* cr, double x, double y, double w, double h, double radius, CRGB fill,
                      CRGB edge);
 void StrokeRect(cairo_t* cr, double x, double y, double w, double h, CRGB colour, double width);
+// The ring of a control that has the keyboard: two pixels of the focus colour along the inside of
+// the box, its corners rounded as the control's.
+void StrokeFocusRing(cairo_t* cr, double x, double y, double w, double h, double radius);
 // Text in one line, vertically centred in the box; align 0 left, 1 centre. `font` may be null
 // (the stand-in's default face). Text wider than the box ends in an ellipsis unless `elide` is
 // off (text being edited). Returns the width of the text in pixels.

@@ -75,6 +75,26 @@ void ButtonClicked(id self, SEL, id sender)
     static_cast<NSAlert*>(self)->standInButtonClicked(static_cast<NSButton*>(sender));
 }
 
+// The alert's panel: Escape, when no button takes it ("Cancel" does), ends the alert as its close
+// box does, without a button's answer; an alert of one button is dismissed so too.
+Class AlertPanelClass()
+{
+    static Class cls = []
+    {
+        Class made = objc_allocateClassPair(NSPanel::classObject(), "NSAlertPanel", 0);
+        class_addMethod(made, sel_registerName("cancelOperation:"),
+                        objc_imp(+[](id self, SEL, id)
+                                 {
+                                     if (NSApp->modalWindow() == self)
+                                         NSApp->abortModal();
+                                 }),
+                        "v@:@");
+        objc_registerClassPair(made);
+        return made;
+    }();
+    return cls;
+}
+
 } // namespace
 
 Class NSAlert::classObject()
@@ -120,6 +140,7 @@ NSPanel* NSAlert::window()
         m_window = NSPanel::alloc();
         m_window->initWithContentRect(NSMakeRect(0, 0, kWidth, 120), NSTitledWindowMask, NSBackingStoreBuffered, true);
         m_window->setReleasedWhenClosed(false);
+        object_setClass(m_window, AlertPanelClass());
     }
     return m_window;
 }
@@ -182,6 +203,9 @@ void NSAlert::layOut()
         auto* button = static_cast<NSButton*>(
             NSButton::alloc()->initWithFrame(NSMakeRect(right - width, height - kMargin - kButtonHeight, width, kButtonHeight)));
         button->setTitle(title.c_str());
+        // As AppKit's: a button titled "Cancel" answers Escape.
+        if (title == "Cancel")
+            button->setKeyEquivalent("\x1b");
         button->setTarget(this);
         button->setAction(sel_registerName("standInButtonClicked:"));
         content->addSubview(button);
@@ -204,7 +228,9 @@ NSInteger NSAlert::runModal()
     }
     layOut();
     NSPanel* panel = window();
-    panel->center();
+    // Over the window the user was in, where the eye is.
+    NSWindow* key = NSApp->keyWindow();
+    panel->standInCenterOver(key != nullptr ? key->standInShownFor() : nullptr);
     const NSInteger code = NSApp->runModalForWindow(panel);
     panel->orderOut();
     return code;

@@ -4,7 +4,8 @@
 // button as 1000 + index, or any code); without one it runs modally on its own panel, which shows
 // the message, the informative text and the buttons (the first is the default: Return clicks it),
 // until a button answers (1000 + its index) or something else stops the run (a time-out, the idle
-// hook of the application, the panel's close: NSModalResponseAbort).
+// hook of the application, the panel's close, Escape: NSModalResponseAbort). A button titled
+// "Cancel" takes Escape instead, as AppKit's does.
 
 #include <functional>
 #include <string>

@@ -52,6 +52,10 @@ public:
     // Dispatches an event: to the hook when a test set one (it stands for whatever the host does
     // with the event), else to the key window.
     void sendEvent(NSEvent* event);
+    // Whether the user's last input to a window was a key (not the pointer): what it opens then
+    // goes where the keys are, not where the pointer is. Windows tell it as they dispatch.
+    bool standInLastInputWasKey() const { return m_lastInputWasKey; }
+    void standInNoteInput(bool key) { m_lastInputWasKey = key; }
 
     // Runs pending main-thread work once in the default mode (test hook for "the next turn of the
     // event loop").
@@ -104,6 +108,7 @@ public:
     }
 
 private:
+    bool m_lastInputWasKey = false;
     NSApplication() = default;
 
     struct Run

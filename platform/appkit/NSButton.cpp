@@ -258,6 +258,8 @@ void NSButton::standInDraw()
                             const CRGB edge = focused ? Look::kFocus : isEnabled() ? Look::kEdge : Look::kDisabledEdge;
                             FillRoundedRect(cr, 0, top, side, side, 3, m_pressed ? Look::kPressedFace : Look::kFace,
                                             edge);
+                            if (focused)
+                                StrokeFocusRing(cr, 0, top, side, side, 3);
                             if (m_state != 0)
                             {
                                 cairo_new_path(cr);
@@ -294,6 +296,8 @@ void NSButton::standInDraw()
                         const double radius = m_bezel == NSRoundedBezelStyle ? 6 : 2;
                         FillRoundedRect(cr, 1, 1, width - 2, height - 2, radius, face,
                                         focused ? Look::kFocus : Look::kEdge);
+                        if (focused && !defaultFace)
+                            StrokeFocusRing(cr, 1, 1, width - 2, height - 2, radius);
                         if (focused && defaultFace)
                         {
                             // The focus ring's blue is lost on the default button's own: a light

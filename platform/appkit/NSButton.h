@@ -56,6 +56,9 @@ public:
 
     void setTitle(const char* title);
     const std::string& title() const { return m_title; }
+    // The key that clicks the button wherever the keyboard is in its window ("\x1b": Escape).
+    void setKeyEquivalent(const char* key) { m_keyEquivalent = key != nullptr ? key : ""; }
+    const std::string& keyEquivalent() const { return m_keyEquivalent; }
     void setButtonType(NSInteger type);
     NSInteger buttonType() const { return m_type; }
     void setBezelStyle(NSInteger style);
@@ -88,6 +91,7 @@ private:
     SEL m_action = nullptr;
     int m_clicks = 0;
     std::string m_title;
+    std::string m_keyEquivalent;
     NSInteger m_type = NSMomentaryLightButton;
     NSInteger m_bezel = 0;
     NSInteger m_state = 0;

@@ -233,6 +233,12 @@ public:
     bool LeftForParent() const { return parent != nullptr && parent->returned && !parent->done; }
     // A press or release of the pointer's button at a screen point.
     void Button(NSPoint screen, bool press) { PointerAt(screen, press ? kPress : kRelease); }
+    // Every menu closes, nothing chosen.
+    void Dismiss()
+    {
+        chosen = nullptr;
+        DismissAll();
+    }
 
 private:
     // Rows are drawn from here down (view coordinates of the first row's top).
@@ -436,7 +442,12 @@ private:
             std::max<NSInteger>(1, static_cast<NSInteger>((bounds().size.height - 2 * kScrollStripHeight) / kItemHeight) - 1);
         if (c == "\x1b")
         {
-            done = true;
+            // One Escape closes one menu: a sub-menu goes back to the menu it came from, which
+            // stays open, as the left arrow takes it back.
+            if (parent != nullptr)
+                parent->CloseChildren();
+            else
+                done = true;
         }
         else if (c == "\r" || c == " " || c == kRightArrowKey)
         {
@@ -600,6 +611,12 @@ void RunInteractive(NSWindow& window, NSMenuView& view)
         {
             view.chosen = nullptr;
             view.done = true;
+            break;
+        }
+        // The window it opened over went off the screen (minimised): it would float over nothing.
+        if (window.standInHiddenByDesktop())
+        {
+            view.Dismiss();
             break;
         }
         if (view.pendingOpen >= 0)

@@ -233,6 +233,8 @@ void NSPopUpButton::standInDrawPopUp()
     const bool focused = window != nullptr && window->firstResponder() == this && window->isKeyWindow();
     FillRoundedRect(cr, 1, 1, b.size.width - 2, b.size.height - 2, 5, Look::kFace,
                     focused ? Look::kFocus : Look::kEdge);
+    if (focused)
+        StrokeFocusRing(cr, 1, 1, b.size.width - 2, b.size.height - 2, 5);
     const CRGB text = isEnabled() ? Look::kText : Look::kDisabledText;
     NSMenuItem* item = selectedItem();
     if (item != nullptr)

@@ -6,8 +6,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <strings.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,9 +111,6 @@ bool RunAndRead(const std::string& program, const std::vector<std::string>& argu
     {
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     std::vector<std::string> copies = arguments;
     std::vector<char*> argv;
     for (std::string& argument : copies)
@@ -121,11 +118,36 @@ bool RunAndRead(const std::string& program, const std::vector<std::string>& argu
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // The panel is the application's on the Mac and ends with it: the program is told to end when
+    // the thread that runs it does, however that ends (killed, crashed), rather than stay on the
+    // screen answering no one. Between fork and exec only calls that are safe there.
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction fallback
+        {
+        };
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(SIGTERM, &fallback, nullptr);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+        {
+            _exit(127);
+        }
+        if (dup2(fds[1], STDOUT_FILENO) < 0)
+        {
+            _exit(127);
+        }
+        execve(program.c_str(), argv.data(), environ);
+        _exit(127);
+    }
     close(fds[1]);
-    if (spawned != 0)
+    if (child < 0)
     {
         close(fds[0]);
         return false;

@@ -84,6 +84,16 @@ Class NSTabView::classObject()
                      }),
             "v@:@");
         add("acceptsFirstResponder", objc_imp(+[](id, SEL) -> BOOL { return YES; }), "c@:");
+        // The selected tab shows whether the keyboard is on the strip.
+        for (const char* change : {"becomeFirstResponder", "resignFirstResponder"})
+        {
+            add(change, objc_imp(+[](id self, SEL) -> BOOL
+                                 {
+                                     Tabs(self)->setNeedsDisplay(true);
+                                     return YES;
+                                 }),
+                "c@:");
+        }
         return true;
     }();
     (void)registered;
@@ -301,5 +311,8 @@ void NSTabView::standInDrawTabs()
         }
         DrawText(cr, m_items[i]->label(), extents[i].first, 2, extents[i].second, kStripHeight - 2, 1,
                  nullptr, Look::kText);
+        // The keyboard is on the strip: the arrows move between the tabs, from the one ringed.
+        if (selected && focused)
+            StrokeFocusRing(cr, extents[i].first + 2, 4, extents[i].second - 4, kStripHeight - 7, 3);
     }
 }

@@ -25,7 +25,6 @@ bool OnMainThread()
 
 struct PendingMessage
 {
-    std::atomic<bool> taken{false};
     std::mutex lock;
     std::condition_variable doneSignal;
     bool done = false;
@@ -100,11 +99,6 @@ void NSPerformSelector(id target, SEL selector, NSThread* thread, id argument, b
     auto message = std::make_shared<PendingMessage>();
     auto work = [message, target, selector, argument]
     {
-        // Posted in several modes, the message runs in the first of them only.
-        if (message->taken.exchange(true))
-        {
-            return;
-        }
         objc_msgSendTyped<void, id>(target, selector, argument);
         if (argument != nullptr)
         {
@@ -117,14 +111,9 @@ void NSPerformSelector(id target, SEL selector, NSThread* thread, id argument, b
         }
         message->doneSignal.notify_all();
     };
-    if (modes.empty())
-    {
-        CFStandIn::RunLoopPerform(thread->runLoop(), kCFRunLoopCommonModes, work);
-    }
-    for (CFRunLoopMode mode : modes)
-    {
-        CFStandIn::RunLoopPerform(thread->runLoop(), mode, work);
-    }
+    // Posted in several modes, the message runs in the first of them only.
+    CFStandIn::RunLoopPerform(thread->runLoop(), modes.empty() ? std::vector<CFRunLoopMode>{kCFRunLoopCommonModes} : modes,
+                              std::move(work));
     if (wait)
     {
         std::unique_lock<std::mutex> guard(message->lock);

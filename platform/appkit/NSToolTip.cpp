@@ -201,6 +201,14 @@ void ToolTipPointerMoved(NSWindow* window, NSPoint base)
     g_pointer.asked = false;
 }
 
+void ToolTipPointerLeft(NSWindow* window)
+{
+    if (window == nullptr || window->windowNumber() != g_pointer.windowNumber)
+        return;
+    ToolTipHide();
+    g_pointer.windowNumber = 0;
+}
+
 void ToolTipTick()
 {
     if (g_pointer.asked || g_pointer.windowNumber == 0 ||

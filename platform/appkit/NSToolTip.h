@@ -22,6 +22,9 @@ NSWindow* ShowToolTip(NSView* view, NSPoint point);
 // over a tooltip rectangle its text shows.
 constexpr double kToolTipDelay = 0.6;
 void ToolTipPointerMoved(NSWindow* window, NSPoint base);
+// The pointer left the window: a tooltip shown for it goes, and none shows for it until the
+// pointer is back in one of our windows.
+void ToolTipPointerLeft(NSWindow* window);
 void ToolTipHide();
 void ToolTipTick();
 // When the next tick could show a tooltip (CFAbsoluteTimeGetCurrent's time; +infinity: none

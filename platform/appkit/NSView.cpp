@@ -76,6 +76,14 @@ BOOL CanBecomeKeyView(id self, SEL)
 {
     return objc_send<BOOL>(self, "acceptsFirstResponder");
 }
+BOOL NoKeyStops(id, SEL, NSKeyStops*)
+{
+    return NO;
+}
+BOOL NoKeyStop(id, SEL, NSInteger)
+{
+    return NO;
+}
 } // namespace
 
 Class NSView::classObject()
@@ -106,6 +114,8 @@ void NSView::RegisterMethods(Class cls)
     class_addMethod(cls, sel_registerName("resignFirstResponder"), objc_imp(&AppKitStandIn::AnswerYes),
                     "c@:");
     class_addMethod(cls, sel_registerName("canBecomeKeyView"), objc_imp(&CanBecomeKeyView), "c@:");
+    class_addMethod(cls, sel_registerName("standInKeyStops:"), objc_imp(&NoKeyStops), "c@:^v");
+    class_addMethod(cls, sel_registerName("standInFocusKeyStop:"), objc_imp(&NoKeyStop), "c@:q");
     class_addMethod(cls, sel_registerName("isOpaque"), objc_imp(&No), "c@:");
     class_addMethod(cls, sel_registerName("isFlipped"), objc_imp(&No), "c@:");
     class_addMethod(cls, sel_registerName("acceptsFirstMouse:"), objc_imp(&NoForEvent), "c@:@");

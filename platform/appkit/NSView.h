@@ -15,6 +15,24 @@ class NSEvent;
 class NSWindow;
 class NSTrackingArea;
 
+// What a view made of parts that each take the keyboard (a view drawing controls of its own) tells
+// its window's Tab, which walks those parts in reading order among the other key views. Sent
+// through the run time:
+// - "standInKeyStops:" (NSKeyStops*) -> BOOL: fills in the parts and answers YES; NO (the default)
+//   for a view that is one key view or none, as "canBecomeKeyView" says;
+// - "standInFocusKeyStop:" (NSInteger part) -> BOOL: the part takes the keyboard (the view is the
+//   first responder by then).
+struct NSKeyStops
+{
+    // The parts' rectangles, in the view's coordinates.
+    std::vector<NSRect> parts;
+    // The part that has the keyboard while the view is first responder; -1: none of them.
+    NSInteger focused = -1;
+    // Where the keyboard is in the view when no part has it (what a click took that Tab passes
+    // over): Tab goes on from there. Empty when nothing in the view has it.
+    NSRect focusedAt{{0, 0}, {0, 0}};
+};
+
 class NSView : public NSObject
 {
 public:

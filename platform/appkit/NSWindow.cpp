@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/appkit/MethodStubs.h"
+#include "platform/appkit/NSApplication.h"
 #include "platform/appkit/NSButton.h"
 #include "platform/appkit/NSEvent.h"
 #include "platform/appkit/NSNotificationCenter.h"
@@ -35,6 +36,14 @@ std::vector<NSWindow*>& All()
     return *windows;
 }
 NSWindow* g_keyWindow = nullptr;
+// The windows that were key, the most recent last: when the key window leaves the screen the one
+// before it takes the keyboard back, as the Mac gives it to the window the user was in before (a
+// closed dialog hands it back to its window).
+std::vector<NSWindow*>& KeyHistory()
+{
+    static auto* windows = new std::vector<NSWindow*>();
+    return *windows;
+}
 NSInteger g_nextNumber = 1;
 NSWindow::Observer* g_observer = nullptr;
 
@@ -72,26 +81,96 @@ BOOL YesForSender(id, SEL, id)
 {
     return YES;
 }
-// What reaches the window unhandled: Tab and Shift-Tab move the focus.
+// What reaches the window unhandled: Tab and Shift-Tab move the focus; Escape is the user's wish
+// to cancel, which the window's class may answer ("cancelOperation:", as the Mac's key bindings
+// send it up the responder chain).
 void WindowKeyDown(id self, SEL, NSEvent* event)
 {
-    static_cast<NSWindow*>(self)->standInTabKey(event);
+    auto* window = static_cast<NSWindow*>(self);
+    if (event != nullptr && event->type() == NSKeyDown && event->characters() == "\x1b")
+    {
+        objc_send<void, id>(window, "cancelOperation:", nullptr);
+        return;
+    }
+    window->standInTabKey(event);
 }
 
-void CollectKeyViews(NSView* view, std::vector<NSView*>& out)
+void NothingForSender(id, SEL, id) {}
+
+// The enabled button of the view's tree whose key equivalent is the key, null when none shows.
+NSButton* ButtonForKey(NSView* view, const std::string& key)
+{
+    if (view == nullptr || view->isHidden())
+    {
+        return nullptr;
+    }
+    if (view->isKindOfClass(NSButton::classObject()))
+    {
+        auto* button = static_cast<NSButton*>(view);
+        if (button->isEnabled() && !button->keyEquivalent().empty() && button->keyEquivalent() == key)
+        {
+            return button;
+        }
+    }
+    for (NSView* sub : view->subviews())
+    {
+        if (NSButton* found = ButtonForKey(sub, key))
+        {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// One stop of Tab: a key view, or a part of a view made of parts that take the keyboard.
+struct SKeyStop
+{
+    static constexpr NSInteger kWholeView = -1;
+    // Where the keyboard is in a view of parts when no part has it: Tab goes on from there, but
+    // never to it.
+    static constexpr NSInteger kFocusedAt = -2;
+    NSView* view;
+    NSInteger part;
+    NSRect rect; // base coordinates
+};
+
+// The stops of the view and of the views in it; `focused` is set to the one that has the keyboard
+// (the first responder, or where the keyboard is in it), left as it is when none of them has it.
+void CollectKeyStops(NSView* view, id firstResponder, std::vector<SKeyStop>& out, std::ptrdiff_t& focused)
 {
     if (view == nullptr || view->isHidden())
     {
         return;
     }
     const bool enabled = !view->isKindOfClass(NSControl::classObject()) || static_cast<NSControl*>(view)->isEnabled();
-    if (enabled && objc_send<BOOL>(view, "canBecomeKeyView"))
+    NSKeyStops stops;
+    if (enabled && objc_send<BOOL, NSKeyStops*>(view, "standInKeyStops:", &stops))
     {
-        out.push_back(view);
+        for (std::size_t i = 0; i < stops.parts.size(); ++i)
+        {
+            if (view == firstResponder && static_cast<NSInteger>(i) == stops.focused)
+            {
+                focused = static_cast<std::ptrdiff_t>(out.size());
+            }
+            out.push_back({view, static_cast<NSInteger>(i), view->convertRectToView(stops.parts[i], nullptr)});
+        }
+        if (view == firstResponder && stops.focused < 0 && !NSIsEmptyRect(stops.focusedAt))
+        {
+            focused = static_cast<std::ptrdiff_t>(out.size());
+            out.push_back({view, SKeyStop::kFocusedAt, view->convertRectToView(stops.focusedAt, nullptr)});
+        }
+    }
+    else if (enabled && objc_send<BOOL>(view, "canBecomeKeyView"))
+    {
+        if (view == firstResponder)
+        {
+            focused = static_cast<std::ptrdiff_t>(out.size());
+        }
+        out.push_back({view, SKeyStop::kWholeView, view->convertRectToView(view->bounds(), nullptr)});
     }
     for (NSView* sub : view->subviews())
     {
-        CollectKeyViews(sub, out);
+        CollectKeyStops(sub, firstResponder, out, focused);
     }
 }
 
@@ -161,6 +240,7 @@ void NSWindow::RegisterMethods(Class cls)
     class_addMethod(cls, sel_registerName("becomeKeyWindow"), objc_imp(&AppKitStandIn::DoNothing), "v@:");
     class_addMethod(cls, sel_registerName("resignKeyWindow"), objc_imp(&AppKitStandIn::DoNothing), "v@:");
     class_addMethod(cls, sel_registerName("windowShouldClose:"), objc_imp(&YesForSender), "c@:@");
+    class_addMethod(cls, sel_registerName("cancelOperation:"), objc_imp(&NothingForSender), "v@:@");
 }
 
 Class NSWindow::objectClass() const
@@ -188,6 +268,7 @@ NSWindow::~NSWindow()
     }
     Remove(Ordered(), this);
     Remove(All(), this);
+    Remove(KeyHistory(), this);
     if (g_keyWindow == this)
     {
         g_keyWindow = nullptr;
@@ -223,7 +304,6 @@ NSWindow::~NSWindow()
             button->release();
         }
     }
-    CGContextRelease(m_context);
     if (m_carbonWindow != nullptr)
     {
         CarbonStandIn::SetWindowChangedCallback(m_carbonWindow, nullptr, nullptr);
@@ -463,30 +543,32 @@ void NSWindow::setContentView(NSView* view)
     resizeBacking();
 }
 
+NSWindow::SBacking::~SBacking()
+{
+    CGContextRelease(context);
+}
+
 void NSWindow::resizeBacking()
 {
     const NSRect content = contentRectForFrameRect(m_frame);
     const int width = static_cast<int>(std::lround(content.size.width));
     const int height = static_cast<int>(std::lround(content.size.height));
-    if (width != m_width || height != m_height || m_context == nullptr)
+    if (width != m_width || height != m_height || m_backing->context == nullptr)
     {
-        CGContextRelease(m_context);
-        m_context = nullptr;
         m_width = std::max(0, width);
         m_height = std::max(0, height);
-        // A window that shrinks gives its pixels back (a vector keeps what it had otherwise): a
-        // skin of 2^25 pixels followed by a small one held the large buffer for good.
-        const std::size_t pixels = static_cast<std::size_t>(m_width) * m_height;
-        if (m_pixels.capacity() > pixels)
-            std::vector<std::uint32_t>().swap(m_pixels);
-        m_pixels.assign(pixels, m_background);
+        // A new one each time: a draw going on keeps the old one, and a window that shrinks gives
+        // its pixels back (a skin of 2^25 pixels followed by a small one held the large buffer).
+        auto backing = std::make_shared<SBacking>();
+        backing->pixels.assign(static_cast<std::size_t>(m_width) * m_height, m_background);
         if (m_width > 0 && m_height > 0)
         {
             CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-            m_context = CGBitmapContextCreate(m_pixels.data(), m_width, m_height, 8, m_width * 4, space,
-                                              kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
+            backing->context = CGBitmapContextCreate(backing->pixels.data(), m_width, m_height, 8, m_width * 4, space,
+                                                     kCGImageAlphaPremultipliedFirst | kCGBitmapByteOrder32Little);
             CGColorSpaceRelease(space);
         }
+        m_backing = std::move(backing);
     }
     m_dirty.clear();
     standInInvalidateBaseRect(NSMakeRect(0, 0, m_width, m_height));
@@ -560,6 +642,24 @@ void NSWindow::center()
                                std::floor((screen.size.height - m_frame.size.height) / 2)));
 }
 
+void NSWindow::standInCenterOver(const NSWindow* other)
+{
+    if (other == nullptr || !other->isVisible() || other == this)
+    {
+        center();
+        return;
+    }
+    const NSRect over = other->frame();
+    const NSRect area = NSScreen::mainScreen()->visibleFrame();
+    double x = std::floor(NSMidX(over) - m_frame.size.width / 2);
+    double y = std::floor(NSMidY(over) - m_frame.size.height / 2);
+    // Within the area where it fits; a window larger than the area keeps its left edge and its
+    // top (the title bar) in it.
+    x = std::max(area.origin.x, std::min(x, NSMaxX(area) - m_frame.size.width));
+    y = std::min(NSMaxY(area) - m_frame.size.height, std::max(y, area.origin.y));
+    setFrameOrigin(NSMakePoint(x, y));
+}
+
 void NSWindow::orderFront()
 {
     ConnectDisplayOnce();
@@ -582,6 +682,14 @@ void NSWindow::orderOut()
     {
         g_keyWindow = nullptr;
         objc_send<void>(this, "resignKeyWindow");
+        const std::vector<NSWindow*> before = KeyHistory();
+        for (auto it = before.rbegin(); it != before.rend() && g_keyWindow == nullptr; ++it)
+        {
+            if (*it != this && (*it)->isVisible())
+            {
+                (*it)->makeKeyWindow();
+            }
+        }
     }
     if (g_observer != nullptr)
     {
@@ -597,6 +705,8 @@ void NSWindow::makeKeyWindow()
     }
     NSWindow* old = g_keyWindow;
     g_keyWindow = this;
+    Remove(KeyHistory(), this);
+    KeyHistory().push_back(this);
     if (old != nullptr)
     {
         objc_send<void>(old, "resignKeyWindow");
@@ -748,29 +858,24 @@ bool NSWindow::standInTabKey(NSEvent* event)
 
 void NSWindow::selectKeyView(int direction)
 {
-    std::vector<NSView*> views;
-    CollectKeyViews(m_contentView, views);
-    if (views.empty())
+    std::vector<SKeyStop> stops;
+    std::ptrdiff_t focused = -1;
+    CollectKeyStops(m_contentView, m_firstResponder, stops, focused);
+    const bool any = std::any_of(stops.begin(), stops.end(),
+                                 [](const SKeyStop& stop) { return stop.part != SKeyStop::kFocusedAt; });
+    if (!any)
     {
         return;
     }
+    const SKeyStop* current = focused >= 0 ? &stops[static_cast<std::size_t>(focused)] : nullptr;
+    const NSView* currentView = current != nullptr ? current->view : nullptr;
+    const NSInteger currentPart = current != nullptr ? current->part : SKeyStop::kWholeView;
     // Reading order, in base coordinates (bottom-up: higher is first): lines from the top, each
     // from the left. Controls of different heights centred in one row (a check box, a text field
-    // and a button) are one line: a view joins the line when each middle lies within the other's
-    // extent and the line's first view's; a view around others (a tab view) keeps a line of its own.
-    struct SPlaced
-    {
-        NSView* view;
-        NSRect rect;
-    };
-    std::vector<SPlaced> placed;
-    placed.reserve(views.size());
-    for (NSView* view : views)
-    {
-        placed.push_back({view, view->convertRectToView(view->bounds(), nullptr)});
-    }
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const SPlaced& a, const SPlaced& b)
+    // and a button) are one line: a stop joins the line when each middle lies within the other's
+    // extent and the line's first stop's; a view around others (a tab view) keeps a line of its own.
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const SKeyStop& a, const SKeyStop& b)
                      {
                          if (NSMaxY(a.rect) != NSMaxY(b.rect))
                          {
@@ -783,47 +888,45 @@ void NSWindow::selectKeyView(int direction)
         const CGFloat middle = NSMidY(inner);
         return middle >= NSMinY(outer) && middle <= NSMaxY(outer);
     };
-    views.clear();
-    for (std::size_t first = 0; first < placed.size();)
+    for (std::size_t first = 0; first < stops.size();)
     {
         std::size_t end = first + 1;
-        while (end < placed.size() && within(placed[end].rect, placed[first].rect) &&
-               within(placed[first].rect, placed[end].rect))
+        while (end < stops.size() && within(stops[end].rect, stops[first].rect) &&
+               within(stops[first].rect, stops[end].rect))
         {
             ++end;
         }
-        std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(first),
-                         placed.begin() + static_cast<std::ptrdiff_t>(end),
-                         [](const SPlaced& a, const SPlaced& b) { return a.rect.origin.x < b.rect.origin.x; });
-        for (std::size_t i = first; i < end; ++i)
-        {
-            views.push_back(placed[i].view);
-        }
+        std::stable_sort(stops.begin() + static_cast<std::ptrdiff_t>(first),
+                         stops.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](const SKeyStop& a, const SKeyStop& b) { return a.rect.origin.x < b.rect.origin.x; });
         first = end;
     }
-    const id current = m_firstResponder;
-    const auto at = std::find_if(views.begin(), views.end(), [current](NSView* view) { return view == current; });
-    std::ptrdiff_t index = 0;
-    if (at != views.end())
+    const auto count = static_cast<std::ptrdiff_t>(stops.size());
+    const auto at = std::find_if(stops.begin(), stops.end(), [&](const SKeyStop& stop)
+                                 { return currentView != nullptr && stop.view == currentView && stop.part == currentPart; });
+    // From the stop that has the keyboard (or where the keyboard is), the next one round the end;
+    // from nowhere, the first (the last going back).
+    std::ptrdiff_t index = at != stops.end() ? at - stops.begin() : (direction > 0 ? -1 : count);
+    do
     {
-        const auto count = static_cast<std::ptrdiff_t>(views.size());
-        index = ((at - views.begin()) + direction + count) % count;
-    }
-    else if (direction < 0)
-    {
-        index = static_cast<std::ptrdiff_t>(views.size()) - 1;
-    }
-    NSView* next = views[static_cast<std::size_t>(index)];
-    if (!makeFirstResponder(next))
+        index = at != stops.end() ? ((index + direction) % count + count) % count : index + direction;
+    } while (stops[static_cast<std::size_t>(index)].part == SKeyStop::kFocusedAt);
+    const SKeyStop next = stops[static_cast<std::size_t>(index)];
+    if (next.view != m_firstResponder && !makeFirstResponder(next.view))
     {
         return;
     }
+    if (next.part >= 0)
+    {
+        objc_send<BOOL, NSInteger>(next.view, "standInFocusKeyStop:", next.part);
+    }
     // What the keys now go to is in view: a control below the visible part of a scrolled list
     // would take the typing out of sight.
-    next->scrollRectToVisible(next->bounds());
-    if (next->isKindOfClass(NSTextField::classObject()) && static_cast<NSTextField*>(next)->isEditable())
+    next.view->scrollRectToVisible(next.view->convertRectFromView(next.rect, nullptr));
+    if (next.part == SKeyStop::kWholeView && next.view->isKindOfClass(NSTextField::classObject()) &&
+        static_cast<NSTextField*>(next.view)->isEditable())
     {
-        static_cast<NSTextField*>(next)->selectText(nullptr);
+        static_cast<NSTextField*>(next.view)->selectText(nullptr);
     }
 }
 
@@ -857,7 +960,48 @@ void NSWindow::collectTracking(NSView* view, std::vector<std::pair<NSView*, NSTr
     }
 }
 
-void NSWindow::updateTracking(NSEvent* event)
+void NSWindow::standInSetMiniaturized(bool miniaturized)
+{
+    if (miniaturized == m_miniaturized)
+    {
+        return;
+    }
+    m_miniaturized = miniaturized;
+    if (miniaturized)
+    {
+        AppKitStandIn::ToolTipHide();
+    }
+}
+
+bool NSWindow::standInHiddenByDesktop() const
+{
+    // The windows it lies on (a borderless child over its parent) and those it belongs to (a
+    // dialog's owner, a menu's window); a chain is never longer than a few.
+    int depth = 0;
+    for (const NSWindow* window = this; window != nullptr && depth < 64; ++depth)
+    {
+        for (const NSWindow* under = window; under != nullptr; under = under->m_parent)
+        {
+            if (under->m_miniaturized)
+            {
+                return true;
+            }
+        }
+        window = window->standInOwner();
+    }
+    return false;
+}
+
+void NSWindow::standInPointerLeft()
+{
+    retain();
+    AppKitStandIn::ToolTipPointerLeft(this);
+    NSEvent* exited = NSEvent::mouseEvent(NSMouseExited, NSMakePoint(-1, -1), 0, this, 0);
+    updateTracking(exited, true);
+    release();
+}
+
+void NSWindow::updateTracking(NSEvent* event, bool outside)
 {
     std::vector<std::pair<NSView*, NSTrackingArea*>> areas;
     collectTracking(m_contentView, areas);
@@ -869,7 +1013,7 @@ void NSWindow::updateTracking(NSEvent* event)
     for (auto& [view, area] : areas)
     {
         const NSPoint local = view->convertPointFromView(event->locationInWindow(), nullptr);
-        const bool inside = view->window() == this && NSPointInRect(local, view->bounds());
+        const bool inside = !outside && view->window() == this && NSPointInRect(local, view->bounds());
         id owner = area->owner();
         if (inside && !area->standInInside)
         {
@@ -900,14 +1044,25 @@ void NSWindow::sendEvent(NSEvent* event)
         return;
     }
     retain();
-    // Only an event of the pointer says where it is: a key carries no place, and a menu that a key
-    // opens pops up where the mouse is, not at the window's corner.
+    // Only an event of the pointer says where it is: a key carries no place (what it opens goes
+    // where the keys are, NSApplication::standInLastInputWasKey).
     switch (event->type())
     {
     case NSKeyDown:
     case NSKeyUp:
+        NSApp->standInNoteInput(true);
+        // The window the keys go to is the key window, as on the Mac: without a window manager
+        // nothing else makes it so (the keys go where the pointer is).
+        if (event->type() == NSKeyDown && !isKeyWindow() && m_visible)
+        {
+            makeKeyWindow();
+        }
+        break;
     case NSFlagsChanged: break;
-    default: NSEvent::setMouseLocation(convertBaseToScreen(event->locationInWindow())); break;
+    default:
+        NSApp->standInNoteInput(false);
+        NSEvent::setMouseLocation(convertBaseToScreen(event->locationInWindow()));
+        break;
     }
     const char* selector = nullptr;
     switch (event->type())
@@ -1005,6 +1160,19 @@ void NSWindow::sendEvent(NSEvent* event)
             m_defaultButtonCell->controlView()->performClick(nullptr);
             break;
         }
+        // Any other button's key equivalent goes before the views too (the Mac's
+        // performKeyEquivalent:), unless a modifier is held.
+        if (event->type() == NSKeyDown && !event->characters().empty() &&
+            (event->modifierFlags() & (NSCommandKeyMask | NSControlKeyMask | NSAlternateKeyMask)) == 0)
+        {
+            if (NSButton* button = ButtonForKey(m_contentView, event->characters()))
+            {
+                button->retain();
+                button->performClick(nullptr);
+                button->release();
+                break;
+            }
+        }
         id target = m_firstResponder != nullptr ? m_firstResponder : this;
         target->retain();
         objc_send<void, NSEvent*>(target, selector, event);
@@ -1075,7 +1243,10 @@ void NSWindow::displayIfNeeded()
     retain();
     std::vector<NSRect> dirty;
     dirty.swap(m_dirty);
-    if (m_context != nullptr)
+    // Held for the whole draw (see SBacking).
+    const std::shared_ptr<SBacking> backing = m_backing;
+    CGContextRef context = backing->context;
+    if (context != nullptr)
     {
         // An opaque content view covers everything: no background to lay first.
         const bool covered = m_contentView != nullptr && !m_contentView->isHidden() && m_contentView->isOpaque();
@@ -1085,21 +1256,22 @@ void NSWindow::displayIfNeeded()
             {
                 continue;
             }
-            CGContextSaveGState(m_context);
-            CGContextClipToRect(m_context, rect);
-            CGContextSetRGBFillColor(m_context, ((m_background >> 16) & 0xFF) / 255.0,
+            CGContextSaveGState(context);
+            CGContextClipToRect(context, rect);
+            CGContextSetRGBFillColor(context, ((m_background >> 16) & 0xFF) / 255.0,
                                      ((m_background >> 8) & 0xFF) / 255.0, (m_background & 0xFF) / 255.0, 1.0);
-            CGContextFillRect(m_context, rect);
-            CGContextRestoreGState(m_context);
+            CGContextFillRect(context, rect);
+            CGContextRestoreGState(context);
         }
         // Each view draws once for all the dirty rectangles it meets.
         if (m_contentView != nullptr)
         {
-            m_contentView->standInDraw(m_context, dirty);
+            m_contentView->standInDraw(context, dirty);
         }
     }
-    // Only what changed goes to the display, rectangle by rectangle.
-    if (g_observer != nullptr && m_context != nullptr)
+    // Only what changed goes to the display, rectangle by rectangle; a backing made while the
+    // draw went on is dirty as a whole and shown by the next one.
+    if (g_observer != nullptr && context != nullptr && backing == m_backing)
     {
         g_observer->WindowPixelsChanged(*this, dirty);
     }
@@ -1134,17 +1306,17 @@ const std::uint32_t* NSWindow::standInPixels(int* width, int* height) const
     {
         *height = m_height;
     }
-    return m_pixels.empty() ? nullptr : m_pixels.data();
+    return m_backing->pixels.empty() ? nullptr : m_backing->pixels.data();
 }
 
 bool NSWindow::standInWritePNG(const char* path) const
 {
-    if (path == nullptr || m_pixels.empty())
+    if (path == nullptr || m_backing->pixels.empty())
     {
         return false;
     }
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(m_pixels.data())), CAIRO_FORMAT_ARGB32, m_width,
+        reinterpret_cast<unsigned char*>(m_backing->pixels.data()), CAIRO_FORMAT_ARGB32, m_width,
         m_height, m_width * 4);
     const bool written = cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "platform/appkit/AppKitTypes.h"
@@ -83,6 +84,9 @@ public:
     void setFrameTopLeftPoint(NSPoint point);
     void setContentSize(NSSize size);
     void center();
+    // Centres the window over another (a dialog over the window it belongs to; on the screen when
+    // that is null or not shown), then moves it inside the screen's work area, its title bar first.
+    void standInCenterOver(const NSWindow* other);
     NSUInteger styleMask() const { return m_styleMask; }
 
     NSView* contentView() const { return m_contentView; }
@@ -104,6 +108,16 @@ public:
     void setExcludedFromWindowsMenu(bool excluded) { m_excludedFromWindowsMenu = excluded; }
 
     bool isVisible() const { return m_visible; }
+    // Whether the desktop took the window off the screen while it was shown (minimised, or on
+    // another workspace): it stays visible to the program, and what floats over it for a moment
+    // (a menu, a tooltip) goes. The X11 bridge tells it.
+    bool isMiniaturized() const { return m_miniaturized; }
+    void standInSetMiniaturized(bool miniaturized);
+    // Whether this window, or one it lies on or belongs to, is minimised.
+    bool standInHiddenByDesktop() const;
+    // The pointer left the window's content (the X11 bridge): tracking areas are exited and the
+    // tooltip the pointer rested for goes, as a move outside the window would do on the Mac.
+    void standInPointerLeft();
     void orderFront();
     void orderOut();
     void makeKeyAndOrderFront();
@@ -216,7 +230,8 @@ private:
     void resizeBacking();
     void orderOutChildren();
     void selectKeyView(int direction);
-    void updateTracking(NSEvent* event);
+    // With `outside`, every area the pointer was in is exited, wherever the event says it is.
+    void updateTracking(NSEvent* event, bool outside = false);
     void collectTracking(NSView* view, std::vector<std::pair<NSView*, NSTrackingArea*>>& out);
 
     NSRect m_frame{{0, 0}, {0, 0}};
@@ -227,6 +242,7 @@ private:
     NSInteger m_level = 0;
     NSInteger m_number = 0;
     bool m_visible = false;
+    bool m_miniaturized = false;
     bool m_hasShadow = true;
     bool m_excludedFromWindowsMenu = false;
     bool m_acceptsMouseMoved = false;
@@ -241,10 +257,21 @@ private:
     NSView* m_mouseDownView = nullptr; // retained while the button is down
     NSButton* m_buttons[3] = {nullptr, nullptr, nullptr};
     NSButtonCell* m_defaultButtonCell = nullptr;
-    std::vector<std::uint32_t> m_pixels;
+    // The pixels and the context over them. A draw holds the backing it draws into: what it sets
+    // off may resize the window (a script that changes the layout), which makes a new backing and
+    // leaves the old one to the draw until it has returned.
+    struct SBacking
+    {
+        std::vector<std::uint32_t> pixels;
+        CGContextRef context = nullptr;
+        SBacking() = default;
+        SBacking(const SBacking&) = delete;
+        SBacking& operator=(const SBacking&) = delete;
+        ~SBacking();
+    };
+    std::shared_ptr<SBacking> m_backing = std::make_shared<SBacking>();
     int m_width = 0;
     int m_height = 0;
-    CGContextRef m_context = nullptr;
     std::vector<NSRect> m_dirty;
     std::uint32_t m_background = 0xFFECECEC;
     WindowRef m_carbonWindow = nullptr;

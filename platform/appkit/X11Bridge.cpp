@@ -788,7 +788,8 @@ private:
         XSetWindowAttributes attributes{};
         attributes.background_pixel = 0xECECEC;
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                                KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+                                LeaveWindowMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask |
+                                FocusChangeMask;
         attributes.override_redirect = IsPopUp(window.standInRole()) ? True : False;
         attributes.save_under = attributes.override_redirect;
         shown.overrideRedirect = attributes.override_redirect == True;
@@ -1339,9 +1340,26 @@ private:
                 it->second.viewable = event.type == MapNotify;
                 if (it->second.viewable && window->isKeyWindow())
                     Focus(it->second.xWindow);
+                // Taken off the screen while we keep it mapped: a window manager minimised it (or
+                // showed another workspace); mapped again, it is back.
+                if (m_mapped[it->second.xWindow] && !it->second.overrideRedirect)
+                    window->standInSetMiniaturized(event.type == UnmapNotify);
             }
             break;
         }
+        case FocusIn:
+            // The desktop gave the window the keyboard (a window manager as it showed it, the
+            // user choosing it): it is the key window, as on the Mac the window the keys go to is.
+            if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyPointer &&
+                !IsPopUp(window->standInRole()) && window->isVisible() && !window->isKeyWindow())
+                window->makeKeyWindow();
+            break;
+        case LeaveNotify:
+            // Out of the window (not a grab taking the pointer, as a menu's does): as on the Mac,
+            // what the pointer was over knows it left, and a tooltip waiting for it goes.
+            if (event.xcrossing.mode == NotifyNormal)
+                window->standInPointerLeft();
+            break;
         case Expose:
         {
             auto it = m_shown.find(window);

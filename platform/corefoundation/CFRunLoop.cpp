@@ -10,7 +10,10 @@
 #include <deque>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/corefoundation/CFRunLoop.h"
@@ -37,14 +40,21 @@ struct CFRunLoopObject
         std::string mode;
     };
     std::vector<TimerEntry> timers; // guarded by lock
+    // Work posted in several modes is one piece, queued in each: the first mode to run it takes
+    // it, and the others drop it when they meet it.
     struct Work
     {
-        std::string mode;
         std::function<void()> function;
+        std::uint64_t order = 0;
+        bool taken = false;
     };
     std::mutex lock;
     std::condition_variable arrived;
-    std::deque<Work> queue;
+    // One queue a mode (the common modes' under their own name), so that running one mode never
+    // walks past what waits for another: posting and taking cost the same however much waits.
+    std::unordered_map<std::string, std::deque<std::shared_ptr<Work>>> queues; // guarded by lock
+    std::uint64_t nextOrder = 0;                                               // guarded by lock
+    std::size_t waiting = 0; // pieces not yet taken; guarded by lock
     bool stopRequested = false;
     // Readable while something arrived for a waiter outside the loop (-1: none made yet).
     std::atomic<int> wakeDescriptor{-1};
@@ -73,6 +83,11 @@ struct CFRunLoopObject
 
 namespace
 {
+
+// The oldest piece waiting for the mode or the common modes, taken; null when none. The loop's
+// lock is held.
+std::shared_ptr<CFRunLoopObject::Work> TakeWork(CFRunLoopObject& loop, const std::string& mode);
+
 
 const CFStringObject g_defaultMode("kCFRunLoopDefaultMode", 21);
 const CFStringObject g_commonModes("kCFRunLoopCommonModes", 21);
@@ -222,15 +237,9 @@ extern "C"
                 }
                 continue;
             }
-            auto it = loop->queue.begin();
-            while (it != loop->queue.end() && it->mode != name && it->mode != g_commonModes.utf8)
+            if (const std::shared_ptr<CFRunLoopObject::Work> piece = TakeWork(*loop, name))
             {
-                ++it;
-            }
-            if (it != loop->queue.end())
-            {
-                std::function<void()> work = std::move(it->function);
-                loop->queue.erase(it);
+                std::function<void()> work = std::move(piece->function);
                 guard.unlock();
                 work();
                 guard.lock();
@@ -427,13 +436,31 @@ namespace CFStandIn
 
 void RunLoopPerform(CFRunLoopRef loop, CFRunLoopMode mode, std::function<void()> work)
 {
-    if (loop == nullptr || !work)
+    RunLoopPerform(loop, std::vector<CFRunLoopMode>{mode}, std::move(work));
+}
+
+void RunLoopPerform(CFRunLoopRef loop, const std::vector<CFRunLoopMode>& modes, std::function<void()> work)
+{
+    if (loop == nullptr || !work || modes.empty())
     {
         return;
     }
     {
         std::lock_guard<std::mutex> guard(loop->lock);
-        loop->queue.push_back({ModeName(mode), std::move(work)});
+        auto piece = std::make_shared<CFRunLoopObject::Work>();
+        piece->function = std::move(work);
+        piece->order = loop->nextOrder++;
+        ++loop->waiting;
+        for (CFRunLoopMode mode : modes)
+        {
+            std::deque<std::shared_ptr<CFRunLoopObject::Work>>& queue = loop->queues[ModeName(mode)];
+            queue.push_back(piece);
+            // A queue that holds more than twice what waits in all of them is mostly pieces another
+            // mode took: dropping those costs what their posting did.
+            if (queue.size() > 64 && queue.size() > 2 * loop->waiting)
+                queue.erase(std::remove_if(queue.begin(), queue.end(), [](const auto& p) { return p->taken; }),
+                            queue.end());
+        }
     }
     loop->Signal();
 }
@@ -473,17 +500,12 @@ void RunLoopRunPending(CFRunLoopRef loop, CFRunLoopMode mode)
             guard.lock();
             continue;
         }
-        auto it = loop->queue.begin();
-        while (it != loop->queue.end() && it->mode != name && it->mode != g_commonModes.utf8)
-        {
-            ++it;
-        }
-        if (it == loop->queue.end())
+        const std::shared_ptr<CFRunLoopObject::Work> piece = TakeWork(*loop, name);
+        if (!piece)
         {
             break;
         }
-        std::function<void()> work = std::move(it->function);
-        loop->queue.erase(it);
+        std::function<void()> work = std::move(piece->function);
         guard.unlock();
         work();
         guard.lock();
@@ -498,7 +520,7 @@ std::size_t RunLoopPendingCount(CFRunLoopRef loop)
         return 0;
     }
     std::lock_guard<std::mutex> guard(loop->lock);
-    return loop->queue.size();
+    return loop->waiting;
 }
 
 int RunLoopWakeDescriptor(CFRunLoopRef loop)
@@ -555,3 +577,34 @@ CFAbsoluteTime RunLoopNextTimerDate(CFRunLoopRef loop, CFRunLoopMode mode)
 }
 
 } // namespace CFStandIn
+
+namespace
+{
+
+std::shared_ptr<CFRunLoopObject::Work> TakeWork(CFRunLoopObject& loop, const std::string& mode)
+{
+    // The front of a queue, once what other modes took is dropped from it.
+    const auto front = [&loop](const std::string& name) -> std::deque<std::shared_ptr<CFRunLoopObject::Work>>*
+    {
+        auto found = loop.queues.find(name);
+        if (found == loop.queues.end())
+            return nullptr;
+        std::deque<std::shared_ptr<CFRunLoopObject::Work>>& queue = found->second;
+        while (!queue.empty() && queue.front()->taken)
+            queue.pop_front();
+        return queue.empty() ? nullptr : &queue;
+    };
+    std::deque<std::shared_ptr<CFRunLoopObject::Work>>* own = front(mode);
+    std::deque<std::shared_ptr<CFRunLoopObject::Work>>* common = mode != g_commonModes.utf8 ? front(g_commonModes.utf8) : nullptr;
+    std::deque<std::shared_ptr<CFRunLoopObject::Work>>* from =
+        own == nullptr ? common : common == nullptr || own->front()->order < common->front()->order ? own : common;
+    if (from == nullptr)
+        return nullptr;
+    std::shared_ptr<CFRunLoopObject::Work> piece = std::move(from->front());
+    from->pop_front();
+    piece->taken = true;
+    --loop.waiting;
+    return piece;
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "platform/corefoundation/CFString.h"
 
@@ -81,6 +82,8 @@ namespace CFStandIn
 
 // Queues work to run in the loop in the mode (null mode: the default mode). Any thread.
 void RunLoopPerform(CFRunLoopRef loop, CFRunLoopMode mode, std::function<void()> work);
+// The same, once, in whichever of the modes runs it first.
+void RunLoopPerform(CFRunLoopRef loop, const std::vector<CFRunLoopMode>& modes, std::function<void()> work);
 // Runs the work waiting in the loop for the mode and the timers due when it is called, each of
 // those once, and returns: a timer that comes due again meanwhile (one whose callout takes longer
 // than its period) waits for the next call. The calling thread's loop.

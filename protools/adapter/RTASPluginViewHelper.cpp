@@ -45,6 +45,9 @@ void CMyRTASWindow::HandleKey(Velto::GUI::Private::COSXNativeNSEvent& event)
         CWindow::HandleKey(event);
         return;
     }
+    // Tab stays: it walks the plug-in's own controls.
+    if (MoveFocusByTab(nsEvent))
+        return;
     RedirectKeyDown(nsEvent);
 }
 

@@ -28,7 +28,8 @@ class IRTASPluginGUI;
 class IRTASViewInstance;
 
 // A borderless window that hands key-down events back to the host, so that the host's keyboard
-// shortcuts keep working while the plug-in window has the focus.
+// shortcuts keep working while the plug-in window has the focus; Tab and Shift-Tab stay, and move
+// the keyboard among the plug-in's controls.
 class CMyRTASWindow : public Velto::GUI::CWindow
 {
 public:

@@ -93,8 +93,16 @@ std::uintptr_t MainStackLow()
     return top - limit.rlim_cur;
 }
 
-// The stack left to the calling thread below `here`, from the bounds of its stack found once.
-std::uint64_t StackLeft(const void* here)
+// The time a check had: about the whole budget, or what was left of it once most was spent.
+std::string LimitText(std::chrono::milliseconds limit, std::chrono::milliseconds budget)
+{
+    return limit * 10 < budget * 9 ? "the " + CheckerTimeText(limit) + " left of the script's time budget"
+                                    : CheckerTimeText(limit);
+}
+
+} // namespace
+
+std::uint64_t ThreadStackLeft(const void* here)
 {
     thread_local std::uintptr_t low = 0;
     thread_local bool known = false;
@@ -116,16 +124,6 @@ std::uint64_t StackLeft(const void* here)
     const auto at = reinterpret_cast<std::uintptr_t>(here);
     return low != 0 && at > low ? at - low : UINT64_MAX;
 }
-
-
-// The time a check had: about the whole budget, or what was left of it once most was spent.
-std::string LimitText(std::chrono::milliseconds limit, std::chrono::milliseconds budget)
-{
-    return limit * 10 < budget * 9 ? "the " + CheckerTimeText(limit) + " left of the script's time budget"
-                                    : CheckerTimeText(limit);
-}
-
-} // namespace
 
 class CScriptChecker::CImpl
 {
@@ -156,7 +154,7 @@ public:
         // callers and a signal's handling take, in steps of powers of two so that the checks of a
         // text made at about the same depth are one.
         const char here = 0;
-        const std::uint64_t left = StackLeft(&here);
+        const std::uint64_t left = ThreadStackLeft(&here);
         bounds.stack = std::min(bounds.stack, left > kStackMargin ? left - kStackMargin : 0);
         std::unique_lock<std::mutex> lock(m_lock);
         ForgetIfForked();

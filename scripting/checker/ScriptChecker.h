@@ -88,6 +88,10 @@ struct SScriptCheckBounds
     std::uint64_t stack = UINT64_MAX;
 };
 
+// The stack left to the calling thread below `here`, from the bounds of its stack (found once per
+// thread); UINT64_MAX when they are not known.
+std::uint64_t ThreadStackLeft(const void* here);
+
 class CScriptChecker
 {
 public:

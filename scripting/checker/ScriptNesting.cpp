@@ -117,7 +117,7 @@ class CNestingScanner
 {
 public:
     CNestingScanner(std::string_view text, int maxDepth, int maxTemplateDepth, SClassGraph* classes)
-        : m_reader(text), m_maxDepth(maxDepth), m_maxTemplateDepth(maxTemplateDepth), m_classes(classes)
+        : m_text(text), m_reader(text), m_maxDepth(maxDepth), m_maxTemplateDepth(maxTemplateDepth), m_classes(classes)
     {
         m_frames.emplace_back();
         m_frames.back().declarative = classes != nullptr;
@@ -143,6 +143,9 @@ public:
         SToken token;
         while (m_reader.Next(token))
         {
+            // What the script builder leaves out of a module's section the compiler never sees.
+            if (m_classes != nullptr && SkipExcludedCode(token))
+                continue;
             ++measure.tokens;
             ReadClassDeclaration(token);
             ReadInitialValue(token);
@@ -180,6 +183,69 @@ private:
         return token.kind == EToken::kOperator &&
                (Is<"::">(token) || Is<",">(token) || Is<"@">(token) || Is<"[">(token) || Is<"]">(token) ||
                 Is<"<">(token) || Is<">">(token) || Is<">>">(token) || Is<">>>">(token));
+    }
+
+    // The token after `token` when it follows it with nothing between them.
+    static bool NextTouching(CTokenReader& reader, const SToken& token, SToken& next)
+    {
+        return reader.Next(next) && next.offset == token.offset + token.text.size();
+    }
+
+    // The script builder reads "#if WORD" ("#" and "if" touching, blanks alone before the word)
+    // in a module's section as the start of code it leaves out, up to and with the "#endif" that
+    // ends it ("#if" and "#endif" inside count in pairs), since it defines no word. True, with the
+    // reader after that code, when the token starts such a directive.
+    bool SkipExcludedCode(const SToken& token)
+    {
+        if (token.kind != EToken::kOther || token.text != "#")
+            return false;
+        CTokenReader probe = m_reader;
+        SToken keyword;
+        SToken word;
+        if (!NextTouching(probe, token, keyword) || keyword.text != "if" || !probe.Next(word) ||
+            word.kind != EToken::kWord || IsReservedWord(word.text) ||
+            !IsBlank(keyword.offset + keyword.text.size(), word.offset))
+            return false;
+        m_reader = probe;
+        int nested = 0;
+        SToken inside;
+        while (m_reader.Next(inside))
+        {
+            if (inside.text != "#")
+                continue;
+            CTokenReader after = m_reader;
+            SToken directive;
+            if (!NextTouching(after, inside, directive))
+                continue;
+            m_reader = after;
+            if (directive.text == "if")
+                ++nested;
+            else if (directive.text == "endif" && nested-- == 0)
+                break;
+        }
+        return true;
+    }
+
+    // The words AngelScript's tokenizer reads as keywords rather than names, which "#if" does not take.
+    static bool IsReservedWord(std::string_view word)
+    {
+        static constexpr std::string_view kWords[] = {
+            "and",   "auto",  "bool",  "break",     "case",   "cast",      "catch",  "class",    "const",
+            "continue", "default", "do", "double",  "else",   "enum",      "false",  "float",    "for",
+            "funcdef", "if",  "import", "in",       "inout",  "int",       "int16",  "int32",    "int64",
+            "int8",  "interface", "is", "mixin",    "namespace", "not",    "null",   "or",       "out",
+            "private", "protected", "return", "switch", "true", "try",     "typedef", "uint",    "uint16",
+            "uint32", "uint64", "uint8", "void",    "while",  "xor"};
+        return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+    }
+
+    // Whether the text between the offsets is blanks only (no comment).
+    bool IsBlank(std::size_t from, std::size_t to) const
+    {
+        for (std::size_t at = from; at < to; ++at)
+            if (const char c = m_text[at]; c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                return false;
+        return true;
     }
 
     // The first problem found is the one reported.
@@ -978,6 +1044,7 @@ private:
         SToken place;
     };
 
+    std::string_view m_text;
     CTokenReader m_reader;
     int m_maxDepth;
     int m_maxTemplateDepth;

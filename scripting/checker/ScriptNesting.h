@@ -18,7 +18,9 @@
 // and nowhere else: operators, unary and postfix operators, member and argument lists are read in
 // loops. Every level of those counts one, so the measure never falls below the parser's depth.
 // The text is read with AngelScript's own rules for comments and literals, all of it: a NUL byte,
-// which the compiler reads past, is refused.
+// which the compiler reads past, is refused. Of a module's section the scan leaves out what the
+// script builder leaves out before the compiler sees it: the code between "#if WORD" and its
+// "#endif" (the builder defines no word, so all such code).
 //
 // AngelScript's compiler also fails an assertion, which ends the process, on an anonymous
 // function converted to a value of any type (a dictionary's value, a ref, the argument of a

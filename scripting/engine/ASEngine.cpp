@@ -23,6 +23,8 @@
 #include <angelscript/scriptmath.h>
 
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -142,6 +144,16 @@ void AppendPlace(std::string& text, const char* section, int line, int column)
 }
 
 // True when one of the '/'-separated components of the path is "..".
+// Where the script running on the context has got to. Read by a fault's report: the script
+// library's record of the context, read without allocating or locking.
+int LocateRun(const void* context, const char** section)
+{
+    auto* running = static_cast<asIScriptContext*>(const_cast<void*>(context));
+    if (running == nullptr || running->GetState() != asEXECUTION_ACTIVE)
+        return 0;
+    return running->GetLineNumber(0, nullptr, section);
+}
+
 bool HasParentComponent(std::string_view path)
 {
     for (std::size_t start = 0; start <= path.size();)
@@ -173,6 +185,12 @@ private:
     CASEngine& m_engine;
     Core::IMessageLog* m_previous;
 };
+
+CASEngine::CRunHold::~CRunHold()
+{
+    if (--m_engine.m_holds == 0 && m_engine.m_releasePending)
+        m_engine.ReleaseNow();
+}
 
 // ---------------------------------------------------------------------------------------------
 // CASScript
@@ -236,7 +254,10 @@ private:
         std::optional<Core::CSkinWorkFrame> work;
         if (m_engine.m_skin != nullptr)
             work.emplace(&m_engine.m_skin->GetShare());
-        const Core::CScriptRunScope running(m_function->GetScriptSectionName(), 0);
+        const Core::CScriptRunScope running(m_function->GetScriptSectionName(), 0, m_engine.SkinName());
+        // Last of the run: a Release asked for meanwhile detaches this script, which is not
+        // touched after it.
+        const CRunHold hold(m_engine);
         CLogScope scope(m_engine, log);
         // A result of another type is not copied: the script still runs, and the run counts as failed.
         const bool typeMatches = !withResult || typeId == m_function->GetReturnTypeId();
@@ -299,7 +320,10 @@ CASEngine::CASEngine() : m_memory(CScriptMemoryBudget::Create()) {}
 
 CASEngine::~CASEngine()
 {
-    Release();
+    // If you hit this, the owner of the engine deleted it from inside one of its runs: the run
+    // goes on in freed memory once this returns. Retire the owner instead (RetiredItems.h).
+    assert(m_holds == 0);
+    ReleaseNow();
     m_memory->Release();
 }
 
@@ -402,6 +426,20 @@ void CASEngine::RegisterApi()
 
 void CASEngine::Release()
 {
+    // A run of this engine on the stack stands on the engine, its context and its module (and
+    // runs its code from them): it ends at its next step, and what it stands on goes as the
+    // outermost of them returns.
+    if (m_holds > 0)
+    {
+        m_releasePending = true;
+        return;
+    }
+    ReleaseNow();
+}
+
+void CASEngine::ReleaseNow()
+{
+    m_releasePending = false;
     // What the scripts held is given back to their budget as it goes.
     const CScriptMemoryScope memory(m_memory);
     for (CASScript* script : m_scripts)
@@ -507,6 +545,13 @@ void CASEngine::LineCallback(asIScriptContext* context, void* self)
     auto* engine = static_cast<CASEngine*>(self);
     if (engine == nullptr || context == nullptr)
         return;
+    // The engine was released under the run: its skin went (or goes) away, and nothing more of
+    // the script runs.
+    if (engine->m_releasePending)
+    {
+        context->Abort();
+        return;
+    }
     const std::int64_t left = --engine->m_stepsLeft;
     // Beyond the limit, or refused a block since the run began (an operation that does not report
     // the refusal would otherwise go on without what it asked for).
@@ -999,6 +1044,7 @@ asIScriptContext* CASEngine::RequestContext(asIScriptEngine* engine, void* self)
         return context;
     wrapper->SetUpContext(context);
     wrapper->m_requestedRuns.push_back(std::make_unique<Core::CScriptRunScope>(nullptr, 0));
+    ++wrapper->m_holds;
     wrapper->BeginRun();
     SetScriptRunning(true);
     return context;
@@ -1013,6 +1059,8 @@ void CASEngine::ReturnContext(asIScriptEngine* /*engine*/, asIScriptContext* con
         SetScriptRunning(false);
         wrapper->EndRun();
         context->Release();
+        if (--wrapper->m_holds == 0 && wrapper->m_releasePending)
+            wrapper->ReleaseNow();
         // Last: the outermost scope deletes what the run retired.
         if (!wrapper->m_requestedRuns.empty())
             wrapper->m_requestedRuns.pop_back();
@@ -1031,9 +1079,11 @@ void CASEngine::ReturnContext(asIScriptEngine* /*engine*/, asIScriptContext* con
 //   (HasNoDestructors).
 // - Nothing a running script stands on (its engine, module, context, skin, widgets, model objects)
 //   is destroyed or replaced before the outermost run on the thread has returned. What a run asks
-//   for that would (a nested skin's new source, another skin, a close, a collection item's
-//   removal), whichever skin asks, is handed back to the run loop as that run returns
-//   (Core::AfterSkinWork, Core::DeleteAfterScriptRuns).
+//   for that would (a nested skin's new source, another skin, a close), whichever skin asks, is
+//   handed back to the run loop as that run returns (Core::AfterSkinWork). What is removed
+//   meanwhile (collection items, a nested skin's content) is disconnected at once and destroyed
+//   at the loop's next turn with nothing running (RetiredItems.h); a Release of an engine whose
+//   run is on the stack waits for that run (CRunHold), and its proxies answer as dead objects.
 // - No script code runs once its skin's teardown has begun (Close): a callback, timer, trigger
 //   or posted work that reaches a skin that is going finds its engine closed.
 // - While a skin's script or action is on the stack, none of that skin's timers, posted work or
@@ -1050,7 +1100,7 @@ void CASEngine::ReturnContext(asIScriptEngine* /*engine*/, asIScriptContext* con
 
 bool CASEngine::MayRun()
 {
-    if (m_closed)
+    if (m_closed || m_releasePending)
         return false;
     if (m_skin == nullptr)
         return true;
@@ -1222,6 +1272,7 @@ bool CASEngine::AddSection(const char* section, std::string_view code)
 
 bool CASEngine::BuildModule(Core::IMessageLog* log)
 {
+    const Core::CSkinWorkScope compileMark = CompileMark(m_moduleSections.empty() ? nullptr : m_moduleSections.front().c_str());
     CLogScope scope(*this, log);
     const CScriptMemoryScope memory(m_memory);
     if (!EnsureModule())
@@ -1452,6 +1503,7 @@ asIScriptFunction* CASEngine::CompileFunctionText(const std::string& text, const
 {
     if (m_engine == nullptr)
         return nullptr;
+    const Core::CSkinWorkScope compileMark = CompileMark(name);
     if (m_skin != nullptr)
         m_skin->MarkScripted();
     std::optional<Core::CSkinWorkFrame> compiling;
@@ -1508,9 +1560,55 @@ IASScript* CASEngine::CompileScriptWithResult(const char* code, int returnTypeId
     return function != nullptr ? new CASScript(function, *this) : nullptr;
 }
 
+Core::CSkinWorkScope CASEngine::CompileMark(const char* section) const
+{
+    // A fault in the compiler is the skin's script's, not what the host was doing around it.
+    std::string what = section != nullptr && section[0] != '\0' ? section : "a text";
+    if (m_moduleSections.size() > 1 && section == m_moduleSections.front().c_str())
+        what += " (and " + std::to_string(m_moduleSections.size() - 1) + " more sections)";
+    const std::string phrase = m_skin != nullptr && !m_skin->GetName().empty()
+                                   ? "the script " + what + " of the skin " + m_skin->GetName() + " was compiled"
+                                   : "the skin's script " + what + " was compiled";
+    return Core::CSkinWorkScope(m_skin, Core::CSkinWorkScope::EKind::kCompile, phrase);
+}
+
+bool CASEngine::MayNest(asIScriptFunction* function, bool text)
+{
+    const char here = 0;
+    const bool tooDeep = text ? m_textDepth >= kMaxNestedRuns : m_runDepth >= kMaxRunDepth;
+    if (!tooDeep && ThreadStackLeft(&here) >= kRunStackMargin)
+        return true;
+    if (m_nestingReported || m_log == nullptr)
+        return false;
+    m_nestingReported = true;
+    std::string why;
+    if (text)
+        why = "Error: exec() or eval() not run: texts run by exec() and eval() nest more than " +
+              std::to_string(kMaxNestedRuns) + " deep";
+    else if (tooDeep)
+        why = "Error: Script not run: scripts that run each other (actions, value changes, callbacks, exec() and "
+              "eval()) nest more than " + std::to_string(kMaxRunDepth) + " deep";
+    else
+        why = "Error: Script not run: the scripts running inside each other (" + std::to_string(m_runDepth) +
+              " deep) have nearly spent the thread's stack";
+    // Where the run was asked for (the innermost running script of this engine), else the script
+    // that was not run.
+    const char* section = function != nullptr ? function->GetScriptSectionName() : nullptr;
+    int line = 0;
+    int column = 0;
+    if (asIScriptContext* active = asGetActiveContext(); active != nullptr && active->GetEngine() == m_engine)
+        line = active->GetLineNumber(0, &column, &section);
+    if (line > 0)
+        AppendPlace(why, section, line, column);
+    else if (section != nullptr && section[0] != '\0')
+        why += std::string(" in ") + section;
+    m_log->Log(Core::kSeverityError, why.c_str(), 0);
+    return false;
+}
+
 bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeId)
 {
-    if (m_runDepth >= kMaxNestedRuns || !MayRun())
+    if (!MayRun() || !MayNest(function, false))
         return false;
     bool pushed = false;
     bool created = false;
@@ -1530,8 +1628,12 @@ bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeI
     // fault on the way is the script's, named by where it starts.
     const char* section = function->GetScriptSectionName();
     const int line = prepared ? context->GetLineNumber(0, nullptr, &section) : 0;
-    const Core::CScriptRunScope running(section, line);
+    Core::CScriptRunScope running(section, line, SkinName());
+    const CRunHold hold(*this);
+    // A fault while it runs is named where it has got to.
+    running.Follow(context, &LocateRun);
     bool done = prepared && context->Execute() == asEXECUTION_FINISHED;
+    running.Follow(nullptr, nullptr);
     SetScriptRunning(false);
     // The result goes to the caller, whose copy is not the scripts' to pay for.
     if (done && result != nullptr && typeId != 0)
@@ -1553,8 +1655,16 @@ bool CASEngine::RunFunction(asIScriptFunction* function, void* result, int typeI
 bool CASEngine::ExecuteLocal(std::string_view code, void* result, int typeId)
 {
     // Too deep already: not even compiled.
-    if (m_runDepth >= kMaxNestedRuns)
+    if (!MayNest(nullptr, true))
         return false;
+    // The function is released after the run, on the engine the run may have asked to release.
+    const CRunHold hold(*this);
+    ++m_textDepth;
+    struct SLeave
+    {
+        int& depth;
+        ~SLeave() { --depth; }
+    } leave{m_textDepth};
     asIScriptFunction* function = CompileLocal(code, typeId, nullptr, 0);
     if (function == nullptr)
         return false;

@@ -26,7 +26,10 @@
 // of it, or a slice of time's worth when there is much), and an engine's end destroys the module's
 // globals first, then has every object let go of the others so that all are freed in one pass.
 // Each run is marked on its thread (core/ScriptRun.h): what it retires goes after it, and a fault
-// during it is reported as its.
+// during it is reported as its. A run holds its engine: a Release while one of the engine's runs is
+// on the stack closes the engine (the running scripts end at their next step, none starts) and
+// lets its AngelScript engine, context and module go only once the outermost of those runs has
+// returned.
 //
 // Threads: one thread at a time, the thread that drives the skin model.
 
@@ -85,6 +88,12 @@ public:
     static constexpr std::int64_t kMaxScriptFileBytes = std::int64_t{4} << 20;
     // exec and eval calls nested inside each other.
     static constexpr int kMaxNestedRuns = 16;
+    // Runs of one engine nested inside each other: scripts that run each other through the skin's
+    // objects (actions, value-changed scripts, callbacks), exec and eval among them. A run beyond
+    // either bound, or one that would leave the thread less than kRunStackMargin of its stack, is
+    // refused with the reason (once per engine: a timer would start the chain again at every tick).
+    static constexpr int kMaxRunDepth = 64;
+    static constexpr std::size_t kRunStackMargin = std::size_t{256} << 10;
     // The most one compile takes in: a module with all its sections, or one text. The compiler
     // spends about a second on that many tokens of its costliest forms.
     static constexpr std::size_t kMaxCompileTokens = 100'000;
@@ -116,7 +125,14 @@ public:
     Core::IMessageLog* GetMessageLog() const { return m_log; }
 
     bool Create(Core::IMessageLog* log);
+    // At once, or once the outermost run of this engine on the stack has returned (the engine is
+    // closed meanwhile). The wrapper itself must outlive its runs: its owner is retired, not
+    // deleted, while it may run (RetiredItems.h).
     void Release();
+    // Whether a run of this engine is on the stack.
+    bool IsRunning() const { return m_holds > 0; }
+    // A Release waits for the runs on the stack.
+    bool IsReleasePending() const { return m_releasePending; }
 
     AngelScript::asIScriptEngine* GetEngine() const { return m_engine; }
     AngelScript::asIScriptContext* GetContext() const { return m_context; }
@@ -203,8 +219,24 @@ public:
     // budget's message as the native returns, which it should do at once. True outside a run.
     static bool ChargeNativeWork(std::uint64_t units);
 
+    // Held by every run for its whole length (its checks and accounting included), inside the run's
+    // mark on the thread, so that a deferred Release happens before what the run retired goes; and
+    // by a caller that keeps script functions of the engine across runs (an event's callbacks).
+    class CRunHold
+    {
+    public:
+        explicit CRunHold(CASEngine& engine) : m_engine(engine) { ++engine.m_holds; }
+        ~CRunHold();
+        CRunHold(const CRunHold&) = delete;
+        CRunHold& operator=(const CRunHold&) = delete;
+
+    private:
+        CASEngine& m_engine;
+    };
+
 private:
     class CLogScope;
+    void ReleaseNow();
 
     // Prepares a context of this engine for a run: the step budget and the exception callback.
     void SetUpContext(AngelScript::asIScriptContext* context);
@@ -256,6 +288,13 @@ private:
     // Stops the skin's scripts for its share and reports it once, on this engine's log.
     void StopSkinForShare(Core::CSkinShare::EExcess excess);
     void ReportSkinStopped();
+    // The file of the skin whose scripts these are, for a fault's report; null when not known.
+    const char* SkinName() const { return m_skin != nullptr ? m_skin->GetName().c_str() : nullptr; }
+    // Marks the compile of the section's text (a fault in it is the skin's script's).
+    Core::CSkinWorkScope CompileMark(const char* section) const;
+    // Whether a run (of `function`, or of an exec() or eval() text) may nest where it is asked for;
+    // false with the reason logged.
+    bool MayNest(AngelScript::asIScriptFunction* function, bool text);
     // Brackets an outermost or nested run: the budget is reset by the outermost one.
     void BeginRun();
     void EndRun();
@@ -338,10 +377,14 @@ private:
     CScriptMemoryBudget* m_memory = nullptr; // one reference
     CScriptStringFactory* m_strings = nullptr;
     int m_runDepth = 0;
+    int m_textDepth = 0; // exec() and eval() texts running
+    bool m_nestingReported = false;
     bool m_overTime = false; // the outermost run going on, or the last one, ended on its time
     bool m_overMemory = false; // the same for the memory budget
     std::shared_ptr<Core::CSkinActivity> m_skin; // null: no skin's share to keep
     bool m_closed = false;
+    int m_holds = 0;               // runs of this engine on the stack (CRunHold)
+    bool m_releasePending = false; // Release asked for while held
     // The module being assembled: its sections' size, named initial values and classes.
     std::size_t m_moduleTokens = 0;
     int m_moduleInitialValues = 0;

@@ -4,6 +4,7 @@
 #include "scripting/engine/ASEngine.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace Velto::AppEngineAngelScript
@@ -144,20 +145,22 @@ void CASEventProviderProxy::Notify()
     // keep this proxy's block alive until the last one returns.
     CASProxyBlock* block = GetBlock();
     block->AddRef();
+    // The callbacks are this engine's: it stays until they are let go, whatever they ran.
+    asIScriptEngine* own = m_callbacks.front()->GetEngine();
+    auto* wrapper = own != nullptr ? static_cast<AngelScriptEngine::CASEngine*>(
+                                         own->GetUserData(AngelScriptEngine::CASEngine::kUserDataType))
+                                   : nullptr;
+    std::optional<AngelScriptEngine::CASEngine::CRunHold> hold;
+    if (wrapper != nullptr)
+        hold.emplace(*wrapper);
     std::vector<asIScriptFunction*> callbacks;
     callbacks.swap(m_spare);
     callbacks.assign(m_callbacks.begin(), m_callbacks.end());
     for (asIScriptFunction* callback : callbacks)
         callback->AddRef();
     for (asIScriptFunction* callback : callbacks)
-    {
-        asIScriptEngine* engine = callback->GetEngine();
-        auto* wrapper = engine != nullptr ? static_cast<AngelScriptEngine::CASEngine*>(
-                                                engine->GetUserData(AngelScriptEngine::CASEngine::kUserDataType))
-                                          : nullptr;
-        if (wrapper != nullptr)
+        if (wrapper != nullptr && callback->GetEngine() == own)
             wrapper->ExecuteFunction(callback);
-    }
     for (asIScriptFunction* callback : callbacks)
         callback->Release();
     callbacks.clear();

@@ -380,3 +380,140 @@ TEST(LightWidgetAdapter, ScreenPositionsAddTheWindowsContentOrigin)
     Velto::GUI::ConvertToScreenPoint(unhosted, point);
     EXPECT_EQ(point, C2DPoint(3, 4));
 }
+
+namespace
+{
+
+// A window whose content is an adapter over controls of its own and a native button among them:
+//   line 1: a (10, 10), the button (100, 10), b (200, 10)
+//   line 2: c (10, 60) disabled, f (60, 60) not a stop, d (100, 60) hidden, e (200, 60)
+// Every panel but f is focusable.
+struct KeyboardScene
+{
+    KeyboardScene()
+        : root(new CPanel(log, "root", C2DRectangle(0, 0, 300, 120), CColor(200, 200, 200))), adapter(*root, true),
+          window(log)
+    {
+        for (CPanel*& panel : panels)
+        {
+            const char name = static_cast<char>('a' + (&panel - panels));
+            const int x[] = {10, 200, 10, 100, 200, 60};
+            const int y[] = {10, 10, 60, 60, 60, 60};
+            const int i = static_cast<int>(&panel - panels);
+            panel = new CPanel(log, std::string(1, name), C2DRectangle(x[i], y[i], 40, 30), CColor(220, 40, 40));
+            panel->SetFocusable(name != 'f');
+            // As the controls of the widget library, none of them takes Tab.
+            panel->targets.acceptsKeys = false;
+            root->AddChild(*panel, true);
+        }
+        panels[2]->SetEnabled(false);
+        panels[3]->SetVisible(false);
+        window.SetPosition(C2DPoint(100, 100));
+        window.SetSize(C2DSize(300, 120 + 22));
+        window.Create(nullptr);
+        adapter.Create(window);
+        button = static_cast<NSButton*>(NSButton::alloc()->initWithFrame(NSMakeRect(100, 120 - 10 - 25, 60, 25)));
+        static_cast<NSView*>(adapter.GetHandle())->addSubview(button);
+        button->release();
+        window.SetVisible(true);
+        window.GetHandle()->makeKeyWindow();
+        window.GetHandle()->displayIfNeeded();
+    }
+    NSWindow* Native() { return window.GetHandle(); }
+    // The name of the stop the keys are on: a light widget's, "button", or "" for none.
+    std::string Focused()
+    {
+        const id responder = Native()->firstResponder();
+        if (responder == button)
+            return "button";
+        if (responder != adapter.GetHandle())
+            return "";
+        for (int i = 0; i < 6; ++i)
+            if (adapter.GetInputManager().GetFocus() == panels[i])
+                return std::string(1, static_cast<char>('a' + i));
+        return "?";
+    }
+    void Tab(bool back = false)
+    {
+        SendKey(Native(), NSKeyDown, "\t", back ? static_cast<NSUInteger>(NSShiftKeyMask) : 0u);
+    }
+
+    CPoolScope pool;
+    std::vector<std::string> log;
+    CPanel* root;
+    CPanel* panels[6] = {};
+    CLightWidgetAdapter adapter;
+    CTestFrameWindow window;
+    NSButton* button = nullptr;
+};
+
+} // namespace
+
+// Tab goes through the light widgets that take the keyboard and the native controls among them
+// in reading order, passing over what is disabled, hidden or no stop, round the end and back.
+TEST(LightWidgetAdapter, TabReachesTheFocusableLightWidgetsInReadingOrderAmongTheNativeControls)
+{
+    KeyboardScene scene;
+    ASSERT_EQ(scene.Focused(), "");
+    std::vector<std::string> forward;
+    for (int i = 0; i < 5; ++i)
+    {
+        scene.Tab();
+        forward.push_back(scene.Focused());
+    }
+    EXPECT_EQ(forward, (std::vector<std::string>{"a", "button", "b", "e", "a"})) << "from nothing, the first";
+    std::vector<std::string> back;
+    for (int i = 0; i < 4; ++i)
+    {
+        scene.Tab(true);
+        back.push_back(scene.Focused());
+    }
+    EXPECT_EQ(back, (std::vector<std::string>{"e", "b", "button", "a"}));
+
+    // A click on what Tab passes over takes the keyboard there; Tab goes on from that place.
+    SendMouse(scene.Native(), NSLeftMouseDown, 70, 70);
+    SendMouse(scene.Native(), NSLeftMouseUp, 70, 70);
+    ASSERT_EQ(scene.Focused(), "f");
+    scene.Tab();
+    EXPECT_EQ(scene.Focused(), "e");
+    SendMouse(scene.Native(), NSLeftMouseDown, 70, 70);
+    SendMouse(scene.Native(), NSLeftMouseUp, 70, 70);
+    scene.Tab(true);
+    EXPECT_EQ(scene.Focused(), "b");
+}
+
+// A light widget given the keyboard by Tab shows a ring inside its edge; a press of the mouse
+// takes the ring away (the focus it leaves shows none); the ring drawn in part equals it drawn
+// whole.
+TEST(LightWidgetAdapter, TheFocusTabGaveShowsARingUntilAPress)
+{
+    KeyboardScene scene;
+    const std::uint32_t ring = 0x4080F3;
+    const std::uint32_t face = 0xDC2828;
+    scene.Tab();
+    ASSERT_EQ(scene.Focused(), "a");
+    scene.Native()->displayIfNeeded();
+    EXPECT_EQ(PixelAt(scene.Native(), 10, 25), ring) << "its left edge";
+    EXPECT_EQ(PixelAt(scene.Native(), 30, 38), ring) << "its bottom edge";
+    EXPECT_EQ(PixelAt(scene.Native(), 30, 25), face) << "inside it";
+    int width = 0;
+    int height = 0;
+    const std::uint32_t* pixels = scene.Native()->standInPixels(&width, &height);
+    const std::vector<std::uint32_t> partial(pixels, pixels + width * height);
+    scene.Native()->display();
+    pixels = scene.Native()->standInPixels(&width, &height);
+    EXPECT_EQ(partial, std::vector<std::uint32_t>(pixels, pixels + width * height)) << "drawn in part as whole";
+
+    scene.Tab();
+    scene.Tab();
+    ASSERT_EQ(scene.Focused(), "b");
+    scene.Native()->displayIfNeeded();
+    EXPECT_EQ(PixelAt(scene.Native(), 10, 25), face) << "the ring left a";
+    EXPECT_EQ(PixelAt(scene.Native(), 200, 25), ring);
+
+    SendMouse(scene.Native(), NSLeftMouseDown, 215, 25);
+    SendMouse(scene.Native(), NSLeftMouseUp, 215, 25);
+    scene.Native()->displayIfNeeded();
+    EXPECT_EQ(scene.Focused(), "b") << "the click keeps the keys on b";
+    EXPECT_EQ(PixelAt(scene.Native(), 200, 25), face) << "without a ring";
+}

@@ -112,4 +112,48 @@ TEST_F(LightWidgetCellFixture, AWidgetInARowHiddenAtTheFirstLayoutKeepsItsSizeFo
     row.RemoveCell(&cell, false);
 }
 
+
+// A cell that lays itself out again without its parent (its size is fixed, so a change inside it
+// does not reach the parent) stays where the parent put it, whichever way it comes to it.
+TEST_F(LightWidgetCellFixture, LaidOutAgainOnItsOwnItStaysWhereItsParentPutIt)
+{
+    struct Case
+    {
+        const char* way;
+        void (*again)(CLightWidgetLayoutCell& cell, WidgetCellLeaf& child);
+    };
+    const Case cases[] = {
+        {"relaid out", [](CLightWidgetLayoutCell& cell, WidgetCellLeaf&) { cell.Relayout(); }},
+        {"its content changed while its layout was off",
+         [](CLightWidgetLayoutCell& cell, WidgetCellLeaf& child)
+         {
+             cell.SetAutoLayout(false);
+             child.SetContent({8, 8});
+             child.Invalidate();
+             cell.SetAutoLayout(true);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        CGroupLayoutCell column(0, 0, 0, 0, 0, Velto::Layout::kLayoutVertical);
+        WidgetCellLeaf above({30, 25});
+        WidgetCellLeaf child({10, 10});
+        column.AddCell(&above, CLayoutOptions(), false);
+        column.AddCell(&cell, CLayoutOptions(), false);
+        cell.AddCell(&child, CLayoutOptions(), false);
+        cell.SetFixedSize({30, 40});
+        column.Layout({4, 6});
+        column.SetAutoLayout(true);
+        cell.SetAutoLayout(true);
+        ASSERT_EQ(C2DPoint(4, 31), panel.GetPosition()) << c.way;
+
+        c.again(cell, child);
+        EXPECT_EQ(C2DPoint(4, 31), panel.GetPosition()) << c.way;
+        EXPECT_EQ(C2DPoint(4, 31), cell.GetOrigin()) << c.way;
+        cell.RemoveCell(&child, false);
+        column.RemoveCell(&cell, false);
+        column.RemoveCell(&above, false);
+    }
+}
+
 } // namespace

@@ -160,3 +160,32 @@ TEST(WidgetLayoutCell, OverALightWidgetTreeTheReferenceIsAddedOnceThereIsAView)
     EXPECT_EQ(C2DPoint(8, 9), scene.widget.GetPosition());
     root.RemoveChild(anchor);
 }
+
+// As for a light widget: laid out again on its own, the widget stays where its parent put it.
+TEST(WidgetLayoutCell, LaidOutAgainOnItsOwnItStaysWhereItsParentPutIt)
+{
+    NativeCellScene scene;
+    ASSERT_TRUE(scene.widget.Create(scene.content));
+    CGroupLayoutCell column(0, 0, 0, 0, 0, Velto::Layout::kLayoutVertical);
+    NativeCellLeaf above({30, 25});
+    CWidgetLayoutCell cell(scene.widget, 0, 0, 0, Velto::Layout::kLayoutHorizontal);
+    NativeCellLeaf child({10, 10});
+    column.AddCell(&above, CLayoutOptions(), false);
+    column.AddCell(&cell, CLayoutOptions(), false);
+    cell.AddCell(&child, CLayoutOptions(), false);
+    cell.SetFixedSize({30, 40});
+    column.Layout({4, 6});
+    column.SetAutoLayout(true);
+    cell.SetAutoLayout(false);
+    ASSERT_EQ(C2DPoint(4, 31), scene.widget.GetPosition());
+
+    child.SetContent({8, 8});
+    child.Invalidate();
+    cell.SetAutoLayout(true);
+    EXPECT_EQ(C2DPoint(4, 31), scene.widget.GetPosition());
+    cell.Relayout();
+    EXPECT_EQ(C2DPoint(4, 31), scene.widget.GetPosition());
+    cell.RemoveCell(&child, false);
+    column.RemoveCell(&cell, false);
+    column.RemoveCell(&above, false);
+}

@@ -89,6 +89,17 @@ TEST(ScriptDestructorSkinHost, AClassWithADestructorIsRefusedHoweverItReachesThe
          {{"main.as", "class B { ~B() { " + kTakesItBack + " } }\nclass E : B { void f() {} }\n" + kResurrecting}},
          {"Script class B " + refused, "main.as(1:11)"},
          false},
+        // The builder leaves out what stands between "#if WORD" and its "#endif" (it defines no word).
+        {"code after a part the builder leaves out",
+         {{"main.as", "#if NEVER\nvoid Unused() {}\n#endif\nclass E {\n  ~E() { " + kTakesItBack + " }\n  void f() {}\n}\n" +
+                          kResurrecting}},
+         {"Script class E " + refused, "main.as(5:3)"},
+         false},
+        {"a destructor in a part the builder leaves out",
+         {{"main.as", "#if NEVER\nclass E { ~E() { print('x'); } }\n#endif\nbool done = false;\n"
+                      "void Main() { if (done) return; done = true; array<int> shown; shown[1] = 0; }\n"}},
+         {"Exception: Index out of bounds in "},
+         true},
         // The module is sound: its script hands the classes over at run time, and is told no.
         {"texts handed to exec() and compile()",
          {{"main.as", "bool done = false;\nvoid Main() {\n  if (done) return;\n  done = true;\n"

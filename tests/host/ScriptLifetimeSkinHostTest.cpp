@@ -10,6 +10,7 @@
 #include "core/ScriptRun.h"
 #include "host/FatalSignal.h"
 #include "host/SoundFile.h"
+#include "scripting/engine/ASEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,64 @@ TEST(ScriptLifetimeSkinHostDeathTest, AFaultWhileASkinRunsNamesItAndDiesAsBefore
             std::raise(SIGSEGV);
         },
         "tessellar-host: SIGSEGV while the skin default.xml was closed");
+}
+
+void Crash()
+{
+    std::raise(SIGSEGV);
+}
+
+// Raises SIGSEGV as the compiler reports its first warning.
+class CFaultingLog final : public Velto::Core::IMessageLog
+{
+public:
+    void Log(int severity, const char*, std::uint32_t) override
+    {
+        if (severity == Velto::Core::kSeverityWarning)
+            std::raise(SIGSEGV);
+    }
+};
+
+// A fault is named at the script file and line the run got to, not where the trigger that started
+// it was declared, and with the skin whose script it is; a fault in the compile of the skin's
+// scripts is the skin's too, not the plug-ins' of the host's prepared line.
+TEST(ScriptLifetimeSkinHostDeathTest, AFaultNamesTheScriptFileAndLineThatRanAndItsSkin)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using Velto::AngelScriptEngine::CASEngine;
+    const auto engine = []
+    {
+        auto made = std::make_unique<CASEngine>();
+        made->SetCompilingForChecker();
+        made->Create(nullptr);
+        made->SetSkinActivity(std::make_shared<Velto::Core::CSkinActivity>("/skins/default.xml"));
+        made->GetEngine()->RegisterGlobalFunction("void crash()", AngelScript::asFUNCTION(Crash), AngelScript::asCALL_CDECL);
+        return made;
+    };
+    EXPECT_DEATH(
+        {
+            FatalSignal::Install();
+            FatalSignal::SetLine("while closing the inserts: /usr/lib/vst/Some.so");
+            const std::unique_ptr<CASEngine> scripts = engine();
+            scripts->AddScriptSection("/skins/main.as", "int x = 0;\nvoid Main()\n{\n  x = 2;\n  crash();\n}\n"
+                                                        "void Tick() { Main(); }\n", nullptr);
+            scripts->BuildModule(nullptr);
+            // A trigger's script of the skin file, which calls into the script file.
+            std::unique_ptr<Velto::AngelScriptEngine::IASScript> trigger(
+                scripts->CompileScript("x = 1;\nTick();", nullptr, "/skins/default.xml", 12));
+            trigger->Execute(nullptr);
+        },
+        "tessellar-host: SIGSEGV while the script /skins/main\\.as\\(5\\) of the skin /skins/default\\.xml ran");
+    EXPECT_DEATH(
+        {
+            FatalSignal::Install();
+            FatalSignal::SetLine("while closing the inserts: /usr/lib/vst/Some.so");
+            const std::unique_ptr<CASEngine> scripts = engine();
+            CFaultingLog log;
+            scripts->AddScriptSection("/skins/main.as", "void Main() { int x = 1.5; }\n", nullptr);
+            scripts->BuildModule(&log);
+        },
+        "tessellar-host: SIGSEGV while the script /skins/main\\.as of the skin /skins/default\\.xml was compiled");
 }
 
 } // namespace ScriptLifetimeSkinHostTest

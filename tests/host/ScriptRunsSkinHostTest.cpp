@@ -1,9 +1,12 @@
 // Hostile skins as the product's factory skin, through the program a user runs, about when a skin's
 // script code may run: a nested skin that changes its own source while its script runs (as it
-// loads, or before a message box), a skin's timers, posted work and nested skins inside a message
-// box its own script or action opened, actions that lead back to themselves, and skins whose
-// scripts would hold the window run after run. Each ends with the skin's message or none, no
-// signal, the window drawn and the render written, in seconds.
+// loads, or before a message box), what running code removes from under itself (its own
+// collection item, an item a nested skin reads, the window a render script draws into), many
+// source requests of one run, a skin's timers, posted work and nested skins inside a message box
+// its own script or action opened, actions that lead back to themselves, chains and rings of
+// scripts that run each other, and skins whose scripts would hold the window run after run. Each
+// ends with the skin's message or none, no signal, the window drawn and the render written, in
+// seconds.
 
 #include "HostTestSettings.h"
 
@@ -63,6 +66,8 @@ std::string Box(const char* id, const char* button = nullptr)
 const char* const kProofs = "void Proof() { array<int> a; a[1] = 0; }\n"
                             "class P { int v; }\nvoid OtherProof() { P@ p; p.v = 1; }\n";
 const char* const kProof = "Exception: Index out of bounds";
+// What a script meets of its skin once the skin was removed under it.
+const char* const kDead = "Exception: Dead object access";
 const char* const kOtherProof = "Exception: Null pointer access";
 
 // The skin a nested skin is switched to: its global raises the proof as it loads.
@@ -336,6 +341,145 @@ TEST(ScriptRunsSkinHost, ASkinsScriptsTogetherTakeAShareOfTheWindow)
             EXPECT_LT(FirstFrameMs(said), 20000.0) << c.skin.name << "\n" << said;
         else
             EXPECT_LT(WindowWorkMs(said), 10000.0) << c.skin.name << "\n" << said;
+    }
+}
+
+// What a skin's code removes while it runs, from the code's own place: the nested skin of a
+// collection item that empties its own collection (from its trigger's inline script, a script
+// action, its script file three calls down, a value-changed script, exec(), a parameter linked to
+// the count), which destroyed the nested skin's engine inside its own run (or spun for ever in
+// exec()); a nested skin that reads an item of the enclosing skin while the items are built again,
+// which read the destroyed item; a 3D view's render script that grows the window and opens a message
+// box, whose draw then went on into the window's freed pixels. The script that removed its own
+// skin meets it dead at its next statement, the skin goes on (the enclosing skin's proof comes once
+// the removals have run), and a nested skin sees the item built again.
+TEST(ScriptRunsSkinHost, WhatRunningCodeRemovesGoesOnlyOnceNothingRunsFromIt)
+{
+    // The enclosing skin: a collection whose items each hold a nested skin, a parameter linked to
+    // the count, and a timer that builds the items again and gives its proof after a while.
+    const auto items = [](const std::string& sub)
+    {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"main.as", std::string(kProofs) + "int ticks = 0;\n"
+                                               "void Main() { if (rows.count == 0) rows.count = 2; if (++ticks == 5) Proof(); }\n"},
+            {"item.xml", R"(<SKIN width="40" height="16"><MODEL>)" + sub + R"(</MODEL><TEXT value="i" width="40" height="16"/></SKIN>)"},
+            {"item.as", "void Empty() { Down(); }\nvoid Down() { Further(); }\nvoid Further() { rows.count = 0; rows.count = 0; }\n"}};
+    };
+    const std::string enclosing =
+        R"(<SCRIPT src="main.as"/><ACTION_TRIGGER event_id="tick.elapsed" script="Main();"/>)"
+        R"(<COLLECTION id="rows" count="2" max_count="4" exposed="true"><PARAM id="$item_id$.q" exposed="true"/></COLLECTION>)"
+        R"(<PARAM id="n" type="integer" min="0" max="4" default="2" exposed="true"/><PARAM_LINK from="n" to="rows.count" trigger_condition="modify"/>)";
+    const std::string foreach = R"(<FOREACH collection_id="rows"><VUIML_WIDGET src="item.xml" width="40" height="16"/></FOREACH>)";
+    const std::string tock = R"(<TIMER id="tock" refresh_time_ms="20"/>)";
+    const SRunsSkin cases[] = {
+        {"an item's nested skin empties the collection from its trigger's script", Skin(enclosing, foreach),
+         items(tock + R"(<ACTION_TRIGGER event_id="tock.elapsed" requires="rows.count" script="rows.count = 0; rows.count = 0;"/>)"),
+         {kProof, kDead}, {}},
+        {"... from a script action", Skin(enclosing, foreach),
+         items(tock + R"(<ACTION id="empty" type="Script" requires="rows.count" script="rows.count = 0; rows.count = 0;"/>)"
+                      R"(<ACTION_TRIGGER event_id="tock.elapsed" action_id="empty"/>)"),
+         {kProof, kDead}, {}},
+        {"... from its script file, three calls down", Skin(enclosing, foreach),
+         items(tock + R"(<SCRIPT src="item.as" requires="rows.count"/><ACTION_TRIGGER event_id="tock.elapsed" script="Empty();"/>)"),
+         {kProof, kDead}, {}},
+        {"... from a value-changed script", Skin(enclosing, foreach),
+         items(tock + R"(<PARAM id="p" min="0" max="1000" on_value_changed_script="rows.count = 0; rows.count = 0;" requires="rows.count"/>)"
+                      R"(<ACTION_TRIGGER event_id="tock.elapsed" requires="p;rows.count" script="p = p + 1;"/>)"),
+         {kProof, kDead}, {}},
+        {"... from exec()", Skin(enclosing, foreach),
+         items(tock + R"(<ACTION_TRIGGER event_id="tock.elapsed" requires="rows.count" script="exec(&quot;rows.count = 0;&quot;); rows.count = 0;"/>)"),
+         {kProof, kDead}, {}},
+        {"... through the parameter linked to the count", Skin(enclosing, foreach),
+         items(tock + R"(<ACTION_TRIGGER event_id="tock.elapsed" requires="n" script="n = 0; n = 0;"/>)"),
+         {kProof, kDead}, {}},
+        {"a nested skin reads an enclosing item while the items are built again",
+         Skin(R"(<SCRIPT src="main.as"/><ACTION_TRIGGER event_id="tick.elapsed" script="Main();"/>)"
+              R"(<COLLECTION id="rows" count="6" max_count="8" exposed="true"><PARAM id="$item_id$.q" max="10" exposed="true"/></COLLECTION>)",
+              kSubSkin),
+         {{"main.as", "void Main() { rows.count = 0; rows.count = 6; rows[5].q = 7; }\n"},
+          {"sub.xml", R"(<SKIN width="100" height="20"><MODEL><SCRIPT src="sub.as" requires="rows[5].q"/>)"
+                      R"(<TIMER id="tock" refresh_time_ms="7"/><ACTION_TRIGGER event_id="tock.elapsed" script="Read();"/></MODEL></SKIN>)"},
+          {"sub.as", std::string(kProofs) + "void Read() { double v = rows[5].q; if (v == 7) Proof(); rows[5].q = v + 1; }\n"}},
+         {kProof}, {}},
+        {"a render script grows the window, then opens a message box",
+         R"(<SKIN background_color="#203040"><MODEL>)" + Box("box") +
+             R"(<COLLECTION id="rows" count="1" max_count="8" exposed="true"/></MODEL><COLUMN>)"
+             R"(<VIEW_3D width="160" height="120"><GL_OBJECT_3D render_script="rows.count = rows.count + 1; box();"/></VIEW_3D>)"
+             R"(<FOREACH collection_id="rows"><TEXT value="row" width="300" height="40"/></FOREACH></COLUMN></SKIN>)",
+         {}, {}, {}},
+    };
+    for (const SRunsSkin& c : cases)
+        RunSkin(c);
+}
+
+// Source requests of one run, however many, are one load of the last source once the run has
+// returned (ten thousand were ten thousand loads: minutes of the window's time); the sources asked
+// for between are never loaded.
+TEST(ScriptRunsSkinHost, ManySourceRequestsOfARunAreOneLoad)
+{
+    const auto skin = [](int requests)
+    {
+        return SRunsSkin{
+            "a run that changes a nested skin's source many times",
+            Skin(R"(<SCRIPT src="main.as" requires="sub.src"/><ACTION_TRIGGER event_id="tick.elapsed" script="Main();"/>)",
+                 R"(<VUIML_WIDGET id="sub" src="plain.xml"/>)"),
+            {{"main.as", "bool done = false;\nvoid Main() { if (done) return; done = true; for (int i = 0; i < " +
+                             std::to_string(requests) + "; i++) sub.src = i % 2 == 0 ? \"last.xml\" : \"between.xml\"; }\n"},
+             {"plain.xml", R"(<SKIN width="100" height="20"/>)"},
+             {"last.xml", R"(<SKIN width="100" height="20"><MODEL><SCRIPT src="last.as"/></MODEL></SKIN>)"},
+             {"last.as", std::string(kProofs) + "int loaded = Load();\nint Load() { Proof(); return 1; }\n"},
+             {"between.xml", R"(<SKIN width="100" height="20"><MODEL><SCRIPT src="between.as"/></MODEL></SKIN>)"},
+             {"between.as", std::string(kProofs) + "int loaded = Load();\nint Load() { OtherProof(); return 1; }\n"}},
+            {kProof},
+            {kOtherProof}};
+    };
+    const double one = WindowWorkMs(RunSkin(skin(1)));
+    ASSERT_GT(one, 0.0);
+    const double many = WindowWorkMs(RunSkin(skin(10001)));
+    EXPECT_GT(many, 0.0);
+    EXPECT_LT(many, 2.0 * one + 5000.0) << "ms of the window's work, against " << one << " for one request";
+}
+
+// A chain of scripts that run each other (actions, value-changed scripts) is not cut before its
+// sixteenth step, a ring of actions of any length is refused, and where runs nest too deep for
+// the thread, the run refused says why (it was cut at 16 without a word, and a ring of 16 or more
+// actions was never refused as one).
+TEST(ScriptRunsSkinHost, ChainsOfScriptsRunWholeAndRingsOfAnyLengthAreRefused)
+{
+    const auto actions = [](int count, bool ring)
+    {
+        std::string model = R"(<SCRIPT src="main.as"/><ACTION_TRIGGER event_id="tick.elapsed" script="Main();"/>)"
+                            R"(<PARAM id="steps" min="0" max="100000" exposed="true"/>)";
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string next = i + 1 < count ? "a" + std::to_string(i + 1) + "();" : ring ? "a0();" : "Proof();";
+            model += "<ACTION id=\"a" + std::to_string(i) + "\" type=\"Script\" script=\"steps += 1; " + next + "\" exposed=\"true\"/>";
+        }
+        return model;
+    };
+    std::string callbacks = R"(<SCRIPT src="main.as"/><ACTION_TRIGGER event_id="tick.elapsed" script="Main();"/>)";
+    for (int i = 0; i < 16; ++i)
+        callbacks += "<PARAM id=\"p" + std::to_string(i) + "\" max=\"10\" exposed=\"true\" on_value_changed_script=\"" +
+                     (i + 1 < 16 ? "p" + std::to_string(i + 1) + " = 1;" : std::string("Proof();")) + "\"/>";
+    const std::string once = std::string(kProofs) + "bool done = false;\nvoid Main() { if (done) return; done = true; ";
+    const std::string startActions = once + "a0(); }\n";
+    const std::string ringRefused = "Error: Action 'a0' not run: it was started again while it ran";
+    const std::string tooDeep = "Error: Script not run: scripts that run each other (actions, value changes, callbacks, "
+                                "exec() and eval()) nest more than 64 deep";
+    const SRunsSkin cases[] = {
+        {"a chain of sixteen actions", Skin(actions(16, false)), {{"main.as", startActions}}, {kProof}, {tooDeep}},
+        {"a chain of sixteen value-changed scripts", Skin(callbacks), {{"main.as", once + "p0 = 1; }\n"}}, {kProof}, {tooDeep}},
+        {"a ring of twenty actions", Skin(actions(20, true)), {{"main.as", startActions}}, {ringRefused}, {tooDeep}},
+        {"a ring of a hundred actions", Skin(actions(100, true)), {{"main.as", startActions}}, {tooDeep}, {}},
+        {"exec() inside exec() without end", Skin(R"(<SCRIPT src="main.as"/><ACTION_TRIGGER event_id="tick.elapsed" script="Main();"/>)"),
+         {{"main.as", "int depth = 0;\nvoid Again() { depth++; exec(\"Again();\"); }\n"
+                      "bool done = false;\nvoid Main() { if (done) return; done = true; Again(); }\n"}},
+         {"Error: exec() or eval() not run: texts run by exec() and eval() nest more than 16 deep in "}, {}},
+    };
+    for (const SRunsSkin& c : cases)
+    {
+        const std::string said = RunSkin(c);
+        EXPECT_LE(Count(said, "not run: "), 1u) << c.name << "\n" << said;
     }
 }
 

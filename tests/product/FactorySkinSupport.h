@@ -26,6 +26,7 @@
 #include "datamodel/CaptureObject.h"
 #include "datamodel/wrappers/TypedObjectLookup.h"
 #include "fixtures/vst2_plugins/VST2FixtureProbe.h"
+#include "gui/LightWidgetAdapter.h"
 #include "gui/mac/WidgetTestSupport.h"
 #include "platform/appkit/NSAlert.h"
 #include "platform/appkit/NSApplication.h"
@@ -78,6 +79,20 @@ constexpr int kLampOffsetX = -35;
 // The header's "Menu" button.
 constexpr int kMenuButtonX = 426;
 constexpr int kMenuButtonY = 111;
+
+// The bottom-left corner, on the screen (top-down), of the light widget the window's keys are on;
+// (-1, -1) when the keys are on none.
+inline Velto::Core::C2DPoint FocusedLightWidgetBottomLeft(NSWindow* window)
+{
+    auto* adapter = dynamic_cast<Velto::GUI::CLightWidgetAdapter*>(
+        Velto::GUI::CWidgetBase::GetWidgetFromHandle(window->firstResponder()));
+    const Velto::GUI::CLightWidget* focused = adapter != nullptr ? adapter->GetInputManager().GetFocus() : nullptr;
+    if (focused == nullptr)
+        return Velto::Core::C2DPoint(-1, -1);
+    Velto::Core::C2DPoint point(0, focused->GetSize().GetHeight());
+    Velto::GUI::ConvertToScreenPoint(*focused, point);
+    return point;
+}
 
 inline int FaceX(int slot)
 {

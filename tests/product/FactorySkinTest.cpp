@@ -649,9 +649,10 @@ TEST_F(FactorySkin, UndoAndRedoOfAMappingLeaveTheMappedParameterWhereItWas)
     EXPECT_DOUBLE_EQ(mix(), before);
 }
 
-// Return on the focused "Menu" button opens the main menu where the mouse is, as the click did: a
-// key carries no place of its own, and the menu came up at the window's corner instead.
-TEST_F(FactorySkin, AMenuThatAKeyOpensComesWhereTheMouseIs)
+// Return on the focused "Menu" button opens the main menu under the button, where the keys are;
+// the click opened it where the mouse was. (Placed by the key's own event, which carries no place,
+// it came up at the window's corner.)
+TEST_F(FactorySkin, AMenuThatAKeyOpensComesUnderTheControlTheKeysAreOn)
 {
     std::vector<NSPoint> corners;
     NSMenu::standInSetTrackingHook(
@@ -668,8 +669,11 @@ TEST_F(FactorySkin, AMenuThatAKeyOpensComesWhereTheMouseIs)
     product.Idle();
     NSMenu::standInSetTrackingHook(nullptr);
     ASSERT_EQ(corners.size(), 2u) << "the click and the key each opened the menu";
-    EXPECT_EQ(corners[1].x, corners[0].x);
-    EXPECT_EQ(corners[1].y, corners[0].y);
+    const Core::C2DPoint under = FocusedLightWidgetBottomLeft(product.Native());
+    const double screenHeight = NSScreen::mainScreen()->frame().size.height;
+    EXPECT_EQ(corners[1].x, under.GetX());
+    EXPECT_EQ(screenHeight - corners[1].y, under.GetY());
+    EXPECT_NE(corners[1].x, corners[0].x) << "not where the mouse is";
 }
 
 // Where Tab takes the focus in a dialog, once round from the view that has it: each view that

@@ -124,11 +124,11 @@ TEST_F(FactorySkinOnDisplay, TheScreenShowsEachSlotsStateAndAClickOnASlotOpensIt
     product.Close();
 }
 
-// Return on the focused "Menu" button opens the main menu where the pointer is, also when the
-// pointer left the window since the click: the window hears nothing of a pointer outside it, and
-// the menu came where the pointer had last been inside. The pointer is warped, as a hand moves it;
-// no window manager is needed for the window to miss it.
-TEST_F(FactorySkinOnDisplay, AMenuThatAKeyOpensComesWhereThePointerIsOutsideTheWindow)
+// Return on the focused "Menu" button opens the main menu under the button, where the keys are,
+// also when the pointer left the window since the click (the window hears nothing of a pointer
+// outside it). The pointer is warped, as a hand moves it; no window manager is needed for the
+// window to miss it.
+TEST_F(FactorySkinOnDisplay, AMenuThatAKeyOpensComesUnderTheControlTheKeysAreOn)
 {
     CProductWindow product;
     ASSERT_TRUE(product.Open());
@@ -184,11 +184,11 @@ TEST_F(FactorySkinOnDisplay, AMenuThatAKeyOpensComesWhereThePointerIsOutsideTheW
     ASSERT_TRUE(CXvfbDisplay::Settle([&] { return corners.size() == 2; }, [&] { product.Idle(1); }))
         << "Return on the focused button opened the main menu";
     NSMenu::standInSetTrackingHook(nullptr);
-    // The menu keeps its place beside the pointer, wherever the screen let it lie.
-    const int besideX = corners[0].first - buttonX;
-    const int besideY = corners[0].second - buttonY;
-    EXPECT_EQ(corners[1].first - outsideX, besideX) << "menu at x " << corners[1].first;
-    EXPECT_EQ(corners[1].second - outsideY, besideY) << "menu at y " << corners[1].second;
+    // Its top-left corner at the button's bottom-left one, far from the pointer.
+    const Core::C2DPoint under = FocusedLightWidgetBottomLeft(product.Native());
+    EXPECT_EQ(corners[1].first, under.GetX()) << "menu at x " << corners[1].first;
+    EXPECT_EQ(corners[1].second, under.GetY()) << "menu at y " << corners[1].second;
+    EXPECT_GT(corners[1].first, outsideX + 50) << "not beside the pointer";
     product.Close();
 }
 

@@ -137,6 +137,12 @@ public:
         XSendEvent(m_display, window, False, NoEventMask, &event);
         XFlush(m_display);
     }
+    // What a window manager's minimise button does: asks the manager to iconify the window.
+    void Minimise(Window window)
+    {
+        XIconifyWindow(m_display, window, DefaultScreen(m_display));
+        XFlush(m_display);
+    }
     std::uint32_t Pixel(Window window, int x, int y)
     {
         XImage* image = XGetImage(m_display, window, x, y, 1, 1, AllPlanes, ZPixmap);

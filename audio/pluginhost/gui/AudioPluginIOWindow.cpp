@@ -179,7 +179,7 @@ bool CAudioPluginIOWindow::ShowModal(GUI::IWidget* parent)
     const bool created = parent != nullptr ? Create(*parent) : Create(static_cast<NSWindow*>(nullptr));
     if (!created)
         return false;
-    GUI::CenterWindowOnScreen(*this);
+    GUI::CenterWindowOverOwner(*this);
     SetVisible(true);
     BringToFront();
     RunModal();

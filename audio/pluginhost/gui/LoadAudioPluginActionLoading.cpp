@@ -55,13 +55,19 @@ const SFormat& FormatOf(int format)
 
 constexpr const char* kChoicePrompt = "Please select the plug-in to insert:";
 
-// The folder a dialog opens in: a Mac folder stands for this system's folders of its kind.
+// The folder a dialog opens in: a Mac folder stands for this system's folders of its kind; where
+// none of them is made yet, the nearest folder above them that is (a file chooser shown a folder
+// that does not exist starts anywhere, at "/").
 std::string ShownFolder(const char* folder)
 {
     char* mapped = nullptr;
     System::FindMappedSystemFolder(folder, mapped);
     const std::unique_ptr<char[]> owned(mapped);
-    return mapped != nullptr ? mapped : (folder != nullptr ? folder : "");
+    std::filesystem::path shown = mapped != nullptr ? mapped : (folder != nullptr ? folder : "");
+    std::error_code error;
+    while (!shown.empty() && shown.has_relative_path() && !std::filesystem::is_directory(shown, error))
+        shown = shown.parent_path();
+    return shown.string();
 }
 
 NSObject* OwnerOf(GUI::IWidget* host)

@@ -585,7 +585,8 @@ TEST(MIDICCSettingsPane, TheRangeControlsShowTheirWholeTextAtBothEnds)
 }
 
 // Tab walks the table as it reads: along a row, then to the next row. The row's controls have
-// different heights (centred in the row), which must not put the taller ones first.
+// different heights (centred in the row), which must not put the taller ones first; the drawn
+// controls of the control's range (light widgets in the pane's own view) take their turn.
 TEST(MIDICCSettingsPane, TabWalksEachRowFromLeftToRightThenTheNextRow)
 {
     SSettingsScene scene(3, 1);
@@ -595,16 +596,33 @@ TEST(MIDICCSettingsPane, TabWalksEachRowFromLeftToRightThenTheNextRow)
     CMIDICCSettingsPane& pane = scene.dialog.GetInputPane();
     NSWindow* window = static_cast<NSView*>(pane.GetHandle())->window();
     ASSERT_NE(window, nullptr);
-    std::vector<GUI::CWidgetBase*> expected;
+    struct SStop
+    {
+        GUI::CWidgetBase* widget;
+        GUI::CLightWidget* light;
+    };
+    std::vector<SStop> expected;
     for (const CMIDICCSettingsPane::SRow& row : pane.GetRows())
+    {
         for (GUI::CWidgetBase* widget : std::initializer_list<GUI::CWidgetBase*>{row.midi, row.channel, row.number,
                                                                                    row.learn, row.curve})
-            expected.push_back(widget);
-    ASSERT_TRUE(window->makeFirstResponder(static_cast<NSView*>(expected.front()->GetHandle())));
+            expected.push_back({widget, nullptr});
+        for (GUI::CLightWidget* light : {static_cast<GUI::CLightWidget*>(row.min), static_cast<GUI::CLightWidget*>(row.max)})
+        {
+            auto* host = dynamic_cast<GUI::CWidgetBase*>(light->GetHostWidget());
+            ASSERT_NE(host, nullptr);
+            expected.push_back({host, light});
+        }
+    }
+    ASSERT_TRUE(window->makeFirstResponder(static_cast<NSView*>(expected.front().widget->GetHandle())));
     for (std::size_t i = 1; i < expected.size(); ++i)
     {
         window->sendEvent(NSEvent::keyEvent(NSKeyDown, 0, window, "\t", 48));
-        EXPECT_EQ(window->firstResponder(), expected[i]->GetHandle()) << "step " << i << ", row " << i / 5;
+        EXPECT_EQ(window->firstResponder(), expected[i].widget->GetHandle()) << "step " << i << ", row " << i / 7;
+        if (expected[i].light != nullptr)
+        {
+            EXPECT_TRUE(expected[i].light->HasFocus()) << "step " << i << ", row " << i / 7;
+        }
     }
 }
 

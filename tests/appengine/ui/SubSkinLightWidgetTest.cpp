@@ -4,6 +4,7 @@
 #include "appengine/parser/SkinLoadingReport.h"
 #include "appengine/ui/SubSkinLightWidget.h"
 #include "appengine/ui/SubSkinPersistentData.h"
+#include "core/ScriptRun.h"
 #include "datamodel/wrappers/TypedObjectLookup.h"
 #include "serialization/MemDataObject.h"
 #include "support/CountingCommand.h"
@@ -150,6 +151,73 @@ TEST(SubSkin, WritingTheSourceReloadsLaterAndAMissingFileFallsBackWithoutAReport
     EXPECT_TRUE(subSkin->IsLoaded());
     EXPECT_TRUE(Reports().empty()) << Reports().front();
     subSkin->GetLoadedEvent().DetachListener(&loads);
+}
+
+// Source changes made before the reload they ask for has run are one reload, of the source as it
+// is when it runs (ten thousand changes were ten thousand loads); one that a stopped skin's scripts
+// asked for is not made.
+// A scene of the enclosing skin with the green nested skin loaded.
+struct CGreenScene
+{
+    CGreenScene() : opened(scene.Open(folder.Main(R"(src="green.xml")"))), subSkin(FindSubSkin(scene.skin)) {}
+    SkinFolder folder;
+    CHeadlessSkinScene scene;
+    bool opened;
+    CGUISubSkinLightWidget* subSkin;
+};
+
+TEST(SubSkin, SourceChangesWaitingForTheirReloadAreOneReload)
+{
+    CGreenScene green;
+    ASSERT_TRUE(green.opened);
+    CHeadlessSkinScene& scene = green.scene;
+    CGUISubSkinLightWidget* subSkin = green.subSkin;
+    Velto::DataModel::ICaptureString* source = SourceString(scene.skin);
+    ASSERT_NE(source, nullptr);
+    CCounter loads;
+    subSkin->GetLoadedEvent().AddListener(loads);
+    for (int i = 0; i < 10000; ++i)
+        source->SetValue(i % 2 == 0 ? "blue.xml" : "green.xml");
+    source->SetValue("blue.xml");
+    EXPECT_TRUE(subSkin->IsLoadWaiting());
+    NSApp->standInRunPending();
+    EXPECT_FALSE(subSkin->IsLoadWaiting());
+    // Cleared, then loaded: two notifications of one load.
+    EXPECT_EQ(loads.count, 2);
+    EXPECT_EQ(scene.Pixel(kSubX, kSubY), 0x0000FFu);
+
+    const std::shared_ptr<Velto::Core::CSkinActivity>& activity = subSkin->GetSkinData().GetSkinModel().GetSkinActivity();
+    ASSERT_NE(activity, nullptr);
+    activity->Stop("a test stopped it");
+    loads.count = 0;
+    subSkin->SetSourceFile("green.xml");
+    subSkin->PostLoad(std::make_shared<bool>(true), nullptr, true);
+    NSApp->standInRunPending();
+    EXPECT_EQ(loads.count, 0) << "a stopped skin's scripts asked for it";
+    EXPECT_EQ(scene.Pixel(kSubX, kSubY), 0x0000FFu);
+    subSkin->GetLoadedEvent().DetachListener(&loads);
+}
+
+// A nested skin cleared while a script runs (its own, maybe) is taken out of the window and the
+// model at once, and destroyed only once the loop turns with nothing running.
+TEST(SubSkin, ANestedSkinClearedWhileAScriptRunsGoesWhenTheLoopTurns)
+{
+    CGreenScene green;
+    ASSERT_TRUE(green.opened);
+    CGUISubSkinLightWidget* subSkin = green.subSkin;
+    ASSERT_TRUE(subSkin->IsLoaded());
+    const std::size_t before = subSkin->GetRetiredCount();
+    {
+        const Velto::Core::CScriptRunScope running("green.as", 3);
+        subSkin->Clear();
+        EXPECT_FALSE(subSkin->IsLoaded());
+        EXPECT_EQ(NestedLevel(*subSkin), nullptr) << "the next load's model is empty";
+        EXPECT_EQ(subSkin->GetRetiredCount(), before + 2) << "the skin data and its background wait";
+    }
+    EXPECT_EQ(subSkin->GetRetiredCount(), before + 2) << "the loop has not turned";
+    NSApp->standInRunPending();
+    EXPECT_EQ(subSkin->GetRetiredCount(), 0u);
+    EXPECT_NE(green.scene.Pixel(kSubX, kSubY), 0x00FF00u);
 }
 
 TEST(SubSkin, AFileOutsideTheSkinFoldersIsRefusedWithAnError)
@@ -338,4 +406,47 @@ TEST(SubSkinPersistentData, AValueOfAnotherTypeRestoresTheDeclaredSourceWithEmpt
     NSApp->standInRunPending();
     EXPECT_EQ(scene.Pixel(kSubX, kSubY), 0x00FF00u);
     EXPECT_EQ(NestedLevel(*subSkin)->GetValue(), 1.0);
+}
+
+// A nested skin of a fixed size below other widgets: what it switches to shows where it stands,
+// as what it showed first did, and nothing above it is covered.
+TEST(SubSkin, SwitchedContentIsLaidOutWhereTheNestedSkinStands)
+{
+    struct Case
+    {
+        const char* object;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"sub.src", "blue.xml"},
+        {"sub.innerVUIML", R"(<SKIN><BOX color="#0000FF" width="20" height="20"/></SKIN>)"},
+    };
+    SkinFolder folder;
+    const std::string main =
+        folder.Write("fixed.xml", R"(<SKIN background_color="#000000" layout_type="column" margin="4">)"
+                                  R"(<MODEL><EXPOSED_OBJECTS object_ids="sub.src;sub.innerVUIML"/></MODEL>)"
+                                  R"(<BOX color="#FF0000" width="40" height="30"/>)"
+                                  R"(<VUIML_WIDGET id="sub" src="green.xml" width="40" height="30"/></SKIN>)");
+    for (const Case& c : cases)
+    {
+        CHeadlessSkinScene scene;
+        ASSERT_TRUE(scene.Open(main)) << c.object;
+        CGUISubSkinLightWidget* subSkin = FindSubSkin(scene.skin);
+        ASSERT_NE(subSkin, nullptr);
+        const Velto::Core::C2DPoint before = subSkin->GetPositionInHost();
+        // The 20 x 20 nested box is centred in the 40 x 30 widget below the red box.
+        const Velto::Core::C2DPoint middle(4 + 20, 4 + 30 + 15);
+        ASSERT_EQ(Velto::Core::C2DPoint(14, 39), before) << c.object;
+        ASSERT_EQ(scene.Pixel(middle.GetX(), middle.GetY()), 0x00FF00u) << c.object;
+
+        auto* source = Velto::AppEngine::FindTypedObject<Velto::DataModel::ICaptureString>(
+            scene.skin.GetSkinData().GetSkinModel().GetObjects(), c.object, false);
+        ASSERT_NE(source, nullptr) << c.object;
+        source->SetValue(c.value);
+        NSApp->standInRunPending();
+
+        EXPECT_EQ(before, subSkin->GetPositionInHost()) << c.object;
+        EXPECT_EQ(scene.Pixel(middle.GetX(), middle.GetY()), 0x0000FFu) << c.object;
+        EXPECT_EQ(scene.Pixel(24, 19), 0xFF0000u) << c.object << ": the box above stays uncovered";
+    }
 }

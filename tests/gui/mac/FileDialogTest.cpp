@@ -307,3 +307,58 @@ TEST(FileDialog, WithADisplayAndNoHookThePanelRunsZenityAndReadsItsAnswer)
     }
     std::filesystem::remove_all(folder);
 }
+
+// The panel is a window of the application's on the Mac and goes with it: here it is zenity's,
+// another program, which an application that ends without closing it (killed, or crashed) takes
+// along instead of leaving it on the screen answering no one.
+TEST(FileDialog, APanelGoesWithTheApplicationThatEndsUnderIt)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tessellar-zenity-orphan-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path pidFile = folder / "pid";
+    {
+        std::ofstream script(folder / "zenity");
+        script << "#!/bin/sh\necho $$ > '" << (folder / "pid.new").string() << "'\nmv '"
+               << (folder / "pid.new").string() << "' '" << pidFile.string() << "'\nexec sleep 60\n";
+    }
+    std::filesystem::permissions(folder / "zenity", std::filesystem::perms::owner_all);
+    const pid_t application = fork();
+    ASSERT_GE(application, 0);
+    if (application == 0)
+    {
+        // The application: a panel open, and nothing else until it is killed.
+        setenv("PATH", (folder.string() + ":/usr/bin:/bin").c_str(), 1);
+        setenv("DISPLAY", ":99", 1);
+        new NSAutoreleasePool();
+        CFileOpenDialog dialog;
+        OwnedPath path;
+        dialog.Show(nullptr, path.text);
+        _exit(0);
+    }
+    pid_t panel = 0;
+    for (int i = 0; i < 500 && panel == 0; ++i)
+    {
+        std::ifstream in(pidFile);
+        if (!(in >> panel))
+            usleep(10000);
+    }
+    kill(application, SIGKILL);
+    int status = 0;
+    waitpid(application, &status, 0);
+    ASSERT_NE(panel, 0) << "the panel never started";
+    // Gone, or a zombie that whoever adopted it has not reaped yet.
+    const auto gone = [&]
+    {
+        std::ifstream stat("/proc/" + std::to_string(panel) + "/stat");
+        std::string pid, name, state;
+        return !(stat >> pid >> name >> state) || state == "Z";
+    };
+    bool ended = false;
+    for (int i = 0; i < 500 && !(ended = gone()); ++i)
+        usleep(10000);
+    if (!ended)
+        kill(panel, SIGKILL);
+    EXPECT_TRUE(ended) << "the panel stayed after its application ended";
+    std::filesystem::remove_all(folder);
+}

@@ -32,6 +32,7 @@
 #include "platform/appkit/X11Bridge.h"
 #include "platform/carbon/CarbonWindows.h"
 #include "platform/corefoundation/CFRunLoop.h"
+#include "platform/corefoundation/CoreFoundationTesting.h"
 #include "platform/foundation/NSString.h"
 #include "platform/objc/Runtime.h"
 #include "support/CountingCommand.h"
@@ -69,6 +70,10 @@ protected:
         EXPECT_TRUE(why.empty()) << why;
         return why.empty();
     }
+
+    // A button with a tooltip and a tracking area in a window; the pointer (the server's, moved
+    // as a hand moves it) rests on it until the tooltip shows, then leaves the window.
+    void TooltipAndHoverEndWhenThePointerLeavesTheWindow();
 
     CWindowManager m_manager;
 };
@@ -120,11 +125,17 @@ std::vector<std::string> Numbered(const std::string& name, int count)
 }
 
 // A menu still open two seconds after the user's last move is closed, so that the test ends.
+// True once the window is off the screen, within `waits` looks 20 ms apart.
+bool WentAway(CX11User& user, Window window, int waits = 500)
+{
+    for (int wait = 0; wait < waits && user.IsMapped(window); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !user.IsMapped(window);
+}
+
 void CloseIfStillOpen(CX11User& user, Window menu)
 {
-    for (int wait = 0; wait < 100 && user.IsMapped(menu); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (user.IsMapped(menu))
+    if (!WentAway(user, menu, 100))
         user.Type(XK_Escape);
 }
 
@@ -1153,6 +1164,162 @@ TEST_F(X11Desktop, ASubmenuWithNoRoomOnTheRightOpensOnTheLeftOfItsMenu)
     ASSERT_GE(subLeft, 0) << "the sub-menu did not open";
     EXPECT_LE(subLeft + subWidth, menuLeft + 2) << "the sub-menu lies over its menu";
     menu->release();
+}
+
+// Escape in an open sub-menu closes that sub-menu only: the menu it came from stays open, and the
+// user goes on choosing there.
+TEST_F(X11Desktop, OneEscapeClosesOnlyTheOpenSubmenu)
+{
+    CPoolScope pool;
+    NSMenu* menu = MakeMenu({"Params Map", "Audio I/O...", "Bypass"}, 0, {"Reset All Assignments", "Early/Late Mix"});
+    bool subClosed = false;
+    bool menuStayed = false;
+    const std::vector<Window> before = CX11User::MappedTopLevels(GetDisplay());
+    std::thread hand(
+        [&, name = m_name]
+        {
+            CX11User keys(name);
+            const SShownMenu first(keys, before);
+            if (first.window == 0)
+                return;
+            keys.Key(first.window, XK_Down);
+            keys.Key(first.window, XK_Right);
+            const SShownMenu sub(keys, first.known);
+            if (sub.window == 0)
+                return;
+            keys.Key(sub.window, XK_Escape);
+            subClosed = WentAway(keys, sub.window);
+            // Given the time a second menu would take to close.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            menuStayed = keys.IsMapped(first.window);
+            keys.Key(first.window, XK_Down);
+            keys.Key(first.window, XK_Return);
+            CloseIfStillOpen(keys, first.window);
+        });
+    NSMenuItem* chosen = menu->standInTrack(NSMakePoint(100, kScreenHeight - 100), -1);
+    hand.join();
+    EXPECT_TRUE(subClosed);
+    EXPECT_TRUE(menuStayed) << "the Escape closed the menu the sub-menu came from too";
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->title(), "Audio I/O...");
+    menu->release();
+}
+
+NSString* GainToolTip(id, SEL, NSView*, NSInteger, NSPoint, void*)
+{
+    return NSString::stringWithUTF8String("Output gain, in dB");
+}
+
+int g_exits = 0;
+void IgnoreEvent(id, SEL, NSEvent*) {}
+void CountExit(id, SEL, NSEvent*)
+{
+    ++g_exits;
+}
+
+void X11Desktop::TooltipAndHoverEndWhenThePointerLeavesTheWindow()
+{
+    CPoolScope pool;
+    Class ownerClass = objc_allocateClassPair(NSObject::classObject(), "X11DesktopLeaveOwner", 0);
+    class_addMethod(ownerClass, sel_registerName("view:stringForToolTip:point:userData:"), objc_imp(&GainToolTip),
+                    "@@:@q{CGPoint=dd}^v");
+    for (const char* name : {"mouseEntered:", "mouseMoved:"})
+        class_addMethod(ownerClass, sel_registerName(name), objc_imp(&IgnoreEvent), "v@:@");
+    class_addMethod(ownerClass, sel_registerName("mouseExited:"), objc_imp(&CountExit), "v@:@");
+    objc_registerClassPair(ownerClass);
+    id owner = class_createInstance(ownerClass, 0);
+    g_exits = 0;
+
+    NSWindow* window = MakeWindow(NSMakeRect(100, 480 - 100 - 120, 240, 120), NSTitledWindowMask, "Gains");
+    NSButton* gain = static_cast<NSButton*>(NSButton::alloc()->initWithFrame(NSMakeRect(20, 40, 100, 25)));
+    gain->setTitle("Gain");
+    gain->addToolTipRect(gain->bounds(), owner, nullptr);
+    auto* area = new NSTrackingArea(gain->bounds(), NSTrackingMouseEnteredAndExited, owner);
+    gain->addTrackingArea(area);
+    area->release();
+    window->contentView()->addSubview(gain);
+    gain->release();
+    window->makeKeyAndOrderFront();
+    CX11User user(m_name);
+    const Window xWindow = CX11Bridge::GetXWindow(window);
+    ASSERT_TRUE(Settle([&] { return user.IsMapped(xWindow); }));
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    user.Geometry(xWindow, left, top, width, height);
+    user.MoveTo(left + 10, top + 10);
+    user.MoveTo(left + 70, top + height - 52);
+    CFStandIn::SetManualClock(true, 1000);
+    ASSERT_TRUE(CXvfbDisplay::Settle([] { return AppKitStandIn::ShownToolTip() != nullptr; },
+                                     [] { CFStandIn::AdvanceManualClock(0.1); }))
+        << "the tooltip shows once the pointer rests";
+    ASSERT_EQ(g_exits, 0);
+
+    // Straight out of the window, on to the desktop: no move inside tells, the leaving does.
+    user.MoveTo(left + width + 40, top + height + 40);
+    EXPECT_TRUE(Settle([] { return AppKitStandIn::ShownToolTip() == nullptr; })) << "the tooltip stays up";
+    EXPECT_TRUE(Settle([] { return g_exits == 1; })) << "the tracking area was not exited";
+    // Resting out there shows nothing again.
+    CFStandIn::AdvanceManualClock(5);
+    for (int round = 0; round < 20; ++round)
+    {
+        CX11Bridge::Sync();
+        CX11Bridge::Pump();
+    }
+    EXPECT_EQ(AppKitStandIn::ShownToolTip(), nullptr);
+    CFStandIn::SetManualClock(false);
+    window->orderOut();
+    window->release();
+    static_cast<NSObject*>(owner)->release();
+    objc_disposeClassPair(ownerClass);
+}
+
+TEST_F(X11Desktop, WithoutAWindowManagerATooltipGoesWhenThePointerLeavesTheWindow)
+{
+    TooltipAndHoverEndWhenThePointerLeavesTheWindow();
+}
+
+TEST_F(X11Desktop, WithAWindowManagerATooltipGoesWhenThePointerLeavesTheWindow)
+{
+    if (!StartWindowManager())
+        GTEST_SKIP() << "openbox is not installed";
+    TooltipAndHoverEndWhenThePointerLeavesTheWindow();
+}
+
+// A menu open over a window the user minimises closes: it would float over nothing.
+TEST_F(X11Desktop, WithAWindowManagerAMenuClosesWhenItsWindowIsMinimised)
+{
+    if (!StartWindowManager())
+        GTEST_SKIP() << "openbox is not installed";
+    CPoolScope pool;
+    NSWindow* window = MakeWindow(NSMakeRect(100, 100, 300, 200), NSTitledWindowMask | NSMiniaturizableWindowMask,
+                                  "Main");
+    window->makeKeyAndOrderFront();
+    CX11User user(m_name);
+    const Window xWindow = CX11Bridge::GetXWindow(window);
+    ASSERT_TRUE(Settle([&] { return user.IsMapped(xWindow); }));
+    NSMenu* menu = MakeMenu({"Load VST...", "Load VST3...", "Load AU..."}, 0, {"Recent"});
+    bool menuWent = false;
+    const std::vector<Window> before = CX11User::MappedTopLevels(GetDisplay());
+    std::thread hand(
+        [&, name = m_name]
+        {
+            CX11User desk(name);
+            const SShownMenu shown(desk, before);
+            if (shown.window == 0)
+                return;
+            desk.Minimise(xWindow);
+            menuWent = WentAway(desk, shown.window);
+            CloseIfStillOpen(desk, shown.window);
+        });
+    NSMenuItem* chosen = menu->standInTrack(NSMakePoint(150, 400), -1);
+    hand.join();
+    EXPECT_TRUE(menuWent) << "the menu stayed on the screen";
+    EXPECT_EQ(chosen, nullptr);
+    EXPECT_TRUE(window->isMiniaturized());
+    menu->release();
+    window->release();
 }
 
 // A sub-menu is open, and the user clicks an item of the menu it came from at once, as a quick

@@ -130,6 +130,23 @@ TEST(TextField, AKeyEquivalentIsTheFieldsOnlyWhileItHasTheFocus)
     EXPECT_FALSE(answer("a")) << "another view's Command-A is not the field's";
 }
 
+// Without a window manager the keys go to the window under the pointer: the window they reach
+// becomes the key window, so that what it shows and opens follows the keyboard.
+TEST(TextField, TheWindowTheKeysReachBecomesTheKeyWindow)
+{
+    SFieldScene first("alpha");
+    SFieldScene second("beta");
+    ASSERT_TRUE(second.window->isKeyWindow());
+    first.Key("x");
+    EXPECT_TRUE(first.window->isKeyWindow());
+    EXPECT_FALSE(second.window->isKeyWindow());
+    EXPECT_EQ(first.Text(), "alphax");
+    second.window->orderOut();
+    first.window->makeKeyWindow();
+    second.Key("y");
+    EXPECT_TRUE(first.window->isKeyWindow()) << "a window not on the screen takes no keys";
+}
+
 // Where in "alpha beta gamma" a press at a given boundary lands: `at` characters in, a pixel
 // right of the boundary (still in the left half of the next character).
 double XOf(const char* text, std::size_t at)

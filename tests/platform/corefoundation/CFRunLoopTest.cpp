@@ -1,6 +1,7 @@
 // The run loop's pending work: a timer whose callout takes longer than its period fires once per
 // run of what is pending, so the caller (a host running a plug-in's windows between blocks) gets
 // its turn back; the posted work runs whole, and a one-shot timer due meanwhile fires with it.
+// Work posted in several modes runs once, in the order of posting with the rest.
 
 #include "platform/corefoundation/CFRunLoop.h"
 #include "platform/corefoundation/CoreFoundationTesting.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -54,6 +56,43 @@ TEST(CFRunLoopPending, ATimerSlowerThanItsPeriodFiresOncePerRun)
     EXPECT_GT(CFRunLoopTimerGetNextFireDate(timer), CFAbsoluteTimeGetCurrent() - 0.010);
     CFRunLoopTimerInvalidate(timer);
     CFRelease(timer);
+}
+
+// Work for one mode, for several, for the common modes: each mode runs what is for it (and for the
+// common modes) in the order it was posted, a piece posted in several modes only in the first mode
+// that runs, and nothing of it stays waiting in the others. (Posted in two modes, every piece
+// stayed queued in the mode that did not run, and each run walked past all of them.)
+TEST(CFRunLoopPending, WorkPostedInSeveralModesRunsOnceInItsTurn)
+{
+    CFRunLoopRef loop = CFRunLoopGetCurrent();
+    CFStringRef modal = CFStringCreateWithCString(nullptr, "NSModalPanelRunLoopMode", kCFStringEncodingUTF8);
+    std::string ran;
+    const auto post = [&](std::vector<CFRunLoopMode> modes, char name)
+    { CFStandIn::RunLoopPerform(loop, modes, [&ran, name] { ran += name; }); };
+    post({kCFRunLoopDefaultMode, modal}, 'a');
+    post({modal}, 'b');
+    post({kCFRunLoopDefaultMode}, 'c');
+    post({kCFRunLoopCommonModes}, 'd');
+    post({modal, kCFRunLoopDefaultMode}, 'e');
+    EXPECT_EQ(CFStandIn::RunLoopPendingCount(loop), 5u);
+
+    CFStandIn::RunLoopRunPending(loop, kCFRunLoopDefaultMode);
+    EXPECT_EQ(ran, "acde");
+    EXPECT_EQ(CFStandIn::RunLoopPendingCount(loop), 1u) << "what waits for the modal mode alone";
+    CFStandIn::RunLoopRunPending(loop, modal);
+    EXPECT_EQ(ran, "acdeb");
+    EXPECT_EQ(CFStandIn::RunLoopPendingCount(loop), 0u);
+
+    // Many pieces in two modes, one of which never runs: none is left behind.
+    int count = 0;
+    for (int i = 0; i < 100000; ++i)
+        CFStandIn::RunLoopPerform(loop, {kCFRunLoopDefaultMode, modal}, [&count] { ++count; });
+    CFStandIn::RunLoopRunPending(loop, kCFRunLoopDefaultMode);
+    EXPECT_EQ(count, 100000);
+    EXPECT_EQ(CFStandIn::RunLoopPendingCount(loop), 0u);
+    CFStandIn::RunLoopRunPending(loop, modal);
+    EXPECT_EQ(count, 100000);
+    CFRelease(modal);
 }
 
 // A repeating timer by the manual clock: due `dueSince` seconds before the run starts (negative:

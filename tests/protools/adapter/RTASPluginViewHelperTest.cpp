@@ -311,7 +311,7 @@ TEST_F(PluginWindowTest, EndingAfterMeasuringClosesTheGUI)
 }
 
 // Key-downs go to the front-most visible document window that is neither the plug-in window's
-// own twin (same title) nor a window at its level or above.
+// own twin (same title) nor a window at its level or above; Tab stays with the plug-in.
 TEST_F(PluginWindowTest, KeyDownsGoToTheHostWindowBehindThePlugInWindow)
 {
     m_helper->SetViewPort(m_hostWindow.port);
@@ -355,6 +355,10 @@ TEST_F(PluginWindowTest, KeyDownsGoToTheHostWindowBehindThePlugInWindow)
     PluginWindow()->sendEvent(NSEvent::keyEvent(NSKeyDown, 0, PluginWindow(), "b", 0));
     EXPECT_EQ(delivered.size(), 2u);
     PluginWindow()->sendEvent(NSEvent::keyEvent(NSKeyUp, 0, PluginWindow(), "b", 0));
+    EXPECT_EQ(delivered.size(), 2u);
+    // Tab and Shift-Tab stay: they walk the plug-in's own controls.
+    PluginWindow()->sendEvent(NSEvent::keyEvent(NSKeyDown, 0, PluginWindow(), "\t", 0));
+    PluginWindow()->sendEvent(NSEvent::keyEvent(NSKeyDown, NSShiftKeyMask, PluginWindow(), "\t", 0));
     EXPECT_EQ(delivered.size(), 2u);
 
     NSApp->standInSetSendEventHook(nullptr);

@@ -138,7 +138,22 @@ INSTANTIATE_TEST_SUITE_P(
         STextCase{"DestructorOfAMixinInANamespace", "namespace a { mixin class M { ~M() {} } }", true,
                   EScriptExcess::kDestructor, 1, 31},
         STextCase{"DestructorInTheTextOfAFunction", "exec(\"\"); class E {~E() {}}", false,
-                  EScriptExcess::kDestructor, 1, 20}),
+                  EScriptExcess::kDestructor, 1, 20},
+        // The builder leaves out a module's code between "#if WORD" and its "#endif", and reads
+        // "#if" only as it is written so.
+        STextCase{"DestructorLeftOutByTheBuilder", "#if NEVER\nclass E { ~E() {} }\n#endif\nclass F {}", true},
+        STextCase{"DestructorInNestedLeftOutCode",
+                  "#if A\n#if B\n#endif\nclass E { ~E() {} } // #endif\nstring s = \"#endif\";\n#endif\nint x;", true},
+        STextCase{"DestructorAfterLeftOutCode", "#if NEVER\nint y;\n#endif\nclass E { ~E() {} }", true,
+                  EScriptExcess::kDestructor, 4, 11},
+        STextCase{"DestructorAfterAHashAndASpace", "# if NEVER\nclass E { ~E() {} }\n#endif", true,
+                  EScriptExcess::kDestructor, 2, 11},
+        STextCase{"DestructorAfterAnIfOfAComment", "#if /* x */ NEVER\nclass E { ~E() {} }\n#endif", true,
+                  EScriptExcess::kDestructor, 2, 11},
+        STextCase{"DestructorAfterAnIfOfAKeyword", "#if class\nclass E { ~E() {} }\n#endif", true,
+                  EScriptExcess::kDestructor, 2, 11},
+        STextCase{"DestructorInAFunctionsTextUnderAnIf", "#if NEVER\nclass E { ~E() {} }\n#endif", false,
+                  EScriptExcess::kDestructor, 2, 11}),
     [](const testing::TestParamInfo<STextCase>& info) { return std::string(info.param.name); });
 
 SClassGraph::SClass Class(std::vector<std::string> bases, int members, int line)

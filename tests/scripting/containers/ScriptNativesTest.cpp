@@ -667,7 +667,7 @@ TEST(ScriptNatives, ChangeScriptsThatChangeTheirOwnObjectsEnd)
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
     const double echo = skin.Find<Velto::DataModel::ICaptureParam>("echo")->GetValue();
     EXPECT_GE(echo, 2.0) << All(skin.log);
-    EXPECT_LE(echo, 1.0 + CASEngine::kMaxNestedRuns + 1) << All(skin.log);
+    EXPECT_LE(echo, 1.0 + CASEngine::kMaxRunDepth + 1) << All(skin.log);
     EXPECT_EQ(skin.Find<Velto::DataModel::ICaptureParam>("gain")->GetValue(), 1.0) << All(skin.log);
     EXPECT_TRUE(ScriptingTest::AnyStartsWith(problems.log, "Error: Action 'again' not run: it was started again while it ran"))
         << All(problems.log);

@@ -9,6 +9,7 @@
 #include "fixtures/vst2_plugins/VST2FixtureProbe.h"
 #include "fixtures/vst3_plugins/VST3FixtureProbe.h"
 #include "platform/audiounit/FakeUnits.h"
+#include "platform/foundation/FoundationTesting.h"
 #include "support/HostingTestRig.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ public:
     CTempFolder(const CTempFolder&) = delete;
     CTempFolder& operator=(const CTempFolder&) = delete;
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& GetPath() const { return m_path; }
 
 private:
     std::string m_path;
@@ -265,6 +267,51 @@ TEST(SlotLoading, ScriptedDialogsLoadEachFormatIntoTheSlot)
         EXPECT_EQ(base->GetInitInfo().sampleRate, 44100.0);
         EXPECT_TRUE(ProcessesABlock(*rig.Plugin()));
     }
+}
+
+// Each load opens its panel where its kind of plug-in is installed: a folder of the kind that
+// is there (the user's Audio Units folder, once made), else the nearest folder above one, never a
+// folder that is not there (where a file chooser starts anywhere).
+TEST(SlotLoading, EachLoadOpensItsPanelWhereItsKindIsInstalled)
+{
+    CTempFolder home;
+    FoundationStandIn::SetHomeDirectoryForTesting(home.GetPath().c_str());
+    const std::filesystem::path userUnits = std::filesystem::path(home.GetPath()) / ".components";
+    // The system's own Audio Units folders come first when this machine has them.
+    const auto first = [](std::initializer_list<std::filesystem::path> folders, const std::filesystem::path& otherwise)
+    {
+        for (const std::filesystem::path& folder : folders)
+            if (std::filesystem::is_directory(folder))
+                return folder;
+        return otherwise;
+    };
+    struct Case
+    {
+        const char* item;
+        bool makeUserUnits;
+        std::function<std::filesystem::path()> expected;
+    };
+    const Case cases[] = {
+        {"Load AU...", true,
+         [&] { return first({"/usr/lib/components", "/usr/local/lib/components"}, userUnits); }},
+        {"Load AU...", false, [&] { return first({"/usr/lib/components", "/usr/local/lib/components"}, "/usr/lib"); }},
+        {"Load VST3...", false, [&] { return first({"/usr/lib/vst3", "/usr/local/lib/vst3"}, "/usr/lib"); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.item) + (c.makeUserUnits ? ", the user's units folder made" : ""));
+        std::error_code ignored;
+        std::filesystem::remove_all(userUnits, ignored);
+        if (c.makeUserUnits)
+            std::filesystem::create_directories(userUnits);
+        CMenuSlotRig rig(2);
+        rig.Choose({c.item});
+        ASSERT_EQ(rig.user.fileRequests.size(), 1u);
+        const std::string shown = rig.user.fileRequests[0].directory;
+        EXPECT_EQ(shown, c.expected().string());
+        EXPECT_TRUE(std::filesystem::is_directory(shown)) << shown;
+    }
+    FoundationStandIn::SetHomeDirectoryForTesting(nullptr);
 }
 
 TEST(SlotLoading, AFileThatIsNoPluginShowsTheErrorAndKeepsTheSlot)
