@@ -1348,7 +1348,7 @@ TEST_F(ScriptCheckerTest, ACheckerIdleAWhileMakesItsNextSpareEngineAndGoesOn)
     const std::uint64_t started = checker.GetStartedCount();
     for (const char* text : {"int second = 2;", "class S { int n; } S third;"})
     {
-        std::this_thread::sleep_for(1500ms);
+        LetCheckerIdle(pid);
         build(text);
     }
     EXPECT_EQ(checker.GetCheckerProcess(), pid);
