@@ -164,6 +164,38 @@ TEST(AudioPluginInternals, ProcessingInfoThenBlocksThenOutputs)
     EXPECT_FALSE(core.IsOutputsUpdatePending());
 }
 
+// What was set before the first block is the filter's as that block begins; a value moved after it
+// comes as a change over the next block, which leads from the old value to the new, and never at
+// once: every block after the first plays from where the one before ended.
+TEST(AudioPluginInternals, AfterTheFirstBlockAMovedValueIsAChangeOverTheNextBlock)
+{
+    CPlugin plugin;
+    auto& processor = plugin.Processor();
+    processor.Init(48000.0, MakeSetup(64));
+    CBlock block(64);
+
+    processor.SetParameterValue(1, 0.75);
+    processor.Process(block.data);
+    EXPECT_DOUBLE_EQ(plugin.filter->paramAtBlockStart.load(), 0.75) << "the first block plays what was set before it";
+    EXPECT_EQ(plugin.filter->changingBlocks.load(), 0);
+
+    for (const double value : {0.25, 0.5})
+    {
+        SCOPED_TRACE(value);
+        const double before = plugin.filter->GetAppliedParam(0);
+        const int changing = plugin.filter->changingBlocks.load();
+        processor.SetParameterValue(1, value);
+        processor.Process(block.data);
+        EXPECT_EQ(plugin.filter->changingBlocks.load(), changing + 1);
+        EXPECT_DOUBLE_EQ(plugin.filter->paramAtBlockStart.load(), before) << "the block begins where the last ended";
+        EXPECT_DOUBLE_EQ(plugin.filter->GetAppliedParam(0), value);
+    }
+    // A block that moves nothing is given nothing to lead over.
+    const int changing = plugin.filter->changingBlocks.load();
+    processor.Process(block.data);
+    EXPECT_EQ(plugin.filter->changingBlocks.load(), changing);
+}
+
 TEST(AudioPluginInternals, BusyProcessingLockRendersSilence)
 {
     CPlugin plugin;

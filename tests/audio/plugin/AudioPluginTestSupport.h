@@ -145,6 +145,9 @@ public:
     std::atomic<int> silenceCalls{0};
     std::atomic<int> outputUpdates{0};
     std::atomic<int> stringsApplied{0};
+    // Blocks given changes to lead over, and the first parameter as the last block began.
+    std::atomic<int> changingBlocks{0};
+    std::atomic<double> paramAtBlockStart{0.0};
 
 protected:
     void ApplyInputParamValues(const DSP::IConstParamValues& values) override
@@ -156,6 +159,9 @@ protected:
     void ProcessBlock(const DSP::CProcessData& data) override
     {
         ++processCalls;
+        if (data.variations != nullptr)
+            ++changingBlocks;
+        paramAtBlockStart = m_appliedParams.GetCount() > 0 ? m_appliedParams.GetValue(0) : 0.0;
         if (data.inputs != nullptr && data.outputs != nullptr)
             DSP::CopyStreams(*data.inputs, *data.outputs, data.sampleCount);
         // The block ends on its end values.
