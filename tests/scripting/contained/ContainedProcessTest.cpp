@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -272,39 +273,57 @@ TEST(ContainedProcess, ItsEndLeavesNoDescriptorOfItsOwn)
 }
 
 // Started from a real-time thread raised above the ordinary priority (as a host's audio or window
-// thread may be), the program runs at the ordinary policy and priority: it says its nice value and
-// its policy (fields 19 and 41 of its stat).
+// thread may be), the program runs at the ordinary policy and priority; started from a thread the
+// user has lowered (a host run under nice), it stays as low: a child is never above its starter.
+// It says its nice value and its policy (fields 19 and 41 of its stat).
 TEST(ContainedProcess, ItRunsAtTheOrdinaryPriorityWhateverItsStartersIs)
 {
+    const struct
+    {
+        const char* name;
+        bool realTime;
+        int nice;
+        const char* said;
+    } cases[] = {
+        {"a real-time starter raised above the ordinary", true, -5, "0 0"},
+        {"a starter lowered by its user", false, 5, "5 0"},
+    };
     CFolder folder;
     const std::string program = folder.Script("says", "read -r stat < /proc/self/stat\n"
                                                       "set -- ${stat#*) }\n"
                                                       "shift 16\necho $1 ${23}\n");
-    std::string said;
-    std::string why;
-    bool raised = false;
-    std::thread(
-        [&]
-        {
-            sched_param realTime{};
-            realTime.sched_priority = 10;
-            raised = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realTime) == 0 &&
-                     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), -5) == 0;
-            if (!raised)
-                return;
-            SContainedProcess process;
-            int socket = -1;
-            if (Start(EMode::kNamespace, program, process, socket, why))
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string said;
+        std::string why;
+        bool set = false;
+        std::thread(
+            [&]
             {
-                said = ReadLine(socket);
-                EndContainedProcess(process);
-                ::close(socket);
-            }
-        })
-        .join();
-    if (!raised)
-        GTEST_SKIP() << "this process may not raise a thread to real time";
-    EXPECT_EQ(said, "0 0") << why << ": nice value and policy";
+                sched_param realTime{};
+                realTime.sched_priority = 10;
+                set = (!c.realTime || ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realTime) == 0) &&
+                      ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), c.nice) == 0;
+                if (!set)
+                    return;
+                SContainedProcess process;
+                int socket = -1;
+                if (Start(EMode::kNamespace, program, process, socket, why))
+                {
+                    said = ReadLine(socket);
+                    EndContainedProcess(process);
+                    ::close(socket);
+                }
+            })
+            .join();
+        if (!set)
+        {
+            std::printf("skipped: this process may not set a thread's priority so (%s)\n", c.name);
+            continue;
+        }
+        EXPECT_EQ(said, c.said) << why << ": nice value and policy";
+    }
 }
 
 // A keeper that is missing: the start says so.
