@@ -646,6 +646,26 @@ TEST(ScriptNatives, ALongNativeEndsOnTheTimeBudgetInsideTheCall)
     }
 }
 
+// A chain of actions that run each other nests to the bound of runs exactly: each step within it
+// runs, the first beyond it does not, and says why once.
+TEST(ScriptNatives, AChainOfActionsRunsToTheBoundOfNestedRunsAndNoFurther)
+{
+    const ScriptingTest::CRunLogCapture problems;
+    constexpr int kLinks = CASEngine::kMaxRunDepth + 8;
+    std::string model = R"(<PARAM id="steps" min="0" max="1000" exposed="true"/>)";
+    for (int i = 0; i < kLinks; ++i)
+        model += "<ACTION id=\"a" + std::to_string(i) + "\" type=\"Script\" script=\"steps += 1;" +
+                 (i + 1 < kLinks ? " a" + std::to_string(i + 1) + "();" : "") + "\" exposed=\"true\"/>";
+    ScriptingTest::CScriptedSkin skin;
+    ASSERT_TRUE(skin.Load(model)) << All(skin.log);
+    skin.log.Clear();
+    skin.Run("a0();");
+    // The text run here is the first of the runs; the actions are the rest.
+    const double steps = skin.Find<Velto::DataModel::ICaptureParam>("steps")->GetValue();
+    EXPECT_EQ(steps, CASEngine::kMaxRunDepth - 1) << All(problems.log);
+    EXPECT_TRUE(Logged(skin.log, "Error: Script not run: scripts that run each other")) << All(skin.log) << All(problems.log);
+}
+
 // The skin's own objects call back into script through the model: a parameter's change script
 // that changes the parameter again nests as deep as runs may nest and ends there; an action whose
 // script runs the action is refused as it starts again, with a reason. The process goes on.
