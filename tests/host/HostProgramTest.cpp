@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -151,7 +152,12 @@ TEST(HostProgram, NeverWritesOverItsInputs)
     ASSERT_TRUE(WriteSoundFile(scratch.File("input.wav").c_str(), Ramp(2, 0.05), error)) << error;
     const std::string original = HostTest::ReadText(scratch.File("input.wav"));
     scratch.Write("preset.xml", HalfGainPreset());
-    std::filesystem::create_hard_link(scratch.File("input.wav"), scratch.File("link.wav"));
+    // Another name for the input: a hard link, or where the file system refuses one, a symbolic
+    // link (a copy would be another file, which the host may write).
+    std::error_code linked;
+    std::filesystem::create_hard_link(scratch.File("input.wav"), scratch.File("link.wav"), linked);
+    if (linked)
+        std::filesystem::create_symlink("input.wav", scratch.File("link.wav"));
     struct SCase
     {
         std::vector<std::string> words;
